@@ -14,7 +14,8 @@ packages=(
   libv4l-dev
   poppler-utils locales
   qt6-translations-l10n
-  xvfb xauth xdotool imagemagick x11-apps
+  xvfb xauth xdotool imagemagick x11-apps openbox
+  cups cups-client cups-bsd
 )
 
 missing=()
