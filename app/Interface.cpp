@@ -179,7 +179,7 @@ void TInterface::Settings()
         return;
     TfmSettings dialog;
     dialog.SetSettings(c->GetJournalSettings());
-    if (ctl::ExecDialog(dialog) == 1)
+    if (ctl::ExecDialog(dialog) == ctl::mrOk)
         c->ApplyJournalSettings(dialog.GetSettings());
 }
 

@@ -1,5 +1,6 @@
 #include "app/LoginForm.h"
 
+#include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
 
 #include "app/ProgParam.h"
@@ -138,7 +139,7 @@ void TfmLogin::bOkClick()
         rtl::TIniFile ini(WorkFile(WorkDir, "VELT.ini"));
         if (!ini.WriteString("Methods", "Operator", name))
             Dbg().Print("TfmLogin: %s", ini.LastError().toUtf8().constData());
-        done(1);
+        done(ctl::mrOk);
         break;
     }
     case -1:
@@ -155,10 +156,10 @@ void TfmLogin::bOkClick()
 
 void TfmLogin::bCancelClick()
 {
-    done(2);
+    done(ctl::mrCancel);
 }
 
 void TfmLogin::reject()
 {
-    done(2);
+    done(ctl::mrCancel);
 }

@@ -1,5 +1,6 @@
 #include "app/SettingsForm.h"
 
+#include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
 
 #include "platform/rtl/FormatSettings.h"
@@ -147,15 +148,15 @@ void TfmSettings::bOKClick()
     settings_.VideoOn = rbVideoOn->isChecked() ? 1 : 0;
     settings_.JpegQuality = int8_t(PositionToQuality(tbSaveJpegQuality->value()));
     settings_.OnlyForAlkozamok = cbOnlyForAlkozamok->isChecked() ? 1 : 0;
-    done(1);
+    done(ctl::mrOk);
 }
 
 void TfmSettings::bCancelClick()
 {
-    done(2);
+    done(ctl::mrCancel);
 }
 
 void TfmSettings::reject()
 {
-    done(2);
+    done(ctl::mrCancel);
 }

@@ -239,7 +239,7 @@ void TfmDefault_Akt::bSaveClick()
         if (ADOQuery->Active() && !Filing.Locate(a.ID) && ActRow > 0 && ActRow <= ADOQuery->RecordCount())
             ADOQuery->SetRecNo(ActRow);
     }
-    Window->done(1);
+    Window->done(ctl::mrOk);
 }
 
 void TfmDefault_Akt::bPrintAktClick()
@@ -272,5 +272,5 @@ void TfmDefault_Akt::Button1Click()
 
 void TfmDefault_Akt::bCancelClick()
 {
-    Window->done(2);
+    Window->done(ctl::mrCancel);
 }

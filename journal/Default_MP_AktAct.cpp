@@ -233,7 +233,7 @@ void TfmDefault_MP_Akt::bSaveClick()
             a.RowNumber > 0 && a.RowNumber <= ADOQuery->RecordCount())
             ADOQuery->SetRecNo(a.RowNumber);
     }
-    Window->done(1);
+    Window->done(ctl::mrOk);
 }
 
 void TfmDefault_MP_Akt::bPrintAktClick()
@@ -249,5 +249,5 @@ void TfmDefault_MP_Akt::bCancelClick()
 {
     Photo.reset();
     PhotoFixed = false;
-    Window->done(2);
+    Window->done(ctl::mrCancel);
 }

@@ -1,5 +1,6 @@
 #include "journal/Default_MP_Filter.h"
 
+#include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/FormatSettings.h"
@@ -321,10 +322,10 @@ void TfmDefault_MP_Filter::bOKClick()
     } else {
         Filter.MinMaxOn = 0;
     }
-    done(1);
+    done(ctl::mrOk);
 }
 
 void TfmDefault_MP_Filter::bCancelClick()
 {
-    done(2);
+    done(ctl::mrCancel);
 }

@@ -214,7 +214,7 @@ void TJournalControllerBase::ShowFilterDialog()
 {
     TfmDefault_MP_Filter dialog;
     dialog.Load(View.Filter());
-    if (ctl::ExecDialog(dialog) != 1)
+    if (ctl::ExecDialog(dialog) != ctl::mrOk)
         return;
     const TFilter copy = dialog.Store();
     RunReported("ShowFilterDialog", journal_msg::kView, [&] { viewShown(View.ShowFilter(copy)); });

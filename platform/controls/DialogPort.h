@@ -25,6 +25,10 @@ struct TFileQuestion {
     int FilterIndex = 1;
 };
 
+// The modal results of the program's own dialogs; closing the window counts as cancel.
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
 class TDialogPort {
 public:
     virtual ~TDialogPort() = default;
