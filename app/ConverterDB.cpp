@@ -114,7 +114,8 @@ void TfmConverterDB::reject()
 
 bool TfmConverterDB::Convert(int required, int detected)
 {
-    if (!KeepsJournal(required)) {
+    using Target = db::TJournalConverter::Target;
+    if (!db::TJournalConverter::KeepsJournal(required)) {
         // "medic" and "police" keep no journal of their own: their table stays as it is.
         Dbg().Print("TfmConverterDB::Convert - no journal of generation %i is kept, the table stays [%i]", required, detected);
         return true;
@@ -126,7 +127,7 @@ bool TfmConverterDB::Convert(int required, int detected)
         return false;
     }
     bool result = false;
-    if (const auto target = TargetFor(required, detected))
+    if (const auto target = db::TJournalConverter::TargetFor(required, detected))
         result = *target == Target::Default ? ConvertToDefault(detected) : ConvertToDefaultMP(detected);
     else
         Dbg().Print("TfmConverterDB::Convert - no converter from generation %i to %i", detected, required);
@@ -142,7 +143,7 @@ bool TfmConverterDB::Convert(int required, int detected)
 bool TfmConverterDB::RenameToOld()
 {
     using R = db::TConversionFiles::MoveResult;
-    const R result = MoveToOld();
+    const R result = engine_.MoveToOld();
     switch (result) {
     case R::Moved:
         return true;
@@ -167,7 +168,7 @@ bool TfmConverterDB::RenameToOld()
 
 bool TfmConverterDB::Rollback()
 {
-    const auto result = PutOldBack();
+    const auto result = engine_.PutOldBack();
     tellRestoreFailed(result);
     return result == db::TConversionFiles::RestoreResult::Restored;
 }
@@ -181,16 +182,18 @@ bool TfmConverterDB::RecoverInterrupted(const QString& databaseFolder)
 
 bool TfmConverterDB::ConvertToDefault(int source)
 {
-    return convertRows(Target::Default, source);
+    return convertRows(db::TJournalConverter::Target::Default, source);
 }
 
 bool TfmConverterDB::ConvertToDefaultMP(int source)
 {
-    return convertRows(Target::DefaultMp, source);
+    return convertRows(db::TJournalConverter::Target::DefaultMp, source);
 }
 
-bool TfmConverterDB::convertRows(Target target, int source)
+bool TfmConverterDB::convertRows(db::TJournalConverter::Target target, int source)
 {
+    using Target = db::TJournalConverter::Target;
+    using Rows = db::TJournalConverter::Rows;
     QElapsedTimer served;
     const auto progress = [&](int done, int total) {
         // The bar follows the rows written; the label of the photo journal counts those before this one.
@@ -212,7 +215,7 @@ bool TfmConverterDB::convertRows(Target target, int source)
         return true;
     };
     pbProgress->setValue(0);
-    switch (ConvertRows(target, source, progress)) {
+    switch (engine_.ConvertRows(target, source, progress)) {
     case Rows::Converted:
         MessageBox(u("Конвертация Базы Данных успешно завершена!"), u("Информация!"), MB_OK | MB_ICONINFORMATION);
         return true;

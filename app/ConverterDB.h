@@ -10,8 +10,11 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class TfmConverterDB : public QDialog, public db::TJournalConverter {
+class TfmConverterDB : public QDialog {
     Q_OBJECT
+    // The conversion itself; the window shows its progress, takes the cancel and tells every outcome.
+    db::TJournalConverter engine_;
+
 public:
     explicit TfmConverterDB(QWidget* owner = nullptr);
     ~TfmConverterDB() override;
@@ -34,6 +37,11 @@ public:
     static bool RecoverInterrupted(const QString& databaseFolder);
 
     bool Cancel = false;
+    // The main window's objects, which it sets right after creating the window; the engine works on them.
+    QString& WorkDir = engine_.WorkDir;
+    TADOQuery*& ADOQuery = engine_.ADOQuery;
+    TADOQuery*& ADOQueryP = engine_.ADOQueryP;
+    TADOConnection*& ADOConnection = engine_.ADOConnection;
 
     // Controls.
     QLabel* lbOpisanie;
@@ -51,5 +59,5 @@ protected:
     void reject() override;
 
 private:
-    bool convertRows(Target target, int source);
+    bool convertRows(db::TJournalConverter::Target target, int source);
 };

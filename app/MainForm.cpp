@@ -9,8 +9,8 @@
 #include "Devices/Manager.h"
 #include "core/Debug.h"
 #include "app/ConverterDB.h"
+#include "db/JournalTableCheck.h"
 #include "db/DBInfoPribors.h"
-#include "db/JournalSchemas.h"
 #include "grid/ColumnEx.h"
 #include "grid/ColumnTitleEx.h"
 #include "grid/DBGridColumnsEx.h"
@@ -19,8 +19,6 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DatabaseError.h"
-#include "platform/data/DbfTable.h"
-#include "platform/data/DbtFile.h"
 #include "platform/data/DataSource.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CaseInsensitivePath.h"
@@ -92,27 +90,6 @@ QAction* item(QMenu* menu, const char* caption, const char* shortcut = nullptr)
 }
 
 const char* kVeltDat = "VELT.dat";
-
-// Whether a generation has a column of that name. The first generation is known by fragments only: a
-// name ending in DATA, or holding one of its other names.
-bool ofGeneration(const QString& name, int g)
-{
-    for (const QString& n : db::GenerationNames(g))
-        if (n.endsWith(QLatin1String("\r\n")) ? name.endsWith(n.chopped(2)) : g == 1 ? name.contains(n) : name == n)
-            return true;
-    return false;
-}
-
-// A column that the generation has and no older one.
-bool onlyOfGeneration(const QString& name, int generation)
-{
-    if (!ofGeneration(name, generation))
-        return false;
-    for (int g = db::kFirstGeneration; g < generation; ++g)
-        if (ofGeneration(name, g))
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -343,7 +320,6 @@ bool TfmMain::FormCreate()
         Dbg().Print("Create - exception: %s", e.what());
         ShowException(e, true);
     }
-    ini_.reset();
     hide();
     return false;
 }
@@ -380,7 +356,8 @@ bool TfmMain::formCreate()
 
     moveOldDataFolders();
 
-    ini_ = std::make_unique<rtl::TIniFile>(WorkFile(WorkDir, "VELT.ini"));
+    // Read until the window shows; every early return lets go of it.
+    rtl::TIniFile ini(WorkFile(WorkDir, "VELT.ini"));
 
     int code = 0;
     {
@@ -396,27 +373,18 @@ bool TfmMain::formCreate()
         ADOConnection->Open();
 
         Dbg().Print("Проверка типа БД...");
-        const QString appType = ini_->ReadString("Methods", "AppType", "default_mp");
+        const QString appType = ini.ReadString("Methods", "AppType", "default_mp");
         code = AppTypeCode(appType);
         if (code == 0) {
             // A misspelt type would otherwise offer to convert the journal into another variant's table.
             Dbg().Print("Проверка типа БД - неизвестный тип приложения AppType=%s", b(appType).constData());
             MessageBox(u("Неизвестный тип приложения в файле настроек VELT.ini: AppType=") + appType,
                        u("Ошибка!"), MB_OK | MB_ICONERROR);
-            ini_.reset();
             return false;
         }
         // A conversion that a crash cut short is undone before anything reads the journal.
-        if (!TfmConverterDB::RecoverInterrupted(ADOConnection->DataFolder())) {
-            ini_.reset();
+        if (!TfmConverterDB::RecoverInterrupted(ADOConnection->DataFolder()) || !checkJournal(code, appType))
             return false;
-        }
-        const bool usable = ADOConnection->TableExists(QStringLiteral("Base")) ? checkJournalFile() && checkGeneration(code)
-                                                                                 : checkNoOrphanMemo(code);
-        if (!usable) {
-            ini_.reset();
-            return false;
-        }
     }
 
     Dbg().Print("Считывание закрытых параметров программы...");
@@ -424,16 +392,13 @@ bool TfmMain::formCreate()
     ProgParam->LoadFromFile(WorkFile(WorkDir, kVeltDat));
 
     Dbg().Print("Запрос Логина-Пароля...");
-    int result = 2;
     {
         TfmLogin login;
         login.Setup(ProgParam.get(), WorkDir);
-        result = ctl::ExecDialog(login);
+        const int result = ctl::ExecDialog(login);
         OperatorName = login.OperatorName;
-    }
-    if (result != 1) {
-        ini_.reset();
-        return false;
+        if (result != ctl::mrOk)
+            return false;
     }
 
     Dbg().Print("Вход выполнил оператор: '%s'", b(OperatorName).constData());
@@ -461,7 +426,7 @@ bool TfmMain::formCreate()
     Interface->InitDB(ADOQuery.get(), ADOConnection.get(), DS.get(), ADOQueryP.get(), DBGrid, pStat, pEditButtom,
                       DBInfoPribors.get());
 
-    Interface->ReadSettings(*ini_);
+    Interface->ReadSettings(ini);
     settingsRead_ = true;
     Interface->SetControls(dUpdate, bDelete, StatusPanels[3], bNew);
     Interface->EndBurst();
@@ -472,9 +437,7 @@ bool TfmMain::formCreate()
     Manager->CreateControlMeasure(Interface.get());
     Manager->Resume();
 
-    const bool maximized = ini_->ReadBool("WindowState", "wsMaximized", false);
-    ini_.reset();
-    if (maximized)
+    if (ini.ReadBool("WindowState", "wsMaximized", false))
         showMaximized();
     else
         showNormal();
@@ -538,43 +501,52 @@ void TfmMain::FormDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
-    // An error in one step is shown and the steps after it still run: the operators are saved and
-    // the lock released whatever the journal's settings did.
     Dbg().Print("Destroy...");
-    Dbg().Print("Удаление менеджера устройств-источников...");
-    // The manager thread is stopped and waited for before anything it delivers to is freed.
-    Manager.reset();
-
-    Dbg().Print("Сохранение настроек в *.ini файле...");
     rtl::TIniFile ini(WorkFile(WorkDir, "VELT.ini"));
-    guarded([&] {
-        if (!ini.WriteBool("WindowState", "wsMaximized", isMaximized()))
-            Dbg().Print("%s", b(ini.LastError()).constData());
-    });
-
-    Dbg().Print("Удаление интерфейса работы с приборами...");
-    if (Interface) {
+    // Shut-down, the reverse of start-up. Each step does its object's last duty, then frees it; an error in a
+    // duty is shown and the steps after it still run, so the operators are saved and the lock released
+    // whatever the journal's settings did.
+    const struct {
+        const char* log;
+        std::function<void()> duty;
+        std::function<void()> free;
+    } steps[] = {
+        // Its thread is stopped and waited for before anything it delivers to goes.
+        {"Удаление менеджера устройств-источников...", nullptr, [&] { Manager.reset(); }},
+        {"Сохранение настроек в *.ini файле...",
+         [&] {
+             if (!ini.WriteBool("WindowState", "wsMaximized", isMaximized()))
+                 Dbg().Print("%s", b(ini.LastError()).constData());
+         },
+         nullptr},
         // A start-up that ended before the journal read its settings leaves the user's ones as they are.
-        if (settingsRead_)
-            guarded([&] { Interface->SaveSettings(ini); });
-        Interface.reset();
-    }
-
-    Dbg().Print("Удаление класса хранения информации о приборах...");
-    DBInfoPribors.reset();
-
-    Dbg().Print("Удаление класса хранения закрытых настроек...");
-    if (ProgParam) {
-        guarded([&] {
-            if (ProgParam->SaveToFile(WorkFile(WorkDir, kVeltDat)) != 0)
-                Dbg().Print("VELT.dat not written");
-        });
-        ProgParam.reset();
-    }
-
-    if (Mutex) {
-        Mutex->Release();
-        Mutex.reset();
+        {"Удаление интерфейса работы с приборами...",
+         [&] {
+             if (Interface && settingsRead_)
+                 Interface->SaveSettings(ini);
+         },
+         [&] { Interface.reset(); }},
+        {"Удаление класса хранения информации о приборах...", nullptr, [&] { DBInfoPribors.reset(); }},
+        {"Удаление класса хранения закрытых настроек...",
+         [&] {
+             if (ProgParam && ProgParam->SaveToFile(WorkFile(WorkDir, kVeltDat)) != 0)
+                 Dbg().Print("VELT.dat not written");
+         },
+         [&] { ProgParam.reset(); }},
+        {nullptr,
+         [&] {
+             if (Mutex)
+                 Mutex->Release();
+         },
+         [&] { Mutex.reset(); }},
+    };
+    for (const auto& step : steps) {
+        if (step.log)
+            Dbg().Print("%s", step.log);
+        if (step.duty)
+            guarded(step.duty);
+        if (step.free)
+            step.free();
     }
     Dbg().Print("Destroy - OK");
 }
@@ -659,7 +631,7 @@ void TfmMain::nChangeOperClick()
     login.Setup(ProgParam.get(), WorkDir);
     const int result = ctl::ExecDialog(login);
     const QString name = login.OperatorName;
-    if (result != 1)
+    if (result != ctl::mrOk)
         return;
     Dbg().Print("Вибран оператор: был '%s', стал '%s'", b(OperatorName).constData(), b(name).constData());
     OperatorName = name;
@@ -699,127 +671,78 @@ void TfmMain::showEvent(QShowEvent* event)
     DBGrid->setFocus();
 }
 
-bool TfmMain::checkJournalFile()
+bool TfmMain::checkJournal(int code, const QString& appType)
 {
-    const QString path = ADOConnection->TablePath(QStringLiteral("Base"));
-    std::shared_ptr<dbf::Table> table;
-    try {
-        table = ADOConnection->openTable(QStringLiteral("Base"));
-    } catch (const EDamagedTable& e) {
-        Dbg().Print("Проверка БД - журнал повреждён: %s", e.what());
-        MessageBox(u("Файл журнала %1 повреждён: его заголовок не согласуется с содержимым, программа не может с ним работать.\n"
-                     "Подробности записаны в протокол программы.\n\n"
-                     "Программа будет закрыта, файл оставлен как есть.").arg(path),
-                   u("Ошибка!"), MB_OK | MB_ICONERROR);
-        return false;
-    } catch (const EDatabaseError& e) {
-        Dbg().Print("Проверка БД - журнал не открывается: %s", e.what());
-        const QString reason = SystemReason(e.what());
+    using V = db::TJournalTableCheck::Verdict;
+    const auto check = db::TJournalTableCheck::Examine(*ADOConnection, code);
+    const QString& path = check.TablePath;
+    const QString unknownStructure = u("Найденная БД имеет Неизвестную структуру.\nОна либо повреждена либо имеет новый формат. Возможно стоит обновить Программу...");
+    if (check.MissingRecords > 0)
+        MessageBox(u("Файл журнала %1 обрезан: в нём не хватает записей: %2.\n"
+                     "Журнал будет открыт с уцелевшими записями: %3.").arg(path).arg(check.MissingRecords).arg(check.WholeRecords),
+                   u("Внимание!"), MB_OK | MB_ICONWARNING);
+    switch (check.verdict) {
+    case V::Create:
+    case V::Open:
+        return true;
+    case V::OpenNewer:
+        MessageBox(unknownStructure, u("VELT. Внимание!"), MB_OK | MB_ICONWARNING);
+        return true;
+    case V::Convert:
+    case V::ConvertLeaving: {
+        const QString question = check.verdict == V::Convert
+            ? u("Обнаруженная БД использует устаревший формат хранения данных!\nДля работы программы её нужно конвертировать.\nНачать конвертацию?")
+            : u("Обнаруженная БД ведётся в формате, в который журнал этой программы не может записывать измерения.\n"
+                "Для работы программы её нужно конвертировать: все записи перейдут в новую БД, а место составления, "
+                "номер автомобиля и данные инспектора, которых в журнале этой программы нет, останутся в файле oldBASE.DBF.\n"
+                "Начать конвертацию?");
+        if (MessageBox(question, u("VELT. Внимание!"), MB_YESNO | MB_ICONWARNING) != IDYES)
+            return false;
+        TfmConverterDB converter;
+        converter.WorkDir = WorkDir;
+        converter.ADOQuery = ADOQuery.get();
+        converter.ADOQueryP = ADOQueryP.get();
+        converter.ADOConnection = ADOConnection.get();
+        return converter.Convert(check.Required, check.Detected);
+    }
+    case V::Unopenable: {
+        const QString reason = SystemReason(check.Reason.toUtf8().constData());
         MessageBox(u("Не удаётся открыть файл журнала %1%2.\nПодробности записаны в протокол программы.\n\nПрограмма будет закрыта.")
                        .arg(path, reason.isEmpty() ? QString() : u(": ") + reason),
                    u("Ошибка!"), MB_OK | MB_ICONERROR);
         return false;
     }
-    if (!table->writable()) {
-        // Every measurement would be lost: none could be filed.
-        Dbg().Print("Проверка БД - журнал %s открыт только для чтения", b(path).constData());
+    case V::Damaged:
+        MessageBox(u("Файл журнала %1 повреждён: его заголовок не согласуется с содержимым, программа не может с ним работать.\n"
+                     "Подробности записаны в протокол программы.\n\n"
+                     "Программа будет закрыта, файл оставлен как есть.").arg(path),
+                   u("Ошибка!"), MB_OK | MB_ICONERROR);
+        return false;
+    case V::ReadOnly:
         MessageBox(u("Файл журнала %1 открыт только для чтения: новые измерения не могут быть в него записаны.\n\n"
                      "Программа будет закрыта.").arg(path),
                    u("Ошибка!"), MB_OK | MB_ICONERROR);
         return false;
-    }
-    if (table->cutOnOpen() > 0)
-        Dbg().Print("Проверка БД - в конце журнала отрезано %lld байт незавершённой записи", static_cast<long long>(table->cutOnOpen()));
-    if (table->missingOnOpen() > 0) {
-        Dbg().Print("Проверка БД - файл журнала обрезан: не хватает %u записей, целых записей %u",
-                    table->missingOnOpen(), table->recordCount());
-        MessageBox(u("Файл журнала %1 обрезан: в нём не хватает записей: %2.\n"
-                     "Журнал будет открыт с уцелевшими записями: %3.").arg(path).arg(table->missingOnOpen()).arg(table->recordCount()),
-                   u("Внимание!"), MB_OK | MB_ICONWARNING);
-    }
-    return true;
-}
-
-bool TfmMain::checkNoOrphanMemo(int code)
-{
-    if (code != TInterface::DefaultMP)
-        return true;
-    const QString table = ADOConnection->TablePath(QStringLiteral("Base"));
-    const QString memo = rtl::resolveCaseInsensitive(table.left(table.size() - QFileInfo(table).suffix().size()) + QStringLiteral("DBT"));
-    // A memo file with entries holds the photos of a journal whose table is gone: a new journal is never
-    // made over them (the data layer refuses), and the operator is told what to do at each start.
-    if (!QFileInfo::exists(memo) || dbf::DbtFile::holdsNothing(memo))
-        return true;
-    Dbg().Print("Проверка БД - есть файл фотографий журнала %s без самого журнала", b(memo).constData());
-    MessageBox(u("В папке журнала есть файл фотографий журнала %1, но нет самого журнала %2.\n"
-                 "Программа не создаёт новый журнал поверх этого файла, чтобы фотографии не пропали: верните файл "
-                 "журнала на место или перенесите файл фотографий в другую папку.\n\nПрограмма будет закрыта.")
-                   .arg(QDir::toNativeSeparators(memo), QDir::toNativeSeparators(table)),
-               u("Ошибка!"), MB_OK | MB_ICONERROR);
-    return false;
-}
-
-bool TfmMain::checkGeneration(int code)
-{
-    const int required = db::RequiredGeneration(code);
-    TfmConverterDB converter;
-    converter.WorkDir = WorkDir;
-    converter.ADOQuery = ADOQuery.get();
-    converter.ADOQueryP = ADOQueryP.get();
-    converter.ADOConnection = ADOConnection.get();
-    const int detected = converter.DetectFormat();
-    QStringList columns;
-    for (const dbf::Column& c : ADOConnection->openTable(QStringLiteral("Base"))->columns())
-        columns << c.name;
-    // A table that looks older only because damage hides one of its columns still has columns that
-    // only the required generation has: it is told as damaged, never converted.
-    QStringList newer;
-    if (required > detected)
-        for (const QString& name : columns)
-            if (onlyOfGeneration(name, required))
-                newer << name;
-    if (!newer.isEmpty())
-        Dbg().Print("Проверка типа БД - столбцы поколения %i в таблице, найденной как %i: %s", required, detected, b(newer.join(", ")).constData());
-    if (detected == 0 || !newer.isEmpty()) {
-        // No column set of any generation: damaged or of another program. Conversion could only fail,
-        // and the journal controller could file nothing into it; the table stays as it is.
-        Dbg().Print("Проверка типа БД - Найденная БД имеет Неизвестную структуру/ Она либо повреждена либо имеет новый формат [c%i,%di]", required, detected);
-        MessageBox(u("Найденная БД имеет Неизвестную структуру.\nОна либо повреждена либо имеет новый формат. Возможно стоит обновить Программу...")
-                       + u("\n\nПрограмма будет закрыта, файл журнала оставлен как есть."),
+    case V::Unknown:
+        MessageBox(unknownStructure + u("\n\nПрограмма будет закрыта, файл журнала оставлен как есть."),
                    u("VELT. Внимание!"), MB_OK | MB_ICONWARNING);
         return false;
-    }
-    // A newer table serves the journal only when it holds every column the journal files into. The one of
-    // generation 6 under "default" lacks the info mark and is converted; any other is refused untouched.
-    const QStringList missing = required < detected ? db::MissingJournalColumns(required, columns) : QStringList();
-    const bool sixToDefault = !missing.isEmpty() && required == db::GenerationOf(db::Schema::Default) && detected == 6;
-    if (required > detected || sixToDefault) {
-        Dbg().Print("Проверка типа БД - Обнаруженная БД использует устаревший формат хранения данных [c%i,%di]", required, detected);
-        QString question = u("Обнаруженная БД использует устаревший формат хранения данных!\nДля работы программы её нужно конвертировать.\nНачать конвертацию?");
-        if (sixToDefault)
-            question = u("Обнаруженная БД ведётся в формате, в который журнал этой программы не может записывать измерения.\n"
-                         "Для работы программы её нужно конвертировать: все записи перейдут в новую БД, а место составления, "
-                         "номер автомобиля и данные инспектора, которых в журнале этой программы нет, останутся в файле oldBASE.DBF.\n"
-                         "Начать конвертацию?");
-        if (MessageBox(question, u("VELT. Внимание!"), MB_YESNO | MB_ICONWARNING) != IDYES)
-            return false;
-        return converter.Convert(required, detected);
-    }
-    if (!missing.isEmpty()) {
-        Dbg().Print("Проверка типа БД - в найденной БД [c%i,%di] нет столбцов журнала: %s", required, detected, b(missing.join(", ")).constData());
+    case V::Unfit:
         MessageBox(u("Найденная БД не подходит для журнала этой программы: в ней нет граф %1, и измерения в неё не могут быть записаны.\n"
                      "Возможно, в файле настроек VELT.ini указан не тот тип приложения (AppType=%2).\n\n"
                      "Программа будет закрыта, файл журнала оставлен как есть.")
-                       .arg(missing.join(", "), ini_->ReadString("Methods", "AppType", "default_mp")),
+                       .arg(check.Missing.join(", "), appType),
                    u("VELT. Внимание!"), MB_OK | MB_ICONWARNING);
         return false;
+    case V::OrphanMemo:
+        MessageBox(u("В папке журнала есть файл фотографий журнала %1, но нет самого журнала %2.\n"
+                     "Программа не создаёт новый журнал поверх этого файла, чтобы фотографии не пропали: верните файл "
+                     "журнала на место или перенесите файл фотографий в другую папку.\n\nПрограмма будет закрыта.")
+                       .arg(QDir::toNativeSeparators(check.MemoPath), QDir::toNativeSeparators(path)),
+                   u("Ошибка!"), MB_OK | MB_ICONERROR);
+        return false;
     }
-    if (required < detected) {
-        Dbg().Print("Проверка типа БД - Найденная БД имеет Неизвестную структуру/ Она либо повреждена либо имеет новый формат [c%i,%di]", required, detected);
-        MessageBox(u("Найденная БД имеет Неизвестную структуру.\nОна либо повреждена либо имеет новый формат. Возможно стоит обновить Программу..."),
-                   u("VELT. Внимание!"), MB_OK | MB_ICONWARNING);
-    }
-    return true;
+    return false;
 }
 
 void TfmMain::ADOQueryAfterOpen(TDataSet* dataSet)

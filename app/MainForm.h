@@ -25,7 +25,6 @@ class QWheelEvent;
 class TDBInfoPribors;
 class TManager;
 class TProgParam;
-namespace rtl { class TIniFile; }
 namespace sys { class TInstanceLock; }
 
 // What tests replace; the program keeps the defaults.
@@ -53,9 +52,8 @@ public:
     // Application type codes of the "AppType" texts; 0 for a text that names none.
     static int AppTypeCode(const QString& appType);
 
-    // Fields. What the window owns is declared so that the reverse order frees it as shut-down does: the
-    // manager, the journal facade, the instrument table, the database components they use, the operators
-    // store and the single-instance lock last.
+    // Fields. The lock, the operators store, the instrument table, the journal facade and the manager are
+    // freed by FormDestroy, in its one list of shut-down steps; each is declared after what it uses.
     std::unique_ptr<sys::TInstanceLock> Mutex;
     QString AppDir;
     QString WorkDir;
@@ -107,7 +105,6 @@ public:
 
     std::unique_ptr<TDBInfoPribors> DBInfoPribors;
     std::unique_ptr<TInterface> Interface;
-    // Stopped and freed before anything its thread delivers to.
     std::unique_ptr<TManager> Manager;
 
     // Commands.
@@ -143,13 +140,9 @@ private:
     // Handles the keys of the window's commands; true when the key was taken.
     bool formKeyDown(int key);
     void setOperatorPanel();
-    // False when the program must end: a journal file that cannot be opened or written, or is damaged
-    // (told, never written). A file cut inside its records is told and opened with its whole records.
-    bool checkJournalFile();
-    // False when the program must end: an unrecognised table, or an older table whose conversion was refused or did not succeed.
-    bool checkGeneration(int code);
-    // False when the program must end: no journal table, but the photo journal's memo file with entries.
-    bool checkNoOrphanMemo(int code);
+    // Tells what the journal table is and, for an older one, asks and converts. False when the program must
+    // end: a table refused (told, left untouched) or a conversion declined or failed.
+    bool checkJournal(int code, const QString& appType);
     // Edit command follows the current record: after a click, a key, a wheel step or any other move.
     void refreshEditButton();
     bool gridWheel(QWheelEvent* wheel);
@@ -157,7 +150,6 @@ private:
     void guarded(const std::function<void()>& command);
 
     Options options_;
-    std::unique_ptr<rtl::TIniFile> ini_;
     bool destroyed_ = false;
     // The journal has read its settings: only then are they its to write back.
     bool settingsRead_ = false;

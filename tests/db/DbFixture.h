@@ -5,6 +5,7 @@
 #include "db/JournalConverter.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
+#include "platform/data/DbfTable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -55,6 +56,25 @@ struct MainWindowDbOf {
 };
 
 using MainWindowDb = MainWindowDbOf<db::TJournalConverter>;
+
+// A table of text columns with these names, written by our storage.
+inline void createWithNames(const QString& path, const QStringList& names)
+{
+    std::vector<dbf::Column> columns;
+    for (const QString& n : names) {
+        dbf::Column c;
+        c.name = n;
+        c.type = 'C';
+        c.length = 10;
+        columns.push_back(c);
+    }
+    dbf::Table::create(path, columns);
+}
+
+inline QStringList gen1Names()
+{
+    return {"ID", "PRIBOR", "DATA", "IZM", "STAT", "OPER", "FAM", "NAME", "PAT"};
+}
 
 // Every file of a folder (names as they stand) with its bytes.
 inline QMap<QString, QByteArray> snapshot(const QString& folder)

@@ -13,29 +13,8 @@
 
 using dbfixture::MainWindowDb;
 using dbfixture::WorkFolder;
-
-namespace {
-
-// A table of text columns with these names, written by our storage.
-void createWithNames(const QString& path, const QStringList& names)
-{
-    std::vector<dbf::Column> columns;
-    for (const QString& n : names) {
-        dbf::Column c;
-        c.name = n;
-        c.type = 'C';
-        c.length = 10;
-        columns.push_back(c);
-    }
-    dbf::Table::create(path, columns);
-}
-
-QStringList gen1Names()
-{
-    return {"ID", "PRIBOR", "DATA", "IZM", "STAT", "OPER", "FAM", "NAME", "PAT"};
-}
-
-} // namespace
+using dbfixture::createWithNames;
+using dbfixture::gen1Names;
 
 TEST(DetectFormat, TablesOfEveryGeneration)
 {
