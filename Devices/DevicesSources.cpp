@@ -84,26 +84,27 @@ std::unique_ptr<TDeviceDriver> TDevicesSources::CreateDriver(int kind, const QSt
 }
 
 TDevicesSources::TDevicesSources(QObject* owner, TDBInfoPribors* dbInfoPribors)
-    : QObject(owner), DBInfoPribors(dbInfoPribors)
+    : QObject(owner),
+      lbType(new QLabel(QString::fromUtf8("Тип источника:"))),
+      cbType(new QComboBox),
+      bApply(new QPushButton(QString::fromUtf8("Применить."))),
+      pnDevice(new QWidget),
+      DBInfoPribors(dbInfoPribors)
 {
     // The controls are made before the page they go to; they carry the forms' font they were placed for.
-    lbType = new QLabel(QString::fromUtf8("Тип источника:"));
     ctl::SetFormFont(lbType);
     lbType->move(8, 16);
     lbType->adjustSize();
-    cbType = new QComboBox;
     ctl::SetFormFont(cbType);
     cbType->setGeometry(96, 8, 145, 21);
     cbType->setPlaceholderText(QString::fromUtf8("Выберите тип устройства"));
     ShowTextAsChosen(cbType);
     // Only a choice of the operator is a type change; selecting from code is not.
     connect(cbType, &QComboBox::activated, this, [this](int) { TypeChange(); });
-    bApply = new QPushButton(QString::fromUtf8("Применить."));
     ctl::SetFormFont(bApply);
     bApply->setGeometry(256, 8, 75, 25);
     bApply->hide();
     connect(bApply, &QPushButton::clicked, this, [this] { ApplyClick(); });
-    pnDevice = new QWidget;
     ctl::SetFormFont(pnDevice);
     pnDevice->setGeometry(0, 30, 603, 260);
 }
@@ -111,10 +112,6 @@ TDevicesSources::TDevicesSources(QObject* owner, TDBInfoPribors* dbInfoPribors)
 TDevicesSources::~TDevicesSources()
 {
     DestroyDevice();
-    delete pnDevice;
-    delete bApply;
-    delete cbType;
-    delete lbType;
 }
 
 void TDevicesSources::AttachStack(const TStackHooks& stack)
@@ -126,7 +123,7 @@ void TDevicesSources::BuildUI(QWidget* tabSheet)
 {
     TabSheet = tabSheet;
     for (QWidget* w : {static_cast<QWidget*>(lbType), static_cast<QWidget*>(cbType),
-                       static_cast<QWidget*>(bApply), pnDevice.data()}) {
+                       static_cast<QWidget*>(bApply), pnDevice.get()}) {
         if (w)
             w->setParent(tabSheet);
     }

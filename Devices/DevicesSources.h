@@ -3,6 +3,7 @@
 // (which names its VELT.ini section) and its tab in the sources window. Main thread only.
 #include "Devices/DeviceDriver.h"
 #include "Devices/MeasurementStack.h"
+#include "platform/controls/OwnedWidget.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -35,6 +36,8 @@ class TDevicesSources : public QObject {
     Q_OBJECT
 public:
     TDevicesSources(QObject* owner, TDBInfoPribors* dbInfoPribors);
+    // Ends the driver first (it built its controls on the panel); the controls then go in the reverse order
+    // of their declaration.
     ~TDevicesSources() override;
 
     void AttachStack(const TStackHooks& stack);
@@ -71,10 +74,11 @@ private:
     std::unique_ptr<TDeviceDriver> Device;
     int Number = 0;
     QPointer<QWidget> TabSheet;
-    QPointer<QLabel> lbType;
-    QPointer<QComboBox> cbType;
-    QPointer<QPushButton> bApply;
-    QPointer<QWidget> pnDevice;
+    // On the tab sheet once built; a tab freed before its source takes them with it.
+    ctl::TOwnedWidget<QLabel> lbType;
+    ctl::TOwnedWidget<QComboBox> cbType;
+    ctl::TOwnedWidget<QPushButton> bApply;
+    ctl::TOwnedWidget<QWidget> pnDevice;
     TStackHooks stack_;
     TDBInfoPribors* DBInfoPribors;
     int busy_ = 0;

@@ -22,11 +22,10 @@ const QString kNewSourceCaption = QString::fromUtf8("Ещё не определ�
 } // namespace
 
 TManager::TManager(bool createSuspended, const QString& workDir, TDBInfoPribors* dbInfoPribors)
-    : Current(ZeroMeasurement()), WorkDir(workDir), DBInfoPribors(dbInfoPribors)
+    : Current(ZeroMeasurement()), WorkDir(workDir), DBInfoPribors(dbInfoPribors), FormManager(std::make_unique<TfmFormManager>())
 {
-    FormManager = new TfmFormManager;
-    QObject::connect(FormManager->bCreateDev, &QPushButton::clicked, FormManager, [this] { AddDeviceClick(); });
-    QObject::connect(FormManager->bDeleteDev, &QPushButton::clicked, FormManager, [this] { DeleteDeviceClick(); });
+    QObject::connect(FormManager->bCreateDev, &QPushButton::clicked, FormManager.get(), [this] { AddDeviceClick(); });
+    QObject::connect(FormManager->bDeleteDev, &QPushButton::clicked, FormManager.get(), [this] { DeleteDeviceClick(); });
 
     {
         rtl::TIniFile ini(IniPath());
@@ -64,20 +63,14 @@ TManager::TManager(bool createSuspended, const QString& workDir, TDBInfoPribors*
 
 TManager::~TManager()
 {
-    // 1. The manager thread ends first; while it is waited for, its pending delivery still runs.
+    // While the manager thread is waited for, its pending delivery still runs.
     Stop();
-    // 2. Every source saves its settings, then ends its driver.
     for (uint32_t slot = 0; slot < SourceCount; ++slot) {
         if (Sources[slot]) {
             Sources[slot]->SaveSettings(IniPath());
             FreeDeviceSource(int(slot));
         }
     }
-    // 3. The window, then the watchdog.
-    delete FormManager;
-    FormManager = nullptr;
-    delete ControlMeasure;
-    ControlMeasure = nullptr;
 }
 
 QString TManager::IniPath() const
@@ -89,8 +82,9 @@ QString TManager::IniPath() const
 void TManager::CreateControlMeasure(TMeasurementsFacade* facade)
 {
     Interface = facade;
-    delete ControlMeasure;
-    ControlMeasure = new TControlMeasure(facade);
+    // The old watchdog lets go of the facade's counter before the new one hands it its own.
+    ControlMeasure.reset();
+    ControlMeasure = std::make_unique<TControlMeasure>(facade);
 }
 
 void TManager::ShowForm()
@@ -167,7 +161,7 @@ int TManager::AllocDeviceSource()
 {
     for (int slot = 0; slot < kMaxSources; ++slot) {
         if (!Sources[slot]) {
-            Sources[slot] = new TDevicesSources(nullptr, DBInfoPribors);
+            Sources[slot] = std::make_unique<TDevicesSources>(nullptr, DBInfoPribors);
             if (uint32_t(slot) + 1 > SourceCount)
                 SourceCount = uint32_t(slot) + 1;
             return slot;
@@ -178,17 +172,17 @@ int TManager::AllocDeviceSource()
 
 bool TManager::FreeDeviceSource(int slot)
 {
-    TDevicesSources* source = Source(slot);
-    if (!source)
+    if (!Source(slot))
         return false;
-    Sources[slot] = nullptr;
-    delete source;
+    // Out of its slot before it goes: while its driver ends, the slot is already free.
+    std::unique_ptr<TDevicesSources> source = std::move(Sources[slot]);
+    source.reset();
     return true;
 }
 
 void TManager::attachSource(int slot, QWidget* tabSheet, int number)
 {
-    TDevicesSources* source = Sources[slot];
+    TDevicesSources* source = Source(slot);
     TStackHooks hooks = Stack.Hooks();
     hooks.Capacity = kMeasurementStackCapacity;
     source->AttachStack(hooks);
@@ -232,7 +226,7 @@ int TManager::nextDeviceNumber(int newSlot) const
 
 bool TManager::anySourceBusy() const
 {
-    for (TDevicesSources* s : Sources) {
+    for (const auto& s : Sources) {
         if (s && s->Busy())
             return true;
     }

@@ -9,7 +9,9 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
+#include <memory>
 
 class TDBInfoPribors;
 class TDevicesSources;
@@ -23,7 +25,8 @@ public:
     // Reads the sources from WorkDir/VELT.ini and creates their drivers; with createSuspended false the
     // thread starts at once.
     TManager(bool createSuspended, const QString& workDir, TDBInfoPribors* dbInfoPribors);
-    // Stops the manager thread first, then saves and ends every source, then frees the window and the watchdog.
+    // Shut-down: the manager thread is stopped and waited for, then each source in slot order saves its
+    // settings and ends its driver; the members then go in the reverse order of their declaration.
     ~TManager() override;
 
     void CreateControlMeasure(TMeasurementsFacade* facade);
@@ -39,11 +42,11 @@ public:
     void DeleteDeviceClick();
 
     // For the window and the tests.
-    TDevicesSources* Source(int slot) const { return slot >= 0 && slot < kMaxSources ? Sources[slot] : nullptr; }
+    TDevicesSources* Source(int slot) const { return slot >= 0 && slot < kMaxSources ? Sources[slot].get() : nullptr; }
     int GetSourceCount() const { return int(SourceCount); }
     int GetCurrentSource() const { return int(CurrentSource); }
-    TfmFormManager* Form() const { return FormManager; }
-    TControlMeasure* Watchdog() const { return ControlMeasure; }
+    TfmFormManager* Form() const { return FormManager.get(); }
+    TControlMeasure* Watchdog() const { return ControlMeasure.get(); }
     TStackHooks StackHooks() { return Stack.Hooks(); }
     QString IniPath() const;
 
@@ -58,14 +61,17 @@ private:
     int nextDeviceNumber(int newSlot) const;
     bool anySourceBusy() const;
 
-    TDevicesSources* Sources[kMaxSources] = {};
-    uint32_t SourceCount = 0;
-    uint32_t CurrentSource = 0;
-    TMeasurementStack Stack;
     TMeasurementsFacade* Interface = nullptr;
-    TfmFormManager* FormManager = nullptr;
     TVELTMeasurement Current;
     QString WorkDir;
     TDBInfoPribors* DBInfoPribors;
-    TControlMeasure* ControlMeasure = nullptr;
+    // What the manager owns, each declared after what it may outlive, so that the reverse order frees the
+    // sources (each holding its tab in the window and the stack's hooks), the sources window, the stack with
+    // its lock, and the burst watchdog last.
+    std::unique_ptr<TControlMeasure> ControlMeasure;
+    TMeasurementStack Stack;
+    std::unique_ptr<TfmFormManager> FormManager;
+    std::array<std::unique_ptr<TDevicesSources>, kMaxSources> Sources;
+    uint32_t SourceCount = 0;
+    uint32_t CurrentSource = 0;
 };

@@ -260,6 +260,33 @@ TEST_F(Manager, SourcesComeFromTheirSectionsWithTheirNumbers)
     EXPECT_EQ(IniFile().ReadString("Other", "key", ""), "1");
 }
 
+TEST_F(Manager, ShutDownFreesInItsOrder)
+{
+    Ini(kTwoSources);
+    // The watchdog lets go of the facade's counter as it goes.
+    struct WatchedFacade : RecordingFacade {
+        void SetBurstCounter(const uint32_t* c) override
+        {
+            RecordingFacade::SetBurstCounter(c);
+            if (!c)
+                g_events.push_back("watchdog gone");
+        }
+    } watched;
+    auto m = std::make_unique<TManager>(true, dir.path(), nullptr);
+    m->CreateControlMeasure(&watched);
+    m->Resume();
+    const TManager* manager = m.get();
+    FakeDriver::onSave = [manager] {
+        g_events.push_back(manager->Finished() ? "manager thread ended" : "manager thread running");
+    };
+    QObject::connect(m->Form(), &QObject::destroyed, [] { g_events.push_back("window gone"); });
+    g_events.clear();
+    m.reset();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"save 2", "manager thread ended", "destroy VELT-A (тип 1)",
+                                                  "save 7", "manager thread ended", "destroy VELT-B (тип 2)",
+                                                  "window gone", "watchdog gone"}));
+}
+
 TEST_F(Manager, WithoutSourcesItOffersTheWindowAndCannotRead)
 {
     boxes.Answer(ctl::IDCANCEL);
