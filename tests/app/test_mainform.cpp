@@ -16,6 +16,7 @@
 #include "grid/DBGridColumnsEx.h"
 #include "ProgramFolder.h"
 #include "common/dialogscript.h"
+#include "db/DbFixture.h"
 #include "printers.h"
 #include "db/JournalSchemas.h"
 #include "platform/controls/MessageBox.h"
@@ -1082,20 +1083,9 @@ TEST(MainForm, AJournalThatCannotBeUsedIsToldAndNeverWritten)
         const char* logged; // the data layer's own words: in the log, never in the box
     };
     const Case cases[] = {
-        {"record length that disagrees with the fields",
-         [](const QString& base) {
-             QByteArray b = testutil::readFile(base);
-             b[10] = char(0xFF);
-             b[11] = char(0xFF);
-             testutil::writeFile(base, b);
-         },
+        {"record length that disagrees with the fields", dbfixture::spoil::recordLength,
          "Ошибка!", {u("повреждён"), u("оставлен как есть")}, "records of"},
-        {"count that leaves records uncounted",
-         [](const QString& base) {
-             QByteArray b = testutil::readFile(base);
-             b[4] = 0;
-             testutil::writeFile(base, b);
-         },
+        {"count that leaves records uncounted", dbfixture::spoil::recordCount,
          "Ошибка!", {u("повреждён: его заголовок не согласуется с содержимым")}, "more bytes after them"},
         {"a folder where the file should be",
          [](const QString& base) {
@@ -1104,11 +1094,7 @@ TEST(MainForm, AJournalThatCannotBeUsedIsToldAndNeverWritten)
          },
          "Ошибка!", {u("Не удаётся открыть файл журнала"), u(": на месте файла журнала находится папка.")}, "Is a directory"},
         {"a damaged name that would make it look older",
-         [](const QString& base) {
-             QByteArray b = testutil::readFile(base);
-             b.replace("INSP_NUMB", "INSP_NUMC");
-             testutil::writeFile(base, b);
-         },
+         [](const QString& base) { dbfixture::spoil::columnName(base, "INSP_NUMB", "INSP_NUMC"); },
          "VELT. Внимание!", {u("Найденная БД имеет Неизвестную структуру."), u("оставлен как есть")}, nullptr},
         {"columns of no generation",
          [](const QString& base) {

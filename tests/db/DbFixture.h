@@ -76,6 +76,36 @@ inline QStringList gen1Names()
     return {"ID", "PRIBOR", "DATA", "IZM", "STAT", "OPER", "FAM", "NAME", "PAT"};
 }
 
+// Damage done to a journal's file, as start-up meets it.
+namespace spoil {
+
+// The header's record length disagrees with its fields.
+inline void recordLength(const QString& table)
+{
+    QByteArray b = testutil::readFile(table);
+    b[10] = char(0xFF);
+    b[11] = char(0xFF);
+    testutil::writeFile(table, b);
+}
+
+// The header's count leaves records uncounted.
+inline void recordCount(const QString& table)
+{
+    QByteArray b = testutil::readFile(table);
+    b[4] = 0;
+    testutil::writeFile(table, b);
+}
+
+// A column's name in the header, as damage would change it.
+inline void columnName(const QString& table, const QByteArray& from, const QByteArray& to)
+{
+    QByteArray b = testutil::readFile(table);
+    b.replace(from, to);
+    testutil::writeFile(table, b);
+}
+
+} // namespace spoil
+
 // Every file of a folder (names as they stand) with its bytes.
 inline QMap<QString, QByteArray> snapshot(const QString& folder)
 {

@@ -106,21 +106,8 @@ TEST(JournalTableCheck, DamagedRefusedAndCutTables)
         const char* reason; // in the data layer's text, for the log
     };
     const Case cases[] = {
-        {"record length that disagrees with the fields",
-         [](const QString& base) {
-             QByteArray b = testutil::readFile(base);
-             b[10] = char(0xFF);
-             b[11] = char(0xFF);
-             testutil::writeFile(base, b);
-         },
-         V::Damaged, 0, "records of"},
-        {"count that leaves records uncounted",
-         [](const QString& base) {
-             QByteArray b = testutil::readFile(base);
-             b[4] = 0;
-             testutil::writeFile(base, b);
-         },
-         V::Damaged, 0, "more bytes after them"},
+        {"record length that disagrees with the fields", dbfixture::spoil::recordLength, V::Damaged, 0, "records of"},
+        {"count that leaves records uncounted", dbfixture::spoil::recordCount, V::Damaged, 0, "more bytes after them"},
         {"a folder where the file should be",
          [](const QString& base) {
              QFile::remove(base);
@@ -129,12 +116,7 @@ TEST(JournalTableCheck, DamagedRefusedAndCutTables)
          V::Unopenable, 0, "Is a directory"},
         // Generation 7 read as 2: the columns only 7 has show it for damaged, never for older.
         {"a damaged name that would make it look older",
-         [](const QString& base) {
-             QByteArray b = testutil::readFile(base);
-             b.replace("INSP_NUMB", "INSP_NUMC");
-             testutil::writeFile(base, b);
-         },
-         V::Unknown, 2, nullptr},
+         [](const QString& base) { dbfixture::spoil::columnName(base, "INSP_NUMB", "INSP_NUMC"); }, V::Unknown, 2, nullptr},
         {"columns of no generation",
          [](const QString& base) {
              QFile::remove(base);
