@@ -1,44 +1,218 @@
-// The journal's report window over the shipped "default_mp" journal template (tools/velt-templates):
-// preparing and showing a 100,000-record journal (target: under 5 s, memory growing only with the
-// prepared pages), and painting the preview's first page (target: under 50 ms).
+// The journal's printout as the operator meets it, through the program's own path over the shared journal
+// (VELT_BENCH_RECORDS records, a private copy): the main window shown (offscreen) with the journal in its grid,
+// F8 pressed on its focused widget, the report built inside the progress window, and the "Отчёт" window shown
+// with its first page painted. Beside it the same with the main window minimised, and "печать" in the report
+// window: the report built again, to the print dialog. Processor time counts every thread; peak_mb is the
+// process's peak resident memory, rss_mb what stays after the window is gone, prepared_mb the prepared pages'
+// stored form, pages_per_s the build's pace.
+//
+// And the preview's first page painted again, over 2,000 records (goal: under 50 ms).
+#include "app/Interface.h"
+#include "app/MainForm.h"
 #include "bench/support/BenchMain.h"
+#include "db/DBInfoPribors.h"
+#include "fixture.h"
 #include "journal/Default_MP_Report.h"
+#include "platform/controls/DialogPort.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/ADOQuery.h"
 #include "platform/data/MemDataSet.h"
+#include "platform/rtl/IniFile.h"
 #include "report/rpEMFPages.h"
 #include "report/rpPreview.h"
 #include "report/rpReport.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdlib>
-#include <fstream>
+
+#include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 namespace {
 
-long residentKiB()
+QString templatesFolder()
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * 4;
+    return QApplication::applicationDirPath() + QStringLiteral("/../templates/REPORTS");
 }
 
-// A work folder holding the shipped templates beside this program's build.
-QString workFolder()
+double peakMB()
 {
-    static const QString dir = [] {
-        const QString work = QDir::tempPath() + QStringLiteral("/velt-bench-report");
-        QDir().mkpath(work + QStringLiteral("/REPORTS"));
-        const QString source = QApplication::applicationDirPath() + QStringLiteral("/../templates/REPORTS/Report_MP.rpf");
-        QFile::remove(work + QStringLiteral("/REPORTS/Report_MP.rpf"));
-        QFile::copy(source, work + QStringLiteral("/REPORTS/Report_MP.rpf"));
-        return work;
-    }();
-    return dir;
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;
 }
+
+// The program folder: MyDocuments beside the program with a copy of the shared journal, the shipped
+// templates and the settings an installation delivers.
+struct Installation {
+    QTemporaryDir dir;
+    QString work;
+
+    Installation()
+    {
+        work = dir.filePath(QStringLiteral("MyDocuments"));
+        benchfx::CopyJournal(benchfx::CachedJournal(benchfx::Records()), work);
+        QDir(work).mkpath(QStringLiteral("REPORTS"));
+        for (const QString& name : QDir(templatesFolder()).entryList(QDir::Files))
+            QFile::copy(templatesFolder() + QLatin1Char('/') + name, work + QStringLiteral("/REPORTS/") + name);
+        QFile ini(work + QStringLiteral("/VELT.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Methods]\r\nAppType=default_mp\r\nVideo=0\r\nJpegQuality=75\r\nProgUseOnlyForAlkozamok=0\r\n");
+    }
+};
+
+// The program after its start: the main window shown with the journal in its grid.
+struct Program {
+    std::unique_ptr<TfmMain> main;
+    std::unique_ptr<rtl::TIniFile> ini;
+
+    explicit Program(const Installation& inst)
+    {
+        main = std::make_unique<TfmMain>(inst.dir.path(), TfmMain::Options());
+        main->ADOConnection->SetConnectionString("FILE NAME=" + main->WorkDir + "/connect.udl");
+        main->ADOConnection->Open();
+        main->DBInfoPribors = std::make_unique<TDBInfoPribors>(main->WorkDir);
+        main->Interface = std::make_unique<TInterface>(TInterface::DefaultMP, TInterface::DefaultFactory());
+        main->Interface->SetDirs(main->AppDir, main->WorkDir);
+        main->Interface->SetOperator(QString::fromUtf8("ОПЕРАТОР"));
+        ini = std::make_unique<rtl::TIniFile>(main->WorkDir + "/VELT.ini");
+        main->Interface->InitDB(main->ADOQuery.get(), main->ADOConnection.get(), main->DS.get(), main->ADOQueryP.get(),
+                                main->DBGrid, main->pStat, main->pEditButtom, main->DBInfoPribors.get());
+        main->Interface->ReadSettings(*ini);
+        main->Interface->SetControls(main->dUpdate, main->bDelete, main->StatusPanels[3], main->bNew);
+        main->Interface->EndBurst();
+        main->show();
+        main->activateWindow();
+        if (QWidget* grid = main->findChild<QAbstractScrollArea*>())
+            grid->setFocus();
+        QCoreApplication::processEvents();
+    }
+
+    ~Program()
+    {
+        main->hide();
+        main->FormDestroy();
+    }
+
+    void pressF8()
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            focus = main.get();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F8, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &press);
+        QCoreApplication::sendEvent(focus, &release);
+    }
+};
+
+// Answers the program's modal windows: `ready` runs once the report window is shown with its page painted
+// (and again at the print dialog), then the window is closed as the operator's Cancel would.
+class ReadyPort : public ctl::TScopedDialogPort {
+public:
+    std::function<void(QDialog&)> ready;
+
+    int Exec(QDialog& dialog) override
+    {
+        dialog.show();
+        QCoreApplication::processEvents();
+        if (auto* w = dynamic_cast<TfmReportWindow*>(&dialog)) {
+            QImage page(w->rpPreview->size(), QImage::Format_RGB32);
+            w->rpPreview->render(&page);
+        }
+        if (ready)
+            ready(dialog);
+        dialog.hide();
+        return QDialog::Rejected;
+    }
+    bool AskFile(ctl::TFileQuestion&, QWidget*) override { return false; }
+    void Popup(QMenu&, const QPoint&) override {}
+};
+
+qint64 preparedBytes(TrpEMFPages& pages)
+{
+    qint64 bytes = 0;
+    for (int i = 0; i < pages.Count(); ++i)
+        bytes += pages.Pages(i).Stream ? pages.Pages(i).Stream->size() : 0;
+    return bytes;
+}
+
+// F8 to the report window ready; range(0) 1: the main window minimised first, as by the operator who wants it
+// out of the way while the report builds.
+void BM_JournalF8(benchmark::State& state)
+{
+    Installation inst;
+    const bool minimised = state.range(0) == 1;
+    double pages = 0, prepared = 0, buildMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = std::make_unique<Program>(inst);
+        if (minimised) {
+            p->main->showMinimized();
+            QCoreApplication::processEvents();
+        }
+        ReadyPort port;
+        std::unique_ptr<benchfx::Stopwatch> watch;
+        port.ready = [&](QDialog& d) {
+            state.PauseTiming();
+            buildMs = watch->WallMs();
+            auto& w = dynamic_cast<TfmReportWindow&>(d);
+            pages = w.PreviewPages();
+            prepared = double(preparedBytes(*w.rpPreview->Window()->Pages)) / (1024 * 1024);
+            state.counters["rss_mb"] = benchfx::ResidentMB();
+        };
+        state.ResumeTiming();
+        watch = std::make_unique<benchfx::Stopwatch>();
+        p->pressF8();
+        p.reset();
+        state.ResumeTiming();
+    }
+    state.counters["pages"] = pages;
+    state.counters["prepared_mb"] = prepared;
+    state.counters["peak_mb"] = peakMB();
+    state.counters["pages_per_s"] = buildMs > 0 ? pages / (buildMs / 1000) : 0;
+}
+BENCHMARK(BM_JournalF8)->ArgName("minimised")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->MeasureProcessCPUTime()->UseRealTime();
+
+// "печать" in the report window: the report built again over the journal, to the print dialog (cancelled).
+void BM_JournalPrintButton(benchmark::State& state)
+{
+    Installation inst;
+    bool reachedDialog = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = std::make_unique<Program>(inst);
+        ReadyPort port;
+        bool clicked = false;
+        port.ready = [&](QDialog& d) {
+            if (auto* w = dynamic_cast<TfmReportWindow*>(&d); w && !clicked) {
+                clicked = true;
+                state.ResumeTiming();
+                w->bPrint->click();
+            } else if (dynamic_cast<QPrintDialog*>(&d)) {
+                state.PauseTiming();
+                reachedDialog = true;
+            }
+        };
+        p->pressF8();
+        p.reset();
+        state.ResumeTiming();
+    }
+    if (!reachedDialog)
+        state.SkipWithError("no print dialog");
+    state.counters["peak_mb"] = peakMB();
+}
+BENCHMARK(BM_JournalPrintButton)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 void fill(TMemDataSet& t, int records)
 {
@@ -60,40 +234,17 @@ void fill(TMemDataSet& t, int records)
     t.First();
 }
 
-void BM_JournalWindowShow(benchmark::State& state)
-{
-    TMemDataSet table;
-    fill(table, int(state.range(0)));
-    int pages = 0;
-    long grownKiB = 0;
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        const long before = residentKiB();
-        TfmDefault_MP_Report w;
-        w.rpRep->ShowProgress = false;
-        if (!w.ShowJournal(&table, nullptr, nullptr, workFolder(), QString::fromUtf8("Петров")))
-            state.SkipWithError("template missing");
-        pages = w.PreviewPages();
-        grownKiB = residentKiB() - before;
-        TrpEMFPages& shown = *w.rpPreview->Window()->Pages;
-        bytes = 0;
-        for (int i = 0; i < shown.Count(); ++i)
-            bytes += shown.Pages(i).Stream->size();
-    }
-    state.counters["pages"] = pages;
-    state.counters["prepared_MB"] = double(bytes) / (1024 * 1024);
-    state.counters["rss_growth_MB"] = double(grownKiB) / 1024;
-}
-BENCHMARK(BM_JournalWindowShow)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
-
 void BM_PreviewFirstPagePaint(benchmark::State& state)
 {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("REPORTS"));
+    QFile::copy(templatesFolder() + QStringLiteral("/Report_MP.rpf"), dir.filePath(QStringLiteral("REPORTS/Report_MP.rpf")));
     TMemDataSet table;
     fill(table, 2000);
     TfmDefault_MP_Report w;
     w.rpRep->ShowProgress = false;
     w.show();
-    if (!w.ShowJournal(&table, nullptr, nullptr, workFolder(), QString::fromUtf8("Петров")))
+    if (!w.ShowJournal(&table, nullptr, nullptr, dir.path(), QString::fromUtf8("Петров")))
         state.SkipWithError("template missing");
     TrpPageView* view = w.rpPreview->Window();
     for (auto _ : state) {

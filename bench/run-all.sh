@@ -19,7 +19,7 @@ build=${1:-$here/../build}
 bin=$build/bench
 sizes=${VELT_BENCH_SIZES:-10000 100000 1000000}
 min_time=${BENCH_MIN_TIME:-0.2}
-sized=(bench_dbf_journal bench_journal_filing bench_grid_paint bench_program_open)
+sized=(bench_dbf_journal bench_journal_filing bench_grid_paint bench_program_open bench_report_journal_window)
 once=()
 for path in "$bin"/bench_*; do
     program=$(basename "$path")
@@ -108,8 +108,10 @@ GOALS = [
     ("grid_export", r"BM_Export", "< 1 s (100,000 records)", {"once": at_most(1000)}),
     ("grid_export", r"BM_Import", "< 2 s (100,000 records)", {"once": at_most(2000)}),
     ("grid_typing", r".", "< 5 ms a key (100,000 records)", {"once": at_most(5)}),
-    ("report_journal_window", r"BM_JournalWindowShow", "< 5 s (100,000 records)", {"once": at_most(5000)}),
-    ("report_journal_window", r"BM_PreviewFirstPagePaint", "< 50 ms", {"once": at_most(50)}),
+    ("report_journal_window", r"BM_JournalF8", "F8 to the report window: <= 0.5 s at 10,000, <= 2.5 s and "
+     "<= 250 MB peak at 100,000", {"10000": at_most(500), K: both(at_most(2500), counter("peak_mb", 250))}),
+    ("report_journal_window", r"BM_JournalPrintButton", "within 1.2 times F8 (the same build)", {}),
+    ("report_journal_window", r"BM_PreviewFirstPagePaint", "< 50 ms", {"*": at_most(50)}),
     ("report_build", r"BM_PrepareJournalReport/100000", "< 10 s", {"once": at_most(10000)}),
     ("consolidated_report", r".", "< 2 s (100,000 records)", {"once": at_most(2000)}),
     ("designer", r"BM_MoveSelectionOf200", "< 16 ms a step", {"once": at_most(16)}),

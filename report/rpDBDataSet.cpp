@@ -3,6 +3,9 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/DatabaseError.h"
+#include "platform/rtl/ScopeGuard.h"
+
+#include <utility>
 
 void TrpDBDataSet::SetDataSet(TDataSet* dataSet)
 {
@@ -45,12 +48,15 @@ void TrpDBDataSet::Close()
 void TrpDBDataSet::Init()
 {
     Open();
-    bookmark_ = GetDataSet()->GetBookmark();
+    TDataSet* d = GetDataSet();
+    bookmark_ = d->GetBookmark();
     atBookmark_ = false;
+    holdControls(d);
 }
 
 void TrpDBDataSet::Exit()
 {
+    const rtl::TScopeGuard released([this] { releaseControls(); });
     if (!bookmark_.isEmpty()) {
         if (RangeBegin == rbCurrent || RangeEnd == reCurrent) {
             TDataSet* d = GetDataSet();
@@ -60,6 +66,27 @@ void TrpDBDataSet::Exit()
         bookmark_.clear();
     }
     Close();
+}
+
+// A grid bound to the same rows would otherwise scroll to and paint every record the report reads.
+void TrpDBDataSet::holdControls(TDataSet* d)
+{
+    if (holds_++ > 0)
+        return;
+    held_ = d;
+    heldAt_ = d->Active() ? d->GetBookmark() : TBookmark();
+    d->DisableControls();
+}
+
+void TrpDBDataSet::releaseControls()
+{
+    if (holds_ == 0 || --holds_ > 0)
+        return;
+    TDataSet* d = std::exchange(held_, nullptr);
+    const TBookmark at = std::exchange(heldAt_, TBookmark());
+    const rtl::TScopeGuard enable([d] { d->EnableControls(); });
+    if (!at.isEmpty() && d->Active() && d->BookmarkValid(at))
+        d->GotoBookmark(at);
 }
 
 void TrpDBDataSet::First()

@@ -36,8 +36,16 @@ public:
     TNotifyEvent OnClose;
 
 private:
+    void holdControls(TDataSet* d);
+    void releaseControls();
+
     TDataSet* dataSet_ = nullptr;
     TDataSource* dataSource_ = nullptr;
     TBookmark bookmark_;
     bool atBookmark_ = false;
+    // From the first Init to the last Exit the controls bound to the data set neither follow the report's
+    // cursor nor repaint; then they show the record that was current before, and the rows around it.
+    TDataSet* held_ = nullptr;
+    TBookmark heldAt_;
+    int holds_ = 0;
 };

@@ -33,6 +33,9 @@
 #include <QTimer>
 #include <QApplication>
 #include <QLineEdit>
+#include <QLabel>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -678,3 +681,98 @@ TEST_F(ReportForms, PrintToAFolderThatCannotBeWrittenIsToldInTheDialog)
 }
 
 } // namespace
+
+namespace {
+
+// Counts what a widget paints and keeps the texts of a label at each of its paints.
+class PaintWatch : public QObject {
+public:
+    std::function<void()> onLabelPaint;
+    int gridPaints = 0;
+    QStringList labelTexts;
+    QWidget* grid = nullptr;
+    QLabel* label = nullptr;
+
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            if (o == grid && rpProgressForm().isVisible())
+                ++gridPaints;
+            if (o == label) {
+                if (labelTexts.isEmpty() || labelTexts.last() != label->text())
+                    labelTexts << label->text();
+                if (onLabelPaint)
+                    onLabelPaint();
+            }
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The journal's grid is bound to the query the report reads: while the report is built it neither scrolls
+// nor repaints for each record, and it shows the rows and the record it showed before once the report is
+// done, cancelled or not. The progress window counts the pages meanwhile, and its Cancel stops the build.
+TEST(ReportOverTheJournalGrid, TheGridStaysStillWhileTheReportReadsTheQuery)
+{
+    jtest::Journal j;
+    QDir().mkpath(j.dir.file("REPORTS"));
+    ASSERT_TRUE(QFile::copy(kTemplates + "/REPORTS/Report_MP.rpf", j.dir.file("REPORTS/Report_MP.rpf")));
+    const int records = 90; // a few pages
+    for (int i = 0; i < records; ++i) {
+        const auto m = jtest::Measurement(2017, 1, 1 + i / 60, 9, i % 60, 0, 8, 0.01 * (i % 50), 0, uint32_t(i + 1));
+        j.ctrl->NewMeasure(&m, 1);
+    }
+    j.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(j.window.get()));
+    j.query->SetRecNo(30);
+    QCoreApplication::processEvents();
+    const int top = j.grid->DataLink()->FirstRecord(), row = j.grid->Row(), recNo = j.query->RecNo();
+    ASSERT_GT(top, 0) << "the grid shows rows from the middle of the journal";
+    ASSERT_EQ(j.query->RecordCount(), records);
+
+    PaintWatch watch;
+    watch.grid = j.grid->viewport();
+    watch.label = rpProgressForm().Label1;
+    watch.grid->installEventFilter(&watch);
+    watch.label->installEventFilter(&watch);
+    int pages = 0;
+    j.dialogs.Then<TfmDefault_MP_Report>([&](TfmDefault_MP_Report& w) {
+        pages = w.PreviewPages();
+        w.bCancel->click();
+    });
+    j.ctrl->ShowJournalReport();
+    ASSERT_GE(pages, 3);
+    EXPECT_LE(watch.gridPaints, 2) << "painted for the records the report read"; // 91 when it follows them
+    EXPECT_GE(watch.labelTexts.size(), 2) << watch.labelTexts.join(" | ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(j.query->RecNo(), recNo);
+    EXPECT_EQ(j.grid->DataLink()->FirstRecord(), top);
+    EXPECT_EQ(j.grid->Row(), row);
+
+    // Cancel pressed as the first page is counted: the window shows what was built.
+    watch.labelTexts.clear();
+    bool clicked = false;
+    watch.onLabelPaint = [&] {
+        if (!clicked && watch.label->text().endsWith(QStringLiteral("  1"))) {
+            clicked = true;
+            // Not from inside the paint: at the build's next look at the event queue.
+            QTimer::singleShot(0, rpProgressForm().Button1, [] { QTest::mouseClick(rpProgressForm().Button1, Qt::LeftButton); });
+        }
+    };
+    int cancelledPages = 0;
+    j.dialogs.Then<TfmDefault_MP_Report>([&](TfmDefault_MP_Report& w) {
+        cancelledPages = w.PreviewPages();
+        w.bCancel->click();
+    });
+    j.ctrl->ShowJournalReport();
+    watch.onLabelPaint = nullptr;
+    EXPECT_GE(cancelledPages, 1);
+    EXPECT_LT(cancelledPages, pages) << watch.labelTexts.join(" | ").toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(j.query->RecNo(), recNo);
+    EXPECT_EQ(j.grid->DataLink()->FirstRecord(), top);
+    watch.grid->removeEventFilter(&watch);
+    watch.label->removeEventFilter(&watch);
+}
