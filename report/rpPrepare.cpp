@@ -4,6 +4,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/WholeFile.h"
 #include "report/rpDataHelpers.h"
 #include "report/rpDataset.h"
 #include "report/rpEMFPages.h"
@@ -364,18 +365,19 @@ bool TrpReport::PrintPreparedReport(const QString& pageNumbers, int copies)
 void rpExportTo(TrpReport* r, const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
                 const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw ErpError(QStringLiteral("Cannot create file ") + fileName);
-    std::unique_ptr<TrpExportFilter> filter = filterClass(&file);
+    rtl::TWholeFile file(fileName);
+    if (!file.Open())
+        throw ErpError(QStringLiteral("Cannot create file ") + fileName + QStringLiteral(". ") + file.Error());
+    std::unique_ptr<TrpExportFilter> filter = filterClass(file.Device());
     filter->OnBeginDoc();
     CurReport = MasterReport = r;
+    r->Cancelled = false;
     r->FirstPassPageCount = r->EMFPages->Count();
     r->CurrentFilter = filter.get();
     r->ExportInProgress = true;
     auto work = [r, &filter] {
         QCoreApplication::processEvents();
-        for (int i = 0; i < r->EMFPages->Count(); ++i) {
+        for (int i = 0; i < r->EMFPages->Count() && !r->Cancelled; ++i) {
             filter->OnBeginPage();
             r->EMFPages->ExportData(i);
             r->InternalOnProgress(i + 1);
@@ -400,7 +402,13 @@ void rpExportTo(TrpReport* r, const std::function<std::unique_ptr<TrpExportFilte
         }
     }
     filter.reset();
-    file.close();
+    // A cancelled export leaves the file as it was.
+    if (r->Cancelled) {
+        r->Cancelled = false;
+        return;
+    }
+    if (!file.Commit())
+        throw ErpError(QStringLiteral("Cannot create file ") + fileName + QStringLiteral(". ") + file.Error());
 }
 
 // ---- printing -----------------------------------------------------------------------------------------
@@ -543,8 +551,14 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
             return false;
     }
 
+    // A PDF is written beside its place and takes it only once whole.
+    rtl::TWholeFile whole(pdfFile);
+    if (toPdf && !whole.Open()) {
+        rpTellFileNotWritten(pdfFile, whole.Error());
+        return false;
+    }
     TPrintEnd end = TPrintEnd::Cancelled;
-    auto work = [&] { end = doPrintReport(r, selected, std::max(1, copies), pdfFile); };
+    auto work = [&] { end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString()); };
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
         form.setWindowTitle(windowCaption(r, 55203));
@@ -556,15 +570,25 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
     }
     r->Cancelled = false;
 
+    if (toPdf && end == TPrintEnd::Done) {
+        // The painter does not hear of the file's write errors: what is on the disk is read back.
+        if (!rpPdfWhole(whole.TempPath())) {
+            whole.Discard();
+            rpTellFileNotWritten(pdfFile, QString::fromUtf8("Файл не удалось записать целиком."));
+            return false;
+        }
+        if (!whole.Commit()) {
+            rpTellFileNotWritten(pdfFile, whole.Error());
+            return false;
+        }
+    }
     switch (end) {
     case TPrintEnd::Done:
         if (toPdf)
             rpTellPrintedToFile(pdfFile);
         return true;
     case TPrintEnd::Cancelled:
-        // An aborted job leaves no half-written document behind.
-        if (toPdf)
-            QFile::remove(pdfFile);
+        // An aborted job leaves no half-written document behind, and the file it would have replaced whole.
         return false;
     case TPrintEnd::Refused:
         if (toPdf)

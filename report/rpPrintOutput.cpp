@@ -86,12 +86,37 @@ void rpTellPrintedToFile(const QString& file)
 
 void rpTellFileNotWritten(const QString& file)
 {
+    rpTellFileNotWritten(file, QString());
+}
+
+void rpTellFileNotWritten(const QString& file, const QString& reason)
+{
     const QString path = absolute(file);
     QString problem = rpPrintFileProblem(path);
     if (problem.isEmpty())
-        problem = u("Файл не удалось записать.");
+        problem = reason.isEmpty() ? u("Файл не удалось записать.") : reason;
     ctl::MessageBox(u("Отчёт не сохранён в файл\n%1\n\n%2").arg(path, problem), u("Ошибка!"),
                     ctl::MB_OK | ctl::MB_ICONERROR);
+}
+
+bool rpPdfWhole(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.size() < 32)
+        return false;
+    const qint64 tailSize = std::min<qint64>(f.size(), 1024);
+    if (!f.seek(f.size() - tailSize))
+        return false;
+    const QByteArray tail = f.read(tailSize);
+    const qsizetype mark = tail.lastIndexOf("startxref");
+    if (mark < 0 || !tail.mid(mark).trimmed().endsWith("%%EOF"))
+        return false;
+    const QList<QByteArray> words = tail.mid(mark).simplified().split(' ');
+    bool number = false;
+    const qint64 table = words.size() >= 2 ? words[1].toLongLong(&number) : -1;
+    if (!number || table < 0 || table >= f.size() || !f.seek(table))
+        return false;
+    return f.read(4) == "xref";
 }
 
 void rpTellPrinterRefused(const QString& printer)

@@ -19,6 +19,11 @@ bool rpAcceptPrintFile(const QString& file);
 void rpTellPrintedToFile(const QString& file);
 // The file could not be opened for writing at the start of the job.
 void rpTellFileNotWritten(const QString& file);
+// The file could not be written, for the reason given.
+void rpTellFileNotWritten(const QString& file, const QString& reason);
+// Whether a PDF file holds a whole document: its end names where its cross-reference table starts, and
+// the table is there (a file that lost any of its bytes has it elsewhere, or no end at all).
+bool rpPdfWhole(const QString& file);
 void rpTellPrinterRefused(const QString& printer);
 
 // The system's print dialog for a report: a printer of the print service, or a PDF file proposed under

@@ -6,6 +6,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/WholeFile.h"
 #include "report/rpBand.h"
 #include "report/rpDBDataSet.h"
 #include "report/rpDataHelpers.h"
@@ -115,6 +116,18 @@ bool TrpReport::LoadFromStream(QIODevice& s)
     return true;
 }
 
+namespace {
+
+// The file holds the bytes whole, or stays as it was.
+void saveWhole(const QString& fileName, const QByteArray& bytes)
+{
+    QString why;
+    if (!rtl::WriteWholeFile(fileName, bytes, &why))
+        throw ErpError(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\". ") + why);
+}
+
+} // namespace
+
 void TrpReport::SaveToStream(QIODevice& s)
 {
     CurReport = this;
@@ -141,9 +154,7 @@ void TrpReport::SaveToFile(const QString& fileName)
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     SaveToStream(buffer);
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(buffer.data()) != buffer.size())
-        throw ErpError(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\". ") + f.errorString());
+    saveWhole(fileName, buffer.data());
 }
 
 void TrpReport::SaveToDB(TDataSet* d, int docN)
@@ -193,9 +204,7 @@ void TrpReport::SaveTemplate(const QString& fileName, const QStringList& desc, c
     rpWriteInt(s, qint32(body));
     s.seek(body);
     Pages->SaveToStream(s);
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(s.data()) != s.size())
-        throw ErpError(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\". ") + f.errorString());
+    saveWhole(fileName, s.data());
 }
 
 bool TrpReport::LoadTemplate(const QString& fileName, QStringList& desc, gfx::TBitmap* bmp, bool load)
@@ -289,9 +298,7 @@ void TrpReport::SavePreparedReport(const QString& fileName)
     QBuffer s;
     s.open(QIODevice::ReadWrite);
     EMFPages->SaveToStream(s);
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(s.data()) != s.size())
-        throw ErpError(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\". ") + f.errorString());
+    saveWhole(fileName, s.data());
 }
 
 void TrpReport::SaveToRP3File(const QString& fileName)

@@ -3,11 +3,13 @@
 // what the user is told when it, or a printer, cannot take the job.
 #include "test_build_support.h"
 
+#include "common/FullDisk.h"
 #include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/rpEMFPages.h"
+#include "report/rpExportFilter.h"
 #include "report/rpPage.h"
 #include "report/rpPages.h"
 #include "report/rpPrepare.h"
@@ -280,6 +282,58 @@ TEST_F(PrintTest, AChosenFileOrAPrinterThatCannotTakeTheJobIsTold)
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.AskedSoFar()[0].text, QString::fromUtf8("Принтер «Office» не принял задание. Отчёт не напечатан."));
     EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONERROR);
+}
+
+// A disk that fills up: the PDF, the report, its template, its prepared pages and an export are each told
+// as not written, the file each would have replaced stays whole, and nothing short is left beside it.
+TEST_F(PrintTest, OnAFullDiskNothingIsSavedHalfAndTheOldFilesStayWhole)
+{
+    testutil::FullDisk disk;
+    f.AddRows(400);
+    ASSERT_TRUE(f.Prepare());
+    const QStringList names = {"journal.pdf", "report.rpf", "report.rpp", "report.rpt", "report.txt"};
+    for (const QString& name : names)
+        testutil::writeFile(disk.file(name), "old " + name.toUtf8());
+    disk.Fill();
+    const QString full = disk.Kind() == testutil::FullDisk::SmallFileSystem ? QString::fromUtf8("На диске нет места.")
+                                                                           : QString::fromUtf8("Файл слишком велик для этого диска.");
+
+    Prn().OutputFile = disk.file("journal.pdf");
+    EXPECT_FALSE(rpPrintPreparedReport(f.report.get(), "", 1));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.AskedSoFar()[0].text.startsWith(QString::fromUtf8("Отчёт не сохранён в файл\n") + disk.file("journal.pdf")))
+        << boxes.AskedSoFar()[0].text.toStdString();
+    EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONERROR);
+
+    struct Save {
+        const char* file;
+        std::function<void(const QString&)> save;
+    };
+    class Filter : public TrpExportFilter {
+    public:
+        using TrpExportFilter::TrpExportFilter;
+        void OnText(int, int, const QString& text, TrpView*) override { Stream->write(text.toUtf8().repeated(20)); }
+    };
+    const Save saves[] = {
+        {"report.rpf", [&](const QString& file) { f.report->SaveToFile(file); }},
+        {"report.rpt", [&](const QString& file) { f.report->SaveTemplate(file, {"description"}, nullptr); }},
+        {"report.rpp", [&](const QString& file) { f.report->SavePreparedReport(file); }},
+        {"report.txt", [&](const QString& file) {
+             rpExportTo(f.report.get(), [](QIODevice* d) { return std::make_unique<Filter>(d); }, file);
+         }},
+    };
+    for (const Save& s : saves) {
+        QString error;
+        try {
+            s.save(disk.file(s.file));
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        EXPECT_TRUE(error.endsWith(full)) << s.file << ": " << error.toStdString();
+    }
+    for (const QString& name : names)
+        EXPECT_EQ(testutil::readFile(disk.file(name)), "old " + name.toUtf8()) << name.toStdString();
+    EXPECT_EQ(disk.Files(), names) << "nothing short beside them";
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+#pragma once
+// A folder on a disk that fills up. As root, a small file system of its own (tmpfs) mounted on a temporary
+// folder, filled by Fill() until it takes no more; for anyone else, a temporary folder where, after Fill(),
+// no file grows past a few kilobytes (the process's file-size limit: writes fail as on a full disk). Kind()
+// says which; the limit is lifted and the file system unmounted when the object goes.
+#include "common/testutil.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace testutil {
+
+class FullDisk {
+public:
+    enum TKind { SmallFileSystem, FileSizeLimit };
+
+    explicit FullDisk(int kilobytes = 256)
+    {
+        path_ = dir_.file(QStringLiteral("disk"));
+        QDir().mkpath(path_);
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
+        mounted_ = ::geteuid() == 0 &&
+                   ::mount("velt-test", QFile::encodeName(path_).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+    ~FullDisk()
+    {
+        if (limited_) {
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+            std::signal(SIGXFSZ, savedSignal_);
+        }
+        if (mounted_)
+            ::umount2(QFile::encodeName(path_).constData(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    TKind Kind() const { return mounted_ ? SmallFileSystem : FileSizeLimit; }
+    QString path() const { return path_; }
+    QString file(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+
+    // From now on nothing more fits: the file system is filled to its last block, or no file grows past
+    // `leftBytes` bytes.
+    void Fill(int leftBytes = 64)
+    {
+        if (mounted_) {
+            const int fd = ::open(QFile::encodeName(file(QStringLiteral(".filler"))).constData(),
+                                  O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            const QByteArray block(512, 'x');
+            while (fd >= 0 && ::write(fd, block.constData(), size_t(block.size())) > 0) {
+            }
+            const QByteArray byte(1, 'x');
+            while (fd >= 0 && ::write(fd, byte.constData(), 1) > 0) {
+            }
+            if (fd >= 0)
+                ::close(fd);
+            return;
+        }
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+        rlimit small = saved_;
+        small.rlim_cur = rlim_t(leftBytes);
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        limited_ = true;
+    }
+
+    // Files in the folder other than the filler, by name.
+    QStringList Files() const
+    {
+        QStringList names = QDir(path_).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.removeAll(QStringLiteral(".filler"));
+        return names;
+    }
+
+private:
+    TempDir dir_;
+    QString path_;
+    bool mounted_ = false;
+    bool limited_ = false;
+    rlimit saved_{};
+    void (*savedSignal_)(int) = SIG_DFL;
+};
+
+} // namespace testutil
