@@ -1,5 +1,7 @@
 #include "app/ProgParam.h"
 
+#include "platform/rtl/WholeFile.h"
+
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
 
@@ -43,20 +45,6 @@ void putLE32(QByteArray& out, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         out.append(char((v >> (8 * i)) & 0xFF));
-}
-
-bool writeAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -116,21 +104,15 @@ int TProgParam::SaveToFile(const QString& path)
     putLE32(out, uint32_t(trailer1_));
     putLE32(out, uint32_t(trailer2_));
 
-    // Written beside the file and renamed over it, so a failed save leaves the old file whole.
-    // Passwords are plain text in this format: the file is readable by its owner only.
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temp = target + ".tmp~";
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
+    // Written whole or not at all, so a failed save leaves the old file whole. Passwords are plain text in
+    // this format: the file is readable by its owner only, whatever mode it had.
+    rtl::TWholeFile file(info.absoluteFilePath(), 0600);
+    if (!file.Open()) {
         error("Ошибка при попытке открытия файла параметров!");
         return -1;
     }
-    ::fchmod(fd, 0600);
-    bool ok = writeAll(fd, out.constData(), size_t(out.size())) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
+    if (!QFile::setPermissions(file.TempPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.Write(out) ||
+        !file.Commit()) {
         error("Ошибка во время записи файла параметров!");
         return -1;
     }

@@ -1,5 +1,7 @@
 #include "platform/rtl/IniFile.h"
 
+#include "platform/rtl/WholeFile.h"
+
 #include "platform/rtl/CodePage.h"
 
 #include <QDir>
@@ -321,54 +323,10 @@ bool TIniFile::succeed()
 bool TIniFile::store(const Document& doc)
 {
     const QString file = path();
-    const QByteArray target = QFile::encodeName(file);
-    const QFileInfo info(file);
-    QByteArray tmpl = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName())
-                      + ".XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(QStringLiteral("Cannot write %1: %2").arg(file, systemError(errno)));
-
-    auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(tmpl.constData());
-        return fail(QStringLiteral("Cannot write %1: %2").arg(file, systemError(err)));
-    };
-
-    // A replaced file keeps its mode; a new one is its owner's only (settings name the operators).
-    struct stat st{};
-    const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0600;
-    if (::fchmod(fd, mode) != 0)
-        return abandon(errno);
-
-    const QByteArray data = doc.bytes();
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return abandon(errno);
-        done += n;
-    }
-    if (::fsync(fd) != 0)
-        return abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return fail(QStringLiteral("Cannot write %1: %2").arg(file, systemError(err)));
-    }
-    if (::rename(tmpl.constData(), target.constData()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.constData());
-        return fail(QStringLiteral("Cannot write %1: %2").arg(file, systemError(err)));
-    }
-    // Make the rename itself durable; a failure here leaves a whole file either way.
-    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    // A new file is its owner's only (settings name the operators); a replaced one keeps its mode.
+    QString why;
+    if (!WriteWholeFile(file, doc.bytes(), &why, 0600))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(file, why));
     return succeed();
 }
 

@@ -1,11 +1,13 @@
 #include "platform/xls/CompoundFile.h"
 
+#include "platform/rtl/WholeFile.h"
+
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>
 #include <gsf/gsf-input-stdio.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
-#include <gsf/gsf-output-stdio.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
 #include <map>
@@ -95,13 +97,8 @@ bool ReadCompoundFile(const std::string& file, std::vector<CompoundStream>& stre
 bool WriteCompoundFile(const std::string& file, const std::vector<CompoundStream>& streams, std::string& error)
 {
     initGsf();
-    GError* err = nullptr;
-    // The stdio sink writes a temporary file beside the target and renames it on a successful close.
-    GPtr<GsfOutput> sink(gsf_output_stdio_new(file.c_str(), &err));
-    if (!sink) {
-        error = takeError(err, "cannot create " + file);
-        return false;
-    }
+    // Made in memory, then written whole beside the target and renamed over it.
+    GPtr<GsfOutput> sink(gsf_output_memory_new());
     GPtr<GsfOutfile> ole(gsf_outfile_msole_new(sink.get()));
     bool ok = bool(ole);
     if (!ok)
@@ -149,9 +146,6 @@ bool WriteCompoundFile(const std::string& file, const std::vector<CompoundStream
         }
         g_object_unref(*it);
     }
-    // An error set on the sink before it closes makes it drop its temporary file instead of renaming it.
-    if (!ok)
-        gsf_output_set_error(sink.get(), 0, "%s", error.c_str());
     // Closing the container closes the sink under it.
     if (ole && !gsf_output_close(GSF_OUTPUT(ole.get())) && ok) {
         ok = false;
@@ -164,7 +158,17 @@ bool WriteCompoundFile(const std::string& file, const std::vector<CompoundStream
         error = e->message ? e->message : "cannot write " + file;
         ok = false;
     }
-    return ok;
+    if (!ok)
+        return false;
+    auto* memory = GSF_OUTPUT_MEMORY(sink.get());
+    const QByteArray bytes(reinterpret_cast<const char*>(gsf_output_memory_get_bytes(memory)),
+                           qsizetype(gsf_output_size(sink.get())));
+    QString why;
+    if (!rtl::WriteWholeFile(QString::fromStdString(file), bytes, &why)) {
+        error = why.toStdString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace xls

@@ -1,4 +1,5 @@
 // The workbook layer: a template opened, its first sheet's cells set, saved, and read back by libfreexl.
+#include "common/FullDisk.h"
 #include "common/testutil.h"
 #include "platform/xls/CompoundFile.h"
 #include "platform/xls/FreexlReader.h"
@@ -181,6 +182,18 @@ TEST(XlsWorkbook, PlacesOutsideTheSheetAndFailedSavesLeaveNothing)
     EXPECT_FALSE(book.Save(t.dir.file("no/such/folder/out.xls"), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(QDir(t.dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("pattern.xls")});
+
+    // A full disk: told, and the workbook saved before stays whole.
+    testutil::FullDisk disk;
+    const QString out = disk.file(QStringLiteral("out.xls"));
+    ASSERT_TRUE(book.Save(out, &error)) << error.toStdString();
+    const QByteArray saved = testutil::readFile(out);
+    ASSERT_TRUE(book.SetText(1, 1, QString(200, QLatin1Char('x'))));
+    disk.Fill();
+    EXPECT_FALSE(book.Save(out, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(testutil::readFile(out), saved);
+    EXPECT_EQ(disk.Files(), QStringList{QStringLiteral("out.xls")});
 }
 
 TEST(XlsApplication, FirstAndActiveWorkbooks)
