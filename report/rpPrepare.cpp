@@ -5,6 +5,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/WholeFile.h"
+#include "platform/system/PrintService.h"
 #include "report/rpDataHelpers.h"
 #include "report/rpDataset.h"
 #include "report/rpEMFPages.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -448,21 +450,35 @@ namespace {
 
 enum class TPrintEnd { Done, Cancelled, Refused };
 
-// Prints the chosen pages to the printer in force, or to the PDF file on the "Default printer".
-TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, const QString& pdfFile)
+// The pages are drawn into a PDF: the file itself on the "Default printer", else a document handed to the
+// printer's queue once whole (the toolkit's own job never says whether the print service took it).
+TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, const QString& pdfFile,
+                        QString* refusal)
 {
     TrpEMFPages& pages = *r->EMFPages;
     TrpPrinter& prn = Prn();
     const TrpPageInfo& first = pages.Pages(selected.first());
     prn.SetPrinterInfo(first.pgSize, first.pgWidth, first.pgHeight, first.pgOr);
-    const bool toPdf = !pdfFile.isEmpty();
-    std::unique_ptr<QPrinter> pdf;
-    QPrinter* printer = prn.Printer;
-    if (toPdf) {
-        pdf = prn.NewPdfPrinter(pdfFile);
-        printer = pdf.get();
-    }
-    printer->setDocName(QStringLiteral("Report: ") + (r->Title.isEmpty() ? rpLoadStr(55209) : r->Title));
+    const bool toFile = !pdfFile.isEmpty();
+    QTemporaryDir spool;
+    const QString document = toFile ? pdfFile : spool.filePath(QStringLiteral("job.pdf"));
+    if (!toFile && !spool.isValid())
+        return TPrintEnd::Refused;
+    const std::unique_ptr<QPrinter> pdf = prn.NewPdfPrinter(document);
+    QPrinter* printer = pdf.get();
+    // On a printer the page is laid out on its paper as the printer prints it: its margins, its printable area.
+    const auto takePaper = [&] {
+        if (toFile) {
+            printer->setPageLayout(prn.NewPdfPrinter(QString())->pageLayout());
+        } else {
+            printer->setFullPage(prn.Printer->fullPage());
+            printer->setPageLayout(prn.Printer->pageLayout());
+        }
+    };
+    if (!toFile)
+        takePaper();
+    const QString title = QStringLiteral("Report: ") + (r->Title.isEmpty() ? rpLoadStr(55209) : r->Title);
+    printer->setDocName(title);
 
     QPainter painter;
     if (!painter.begin(printer))
@@ -472,18 +488,11 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
         TrpPageInfo& page = pages.Pages(i);
         for (int c = 0; c < copies; ++c) {
             if (!prn.IsEqual(page.pgSize, page.pgWidth, page.pgHeight, page.pgOr)) {
+                // One document: the next page takes the new paper.
                 prn.SetPrinterInfo(page.pgSize, page.pgWidth, page.pgHeight, page.pgOr);
-                if (toPdf) {
-                    // One file: the next page takes the new paper.
-                    const auto fresh = prn.NewPdfPrinter(QString());
-                    printer->setPageLayout(fresh->pageLayout());
-                    if (!firstPage)
-                        printer->newPage();
-                } else {
-                    // Another paper on a printer is another document.
-                    if (!painter.end() || !painter.begin(printer))
-                        return TPrintEnd::Refused;
-                }
+                takePaper();
+                if (!firstPage)
+                    printer->newPage();
             } else if (!firstPage) {
                 printer->newPage();
             }
@@ -517,6 +526,14 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
         }
     }
     if (!painter.end() || printer->printerState() == QPrinter::Error)
+        return TPrintEnd::Refused;
+    if (toFile)
+        return TPrintEnd::Done;
+    if (!rpPdfWhole(document)) {
+        *refusal = QString::fromUtf8("Задание не удалось подготовить целиком.");
+        return TPrintEnd::Refused;
+    }
+    if (!sys::SubmitPrintJob(prn.Printers.value(prn.PrinterIndex), document, title, refusal))
         return TPrintEnd::Refused;
     return TPrintEnd::Done;
 }
@@ -558,7 +575,10 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         return false;
     }
     TPrintEnd end = TPrintEnd::Cancelled;
-    auto work = [&] { end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString()); };
+    QString refusal;
+    auto work = [&] {
+        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal);
+    };
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
         form.setWindowTitle(windowCaption(r, 55203));
@@ -594,7 +614,7 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         if (toPdf)
             rpTellFileNotWritten(pdfFile);
         else
-            rpTellPrinterRefused(prn.Printers.value(prn.PrinterIndex));
+            rpTellPrinterRefused(prn.Printers.value(prn.PrinterIndex), refusal);
         return false;
     }
     return false;

@@ -1,5 +1,6 @@
 #include "report/rpPrintOutput.h"
 
+#include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/system/SystemInfo.h"
 #include "report/rpPrinter.h"
@@ -119,10 +120,14 @@ bool rpPdfWhole(const QString& file)
     return f.read(4) == "xref";
 }
 
-void rpTellPrinterRefused(const QString& printer)
+void rpTellPrinterRefused(const QString& printer, const QString& reason)
 {
-    ctl::MessageBox(u("Принтер «%1» не принял задание. Отчёт не напечатан.").arg(printer), u("Ошибка!"),
-                    ctl::MB_OK | ctl::MB_ICONERROR);
+    Dbg().Print("Print: the printer \"%s\" did not take the job: %s", qUtf8Printable(printer),
+                reason.isEmpty() ? "no reason given" : qUtf8Printable(reason));
+    QString text = u("Принтер «%1» не принял задание. Отчёт не напечатан.").arg(printer);
+    if (!reason.isEmpty())
+        text += u("\n\nСистема печати: %1").arg(reason);
+    ctl::MessageBox(text, u("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
 }
 
 // ---- the system's print dialog ------------------------------------------------------------------------

@@ -24,7 +24,8 @@ void rpTellFileNotWritten(const QString& file, const QString& reason);
 // Whether a PDF file holds a whole document: its end names where its cross-reference table starts, and
 // the table is there (a file that lost any of its bytes has it elsewhere, or no end at all).
 bool rpPdfWhole(const QString& file);
-void rpTellPrinterRefused(const QString& printer);
+// The printer's queue did not take the job; reason: what the print service said. Told, and logged.
+void rpTellPrinterRefused(const QString& printer, const QString& reason = QString());
 
 // The system's print dialog for a report: a printer of the print service, or a PDF file proposed under
 // the report's name, with copies and a page range. A file is checked (and asked about when it exists)

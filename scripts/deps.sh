@@ -15,7 +15,7 @@ packages=(
   poppler-utils locales
   qt6-translations-l10n
   xvfb xauth xdotool imagemagick x11-apps openbox
-  cups cups-client cups-bsd
+  cups cups-client cups-bsd libcups2-dev
 )
 
 missing=()

@@ -270,17 +270,20 @@ TEST_F(PrintTest, AChosenFileOrAPrinterThatCannotTakeTheJobIsTold)
     EXPECT_EQ(boxes.AskedSoFar()[0].text, QString::fromUtf8("Отчёт не сохранён в файл\n%1\n\nПапка %2 не существует.")
                                                .arg(gone, dir.filePath("gone")));
 
-    // A printer of the print service that refuses the job: a PDF printer writing where nothing can be
-    // written stands in for it.
-    QPrinter refusing(QPrinter::HighResolution);
-    refusing.setOutputFormat(QPrinter::PdfFormat);
+    // A printer whose print service is not there: the job fails, and is told with the printer's name and
+    // what was said of it. (A queue that refuses jobs: CupsQueue below.)
+    QPrinter office(QPrinter::HighResolution);
     const rtl::TScopeGuard restore([] { Prn().SetPrinter(nullptr, {}, -1); });
-    Prn().SetPrinter(&refusing, {"Office"}, 0);
-    refusing.setOutputFileName("/proc/1/velt.pdf");
+    Prn().SetPrinter(&office, {"Office"}, 0);
+    const QByteArray savedServer = qgetenv("CUPS_SERVER");
+    const rtl::TScopeGuard server([&] { savedServer.isNull() ? qunsetenv("CUPS_SERVER") : qputenv("CUPS_SERVER", savedServer); });
+    qputenv("CUPS_SERVER", QFile::encodeName(dir.filePath("no-service.sock")));
     boxes.Clear();
     EXPECT_FALSE(rpPrintPreparedReport(f.report.get(), "", 1));
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.AskedSoFar()[0].text, QString::fromUtf8("Принтер «Office» не принял задание. Отчёт не напечатан."));
+    EXPECT_TRUE(boxes.AskedSoFar()[0].text.startsWith(
+        QString::fromUtf8("Принтер «Office» не принял задание. Отчёт не напечатан.\n\nСистема печати: ")))
+        << boxes.AskedSoFar()[0].text.toStdString();
     EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONERROR);
 }
 
