@@ -4,6 +4,7 @@
 #include "Devices/VELT_B/Velt_B.h"
 #include "Devices/VELT_C/Velt_c.h"
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "platform/controls/FormFont.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/IniFile.h"
@@ -245,7 +246,7 @@ void TDevicesSources::SaveSettings(const QString& iniPath)
     // stay as they were.
     if (TypeId > 0 && !iniPath.isEmpty()) {
         rtl::TIniFile ini(iniPath);
-        ini.WriteString(DeviceSectionName(Number), QStringLiteral("TypeDev"), DeviceTypeText(TypeId - 1));
+        IniWriteString(ini, DeviceSectionName(Number), QStringLiteral("TypeDev"), DeviceTypeText(TypeId - 1));
     }
 }
 

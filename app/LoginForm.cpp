@@ -6,6 +6,7 @@
 #include "app/ProgParam.h"
 #include "app/WorkFolder.h"
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/IniFile.h"
 
@@ -137,8 +138,7 @@ void TfmLogin::bOkClick()
     case 0: {
         OperatorName = name;
         rtl::TIniFile ini(WorkFile(WorkDir, "VELT.ini"));
-        if (!ini.WriteString("Methods", "Operator", name))
-            Dbg().Print("TfmLogin: %s", ini.LastError().toUtf8().constData());
+        IniWriteString(ini, QStringLiteral("Methods"), QStringLiteral("Operator"), name);
         done(ctl::mrOk);
         break;
     }

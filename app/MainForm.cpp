@@ -8,6 +8,7 @@
 #include "app/WorkFolder.h"
 #include "Devices/Manager.h"
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "app/ConverterDB.h"
 #include "db/JournalTableCheck.h"
 #include "db/DBInfoPribors.h"
@@ -113,8 +114,6 @@ TfmMain::TfmMain(const QString& appDir, Options options)
     WorkDir = ResolveWorkDir(AppDir, sys::DocumentsFolder());
     // Without a folder to write in, the program would run with no log and lose what it should keep.
     CheckWorkDir(WorkDir);
-    // Damage the data layer reads around (a memo pointer past the end) goes to the log.
-    dbf::SetWarningHandler([](const QString& text) { Dbg().Print("%s", text.toUtf8().constData()); });
     Dbg().SetBaseName(QDir(WorkDir).filePath(QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()));
     Dbg().Print("Construct - OK");
 
@@ -515,8 +514,7 @@ void TfmMain::FormDestroy()
         {"Удаление менеджера устройств-источников...", nullptr, [&] { Manager.reset(); }},
         {"Сохранение настроек в *.ini файле...",
          [&] {
-             if (!ini.WriteBool("WindowState", "wsMaximized", isMaximized()))
-                 Dbg().Print("%s", b(ini.LastError()).constData());
+             IniWriteBool(ini, QStringLiteral("WindowState"), QStringLiteral("wsMaximized"), isMaximized());
          },
          nullptr},
         // A start-up that ended before the journal read its settings leaves the user's ones as they are.

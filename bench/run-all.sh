@@ -19,7 +19,7 @@ build=${1:-$here/../build}
 bin=$build/bench
 sizes=${VELT_BENCH_SIZES:-10000 100000 1000000}
 min_time=${BENCH_MIN_TIME:-0.2}
-sized=(bench_dbf_journal bench_journal_filing bench_grid_paint bench_program_open bench_report_journal_window)
+sized=(bench_dbf_journal bench_journal_filing bench_grid_paint bench_program_open bench_report_journal_window bench_table_close)
 once=()
 for path in "$bin"/bench_*; do
     program=$(basename "$path")
@@ -104,6 +104,7 @@ GOALS = [
     ("dbf_journal", r"BM_ColdFilteredView", "< 50 ms at 1,000,000; second_ms (the same filter at once after) <= 50 ms",
      {M: both(at_most(50), counter("second_ms", 50))}),
     ("dbf_journal", r"BM_FullScanEveryField", ">= 500 MB/s", {"*": lambda b: b.get("bytes_per_second", 0) >= 500e6}),
+    ("table_close", r"BM_CloseWhileTheSurnameIndexIsMade", "<= 50 ms at 1,000,000 (the slowest of five closes)", {M: at_most(50)}),
     ("grid_paint", r".", "<= 3 ms at every size", {"*": at_most(3)}),
     ("grid_export", r"BM_Export", "< 1 s (100,000 records)", {"once": at_most(1000)}),
     ("grid_export", r"BM_Import", "< 2 s (100,000 records)", {"once": at_most(2000)}),

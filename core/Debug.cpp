@@ -1,4 +1,5 @@
 #include "core/Debug.h"
+#include "platform/rtl/Log.h"
 
 #include <QFile>
 
@@ -339,6 +340,11 @@ void TDebug::PrintDebug(const char* fmt, ...)
     VPrint("", fmt, args);
     va_end(args);
 }
+
+namespace {
+// What the platform layers log (rtl::Log) goes to this log too.
+[[maybe_unused]] const bool platformLinesHere = (rtl::SetLogHandler([](const QString& text) { Dbg().Print("%s", text.toUtf8().constData()); }), true);
+} // namespace
 
 TDebug& Dbg()
 {

@@ -8,6 +8,7 @@
 #include "platform/data/FloatField.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatFloat.h"
+#include "platform/rtl/Log.h"
 #include "platform/rtl/ScopeGuard.h"
 #include <QFile>
 #include <cmath>
@@ -65,6 +66,7 @@ void TDBGridExExport::ExportWalk(QIODevice* stream, bool exportAll, int maxRecor
             try {
                 grid->RestoreBookmark();
             } catch (...) {
+                rtl::Log(QStringLiteral("Export: the grid's place not restored: ") + rtl::ExceptionText(std::current_exception()));
             }
             ds->EnableControls();
         });

@@ -480,7 +480,7 @@ bool TDBLookupGridEx::LocateKey()
     try {
         return ds->Locate(keyField_, keyValue_, {});
     } catch (...) {
-        return false;  // a locate that fails leaves the key as it is
+        return false;  // a locate that raises counts as not found, by design, and leaves the key as it is
     }
 }
 

@@ -7,6 +7,7 @@
 #include "journal/ConsReport.h"
 
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "core/Measurement.h"
 #include "db/DBInfoPribors.h"
 #include "db/JournalSchemas.h"
@@ -105,6 +106,7 @@ void TfmDefault_MP_Akt::LoadColumnWidths(rtl::TIniFile& ini)
             DBGrid->Columns().GetColumn(i)->SetWidth(
                 ini.ReadInteger(kSizeTable, QString::fromLatin1(kColumns[i].field), kColumns[i].width));
     } catch (...) {
+        // Silent by design: a damaged section changes no width and says nothing.
     }
 }
 
@@ -114,8 +116,9 @@ void TfmDefault_MP_Akt::SaveColumnWidths(rtl::TIniFile& ini)
         if (!DBGrid || DBGrid->Columns().Count() < kColumnCount)
             return;
         for (int i = 0; i < kColumnCount; ++i)
-            ini.WriteInteger(kSizeTable, QString::fromLatin1(kColumns[i].field), DBGrid->Columns().GetColumn(i)->GetWidth());
+            IniWriteInteger(ini, kSizeTable, QString::fromLatin1(kColumns[i].field), DBGrid->Columns().GetColumn(i)->GetWidth());
     } catch (...) {
+        // Silent by design, as when they are read; a write that fails is logged by IniWriteInteger.
     }
 }
 
@@ -223,7 +226,7 @@ void TfmDefault_MP_Akt::ReadIni(rtl::TIniFile& ini)
 void TfmDefault_MP_Akt::WriteIni(rtl::TIniFile& ini)
 {
     writeVideoSettings(ini);
-    ini.WriteBool(kMethods, QStringLiteral("ProgUseOnlyForAlkozamok"), Settings.OnlyForAlkozamok != 0);
+    IniWriteBool(ini, kMethods, QStringLiteral("ProgUseOnlyForAlkozamok"), Settings.OnlyForAlkozamok != 0);
     SaveColumnWidths(ini);
 }
 

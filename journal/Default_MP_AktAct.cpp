@@ -15,6 +15,7 @@
 #include "platform/data/BlobStream.h"
 #include "platform/data/Field.h"
 #include "platform/graphics/Bitmap.h"
+#include "platform/rtl/Log.h"
 
 
 void TfmDefault_MP_Akt::NewMeasure(const TVELTMeasurement* rec, int refresh)
@@ -99,6 +100,7 @@ bool TfmDefault_MP_Akt::FixPhoto(const QImage& frame)
         // Taken in this act: saving the act stores it, however the act was opened.
         PhotoFixed = true;
     } catch (...) {
+        Dbg().Print("FixPhoto: no photo: %s", rtl::ExceptionText(std::current_exception()).toUtf8().constData());
         Photo.reset();
     }
     Window->ShowPhoto(Photo.get());

@@ -1,11 +1,13 @@
 #include "journal/JournalControllerBase.h"
 
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "grid/DBGridEx.h"
 #include "journal/CellLook.h"
 #include "journal/Default_MP_Filter.h"
 #include "journal/JournalErrors.h"
 #include "core/CriticalSection.h"
+#include "platform/rtl/Log.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/ADOConnection.h"
@@ -227,6 +229,8 @@ void TJournalControllerBase::DeleteRecords()
         try {
             RefreshView(-1);
         } catch (...) {
+            Dbg().Print("DeleteRecords: the journal not read again: %s",
+                        rtl::ExceptionText(std::current_exception()).toUtf8().constData());
         }
     }
 }
@@ -298,8 +302,8 @@ void TJournalControllerBase::readVideoSettings(rtl::TIniFile& ini, int maxQualit
 
 void TJournalControllerBase::writeVideoSettings(rtl::TIniFile& ini)
 {
-    ini.WriteBool(kMethods, QStringLiteral("Video"), Settings.VideoOn != 0);
-    ini.WriteInteger(kMethods, QStringLiteral("JpegQuality"), Settings.JpegQuality);
+    IniWriteBool(ini, kMethods, QStringLiteral("Video"), Settings.VideoOn != 0);
+    IniWriteInteger(ini, kMethods, QStringLiteral("JpegQuality"), Settings.JpegQuality);
 }
 
 void TJournalControllerBase::StartWaiting()

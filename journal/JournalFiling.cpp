@@ -16,9 +16,11 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -197,21 +199,26 @@ void TJournalFiling::CreateBase()
 
 bool TJournalFiling::PatchDbfHeader(const QString& path)
 {
-    try {
-        Dbg().Print("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы) на 0x57, т.е. на 'ascii' ANSI...");
-        QFile file(path);
-        if (!file.open(QIODevice::ReadWrite) || file.size() <= db::kCodePageByteOffset)
-            throw std::runtime_error("open");
-        const char byte = char(db::kCodePageByteAnsi);
-        if (!file.seek(db::kCodePageByteOffset) || file.write(&byte, 1) != 1 || !file.flush())
-            throw std::runtime_error("write");
-        file.close();
-        Dbg().Print("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы) на 0x57, т.е. на 'ascii' ANSI - Выполнено");
-        return true;
-    } catch (...) {
-        Dbg().Print("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы)");
+    Dbg().Print("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы) на 0x57, т.е. на 'ascii' ANSI...");
+    QFile file(path);
+    const char byte = char(db::kCodePageByteAnsi);
+    QString error;
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        error = file.errorString();
+    else if (file.size() <= db::kCodePageByteOffset)
+        error = QStringLiteral("the file holds no header (%1 bytes)").arg(file.size());
+    else if (!file.seek(db::kCodePageByteOffset) || file.write(&byte, 1) != 1 || !file.flush())
+        error = file.errorString();
+    else if (::fsync(file.handle()) != 0)
+        error = QString::fromLocal8Bit(std::strerror(errno));
+    if (!error.isEmpty()) {
+        Dbg().Print("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы): %s: %s", path.toUtf8().constData(),
+                    error.toUtf8().constData());
         return false;
     }
+    file.close();
+    Dbg().Print("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы) на 0x57, т.е. на 'ascii' ANSI - Выполнено");
+    return true;
 }
 
 double TJournalFiling::RoundIzm(double v)

@@ -54,15 +54,12 @@ void TProtocol::Attach(TSerialPort* port)
 
 uint8_t TProtocol::Configure(uint32_t baud, int, int)
 {
-    if (!port_)
+    setUpError_.clear();
+    if (!port_) {
+        setUpError_ = QStringLiteral("no port");
         return 0;
-    if (!port_->SetParams(baud, NOPARITY, ONESTOPBIT))
-        return 0;
-    // Reads take what is there; the waits are ours.
-    if (!port_->SetTimeouts(UINT32_MAX, 0, 0, 0, 0))
-        return 0;
-    port_->Purge();
-    return 1;
+    }
+    return port_->SetUpLine(baud, &setUpError_) ? 1 : 0;
 }
 
 void TProtocol::Abort()

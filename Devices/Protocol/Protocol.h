@@ -10,6 +10,7 @@
 #include "Devices/Protocol/Codec.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <atomic>
 #include <condition_variable>
@@ -47,8 +48,9 @@ public:
 
     // Ordinal 1: the open port (not owned); null detaches.
     void Attach(TSerialPort* port);
-    // Ordinal 2: the line at baud 8N1; 0 on failure.
+    // Ordinal 2: the line at baud 8N1; 0 on failure, SetUpError() then saying why.
     uint8_t Configure(uint32_t baud, int, int);
+    const QString& SetUpError() const { return setUpError_; }
     // Ordinal 3: one request.
     int32_t Send(const uint8_t* request, uint16_t length, int, int);
     // Ordinal 4: one answer into buffer; *count is its length when complete.
@@ -72,6 +74,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     bool aborted_ = false;
+    QString setUpError_;
 };
 
 // Little-endian fields.

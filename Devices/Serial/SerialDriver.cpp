@@ -1,6 +1,7 @@
 #include "Devices/Serial/SerialDriver.h"
 #include "Devices/Serial/SerialPanel.h"
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/system/SerialPorts.h"
@@ -115,9 +116,7 @@ void TSerialDriver::SaveSettings(const QString& iniPath, int number)
     int port = OpenPortNumber();
     if (port <= 0)
         port = KeptPort.load();
-    bool ok = ini.WriteString(section, QStringLiteral("TypeDev"), Name);
-    ok = SaveKeys(ini, section) && ok;
-    ok = ini.WriteString(section, QStringLiteral("COM"), port > 0 ? QStringLiteral("COM%1").arg(port) : QStringLiteral(" ")) && ok;
-    if (!ok)
-        Dbg().Print("%s SaveSettings: %s", Name.toUtf8().constData(), ini.LastError().toUtf8().constData());
+    IniWriteString(ini, section, QStringLiteral("TypeDev"), Name);
+    SaveKeys(ini, section);
+    IniWriteString(ini, section, QStringLiteral("COM"), port > 0 ? QStringLiteral("COM%1").arg(port) : QStringLiteral(" "));
 }

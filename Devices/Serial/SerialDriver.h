@@ -117,7 +117,7 @@ protected:
     // After LoadSettings, whatever it found.
     virtual void SettingsLoaded() {}
     virtual void LoadKeys(rtl::TIniFile&, const QString& /*section*/) {}
-    virtual bool SaveKeys(rtl::TIniFile&, const QString& /*section*/) { return true; }
+    virtual void SaveKeys(rtl::TIniFile&, const QString& /*section*/) {}
     // The number of the open port, or -1.
     virtual int OpenPortNumber() const = 0;
 

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -175,8 +176,10 @@ void TSerialPort::leave()
 bool TSerialPort::Purge()
 {
     int fd, a, c;
-    if (!enter(fd, a, c))
+    if (!enter(fd, a, c)) {
+        errno = EBADF;
         return false;
+    }
     const bool ok = ::tcflush(fd, TCIOFLUSH) == 0;
     leave();
     return ok;
@@ -185,12 +188,16 @@ bool TSerialPort::Purge()
 bool TSerialPort::SetParams(uint32_t baudRate, uint8_t parity, uint8_t stopBits)
 {
     int fd, a, c;
-    if (!enter(fd, a, c))
+    if (!enter(fd, a, c)) {
+        errno = EBADF;
         return false;
+    }
     bool ok = false;
     termios tio{};
     speed_t speed;
-    if (speedOf(baudRate, speed) && parity <= SPACEPARITY && stopBits <= TWOSTOPBITS && ::tcgetattr(fd, &tio) == 0) {
+    if (!speedOf(baudRate, speed) || parity > SPACEPARITY || stopBits > TWOSTOPBITS)
+        errno = EINVAL;
+    else if (::tcgetattr(fd, &tio) == 0) {
         ::cfsetispeed(&tio, speed);
         ::cfsetospeed(&tio, speed);
         tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -206,9 +213,11 @@ bool TSerialPort::SetParams(uint32_t baudRate, uint8_t parity, uint8_t stopBits)
         if (stopBits != ONESTOPBIT)
             tio.c_cflag |= CSTOPB;
         ok = ::tcsetattr(fd, TCSANOW, &tio) == 0;
+        const int saved = errno;
         // RTS off; a line without modem controls (a pseudo-terminal) refuses it, which does no harm.
         int rts = TIOCM_RTS;
         ::ioctl(fd, TIOCMBIC, &rts);
+        errno = saved;
     }
     leave();
     return ok;
@@ -218,10 +227,26 @@ bool TSerialPort::SetTimeouts(uint32_t readInterval, uint32_t readTotalMultiplie
                               uint32_t writeTotalMultiplier, uint32_t writeTotalConstant)
 {
     std::lock_guard<std::mutex> g(lock_);
-    if (Handle < 0)
+    if (Handle < 0) {
+        errno = EBADF;
         return false;
+    }
     timeouts_ = {readInterval, readTotalMultiplier, readTotalConstant, writeTotalMultiplier, writeTotalConstant};
     return true;
+}
+
+bool TSerialPort::SetUpLine(uint32_t baudRate, QString* why)
+{
+    const char* step = nullptr;
+    if (!SetParams(baudRate, NOPARITY, ONESTOPBIT))
+        step = "SetParams";
+    else if (!SetTimeouts(UINT32_MAX, 0, 0, 0, 0))
+        step = "SetTimeouts";
+    else if (!Purge())
+        step = "Purge";
+    if (step && why)
+        *why = QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(errno)));
+    return !step;
 }
 
 int TSerialPort::DataIn(void* buffer, int count)

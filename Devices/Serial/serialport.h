@@ -28,18 +28,23 @@ public:
     enum WaitResult { WaitDataArrived = 0, WaitAborted = 1, WaitTimeout = 2, WaitError = 3 };
 
     TSerialPort();
-    ~TSerialPort();
+    virtual ~TSerialPort();
     TSerialPort(const TSerialPort&) = delete;
     TSerialPort& operator=(const TSerialPort&) = delete;
 
     bool Open(uint16_t portNumber);
     void Close();
     bool IsOpen() const;
+    // The settings of the line; each sets errno when it fails. Virtual: a test puts a line of its own in place.
     // Discards what is waiting in both directions.
-    bool Purge();
-    bool SetParams(uint32_t baudRate, uint8_t parity, uint8_t stopBits);
-    bool SetTimeouts(uint32_t readInterval, uint32_t readTotalMultiplier, uint32_t readTotalConstant,
-                     uint32_t writeTotalMultiplier, uint32_t writeTotalConstant);
+    virtual bool Purge();
+    virtual bool SetParams(uint32_t baudRate, uint8_t parity, uint8_t stopBits);
+    virtual bool SetTimeouts(uint32_t readInterval, uint32_t readTotalMultiplier, uint32_t readTotalConstant,
+                             uint32_t writeTotalMultiplier, uint32_t writeTotalConstant);
+    // The line as the instrument protocols use it: baudRate 8N1, reads that take at once what is there (the
+    // protocols wait on their own terms), both queues emptied. False when a step fails; why then names the
+    // step and the system's reason.
+    bool SetUpLine(uint32_t baudRate, QString* why);
     // One read of count bytes under the time-outs; returns how many arrived (fewer when the line fell silent).
     int DataIn(void* buffer, int count);
     // One write of count bytes; returns how many went.

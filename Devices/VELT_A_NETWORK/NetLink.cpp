@@ -18,7 +18,10 @@ int msLeft(Clock::time_point deadline)
 
 } // namespace
 
-TNetLink::TNetLink(std::unique_ptr<proto::TCodec> codec) : codec_(std::move(codec)) {}
+TNetLink::TNetLink(std::unique_ptr<proto::TCodec> codec, std::unique_ptr<TSerialPort> port)
+    : codec_(std::move(codec)), port_(port ? std::move(port) : std::make_unique<TSerialPort>())
+{
+}
 
 TNetLink::~TNetLink()
 {
@@ -29,27 +32,23 @@ void TNetLink::Setup(int) {}
 
 bool TNetLink::IsOpen() const
 {
-    return port_.IsOpen() && !port_.LineLost();
+    return port_->IsOpen() && !port_->LineLost();
 }
 
 bool TNetLink::Open(uint8_t port)
 {
     Close();
-    if (aborted_ || port == 0 || !port_.Open(port))
+    if (aborted_ || port == 0 || !port_->Open(port))
         return false;
     pending_.clear();
     codec_->Reset();
     return true;
 }
 
-void TNetLink::Configure(uint32_t baud, int, int)
+bool TNetLink::Configure(uint32_t baud, int, int)
 {
-    if (!port_.IsOpen())
-        return;
-    port_.SetParams(baud, NOPARITY, ONESTOPBIT);
-    // Reads take what is there; the waits are ours.
-    port_.SetTimeouts(UINT32_MAX, 0, 0, 0, 0);
-    port_.Purge();
+    setUpError_.clear();
+    return port_->SetUpLine(baud, &setUpError_);
 }
 
 void TNetLink::SetTimeouts(int, int, uint32_t timeoutMs, int, int)
@@ -64,34 +63,34 @@ void TNetLink::SetSynchro(uint32_t ms)
 
 void TNetLink::Close()
 {
-    port_.Close();
+    port_->Close();
     pending_.clear();
 }
 
 void TNetLink::Abort()
 {
     aborted_ = true;
-    port_.Abort();
+    port_->Abort();
 }
 
 bool TNetLink::Pause(int ms)
 {
     if (aborted_)
         return true;
-    if (!port_.IsOpen())
+    if (!port_->IsOpen())
         return false;
-    port_.Pause(uint32_t(ms > 0 ? ms : 0));
+    port_->Pause(uint32_t(ms > 0 ? ms : 0));
     return true;
 }
 
 bool TNetLink::readSome(int ms)
 {
-    if (aborted_ || !port_.IsOpen())
+    if (aborted_ || !port_->IsOpen())
         return false;
     uint8_t chunk[256];
-    if (port_.WaitData(uint32_t(ms)) != TSerialPort::WaitDataArrived)
+    if (port_->WaitData(uint32_t(ms)) != TSerialPort::WaitDataArrived)
         return false;
-    const int n = port_.DataIn(chunk, sizeof chunk);
+    const int n = port_->DataIn(chunk, sizeof chunk);
     if (n <= 0)
         return false;
     pending_.append(reinterpret_cast<const char*>(chunk), n);
@@ -107,7 +106,7 @@ QByteArray TNetLink::drain()
         bytes += pending_;
         pending_.clear();
     }
-    port_.Purge();
+    port_->Purge();
     return bytes;
 }
 
@@ -133,7 +132,7 @@ std::vector<TLateAnswer> TNetLink::TakeLateAnswers()
 
 void TNetLink::Reset()
 {
-    if (!port_.IsOpen())
+    if (!port_->IsOpen())
         return;
     // A late answer still on its way would be taken for the next instrument's: wait until the line is quiet.
     const auto deadline = Clock::now() + std::chrono::milliseconds(synchro_);
@@ -157,7 +156,7 @@ QByteArray TNetLink::EncodeRequest(const uint8_t* request, uint16_t length, uint
 
 int32_t TNetLink::Send(const uint8_t* request, uint16_t length, uint16_t netNumber)
 {
-    if (!port_.IsOpen() || port_.LineLost())
+    if (!port_->IsOpen() || port_->LineLost())
         return kLineFailed;
     // A new request: what an earlier exchange left no longer counts, but an answer in it is kept to be told.
     // After one that ended as it should the line holds nothing, and the clearing (a costly call on an idle line
@@ -170,7 +169,7 @@ int32_t TNetLink::Send(const uint8_t* request, uint16_t length, uint16_t netNumb
     lastNet_ = netNumber;
     lastRequest_ = length > 0 ? request[0] : 0;
     const QByteArray frame = EncodeRequest(request, length, netNumber);
-    if (port_.DataOut(frame.constData(), int(frame.size())) != frame.size())
+    if (port_->DataOut(frame.constData(), int(frame.size())) != frame.size())
         return kLineFailed;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_);
     bool garbage = false;
@@ -197,7 +196,7 @@ int32_t TNetLink::Send(const uint8_t* request, uint16_t length, uint16_t netNumb
             return kTimeout;
         const int left = msLeft(deadline);
         if (left <= 0 || !readSome(left)) {
-            if (port_.LineLost())
+            if (port_->LineLost())
                 return kLineFailed;
             if (aborted_ || msLeft(deadline) <= 0)
                 return garbage ? kGarbled : kTimeout;
@@ -211,7 +210,7 @@ int32_t TNetLink::Receive(uint8_t* buffer, uint16_t capacity, uint16_t* count, u
         *count = 0;
     if (aux)
         *aux = 0;
-    if (!port_.IsOpen() || port_.LineLost())
+    if (!port_->IsOpen() || port_->LineLost())
         return kLineFailed;
     // The time-out is the longest silence between two bytes of the answer.
     for (;;) {
@@ -238,7 +237,7 @@ int32_t TNetLink::Receive(uint8_t* buffer, uint16_t capacity, uint16_t* count, u
         if (aborted_)
             return kTimeout;
         if (!readSome(int(timeout_)))
-            return port_.LineLost() ? kLineFailed : kTimeout;
+            return port_->LineLost() ? kLineFailed : kTimeout;
     }
 }
 

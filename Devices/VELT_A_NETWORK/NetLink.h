@@ -43,7 +43,8 @@ struct TLateAnswer {
 
 class TNetLink {
 public:
-    explicit TNetLink(std::unique_ptr<proto::TCodec> codec = proto::MakeCodec());
+    // port: the line to use (a test gives one of its own), else a serial port.
+    explicit TNetLink(std::unique_ptr<proto::TCodec> codec = proto::MakeCodec(), std::unique_ptr<TSerialPort> port = nullptr);
     ~TNetLink();
     TNetLink(const TNetLink&) = delete;
     TNetLink& operator=(const TNetLink&) = delete;
@@ -51,7 +52,10 @@ public:
     void Setup(int);
     bool IsOpen() const;
     bool Open(uint8_t port);
-    void Configure(uint32_t baud, int, int);
+    // The open line at baud 8N1. False when it could not be set up: SetUpError() says which step failed
+    // and why, and the line is left as it is for the caller to close.
+    bool Configure(uint32_t baud, int, int);
+    const QString& SetUpError() const { return setUpError_; }
     // The time-out of the next sends or receives.
     void SetTimeouts(int, int, uint32_t timeoutMs, int, int);
     // How long a reset waits for the line to fall silent.
@@ -82,7 +86,8 @@ private:
     void keepLate(const QByteArray& leftOver);
 
     std::unique_ptr<proto::TCodec> codec_;
-    TSerialPort port_;
+    std::unique_ptr<TSerialPort> port_;
+    QString setUpError_;
     QByteArray pending_;
     uint32_t timeout_ = 150;
     uint32_t synchro_ = 500;

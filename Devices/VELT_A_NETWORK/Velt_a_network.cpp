@@ -1,6 +1,7 @@
 #include "Devices/VELT_A_NETWORK/Velt_a_network.h"
 #include "Devices/VELT_A_NETWORK/NetPanel.h"
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/rtl/IniFile.h"
@@ -117,8 +118,8 @@ TNetPacket ParseNetPacket(const uint8_t* p, rtl::TDateTime now)
     return k;
 }
 
-TVelt_A_NETWORK::TVelt_A_NETWORK(const QString& name, int typeId)
-    : TSerialDriver(name, typeId), Link(std::make_unique<net::TNetLink>())
+TVelt_A_NETWORK::TVelt_A_NETWORK(const QString& name, int typeId, std::unique_ptr<net::TNetLink> link)
+    : TSerialDriver(name, typeId), Link(link ? std::move(link) : std::make_unique<net::TNetLink>())
 {
     Dbg().Print("Create %s...", b(Name).constData());
     Pending.pollPeriod = 100;
@@ -196,9 +197,9 @@ void TVelt_A_NETWORK::LoadKeys(rtl::TIniFile& ini, const QString& section)
     VerificationAlarm = ini.ReadInteger(section, QStringLiteral("verification_alarm"), 30);
 }
 
-bool TVelt_A_NETWORK::SaveKeys(rtl::TIniFile& ini, const QString& section)
+void TVelt_A_NETWORK::SaveKeys(rtl::TIniFile& ini, const QString& section)
 {
-    return ini.WriteString(section, QStringLiteral("netnums"), FormatNetNumbers(Edited));
+    IniWriteString(ini, section, QStringLiteral("netnums"), FormatNetNumbers(Edited));
 }
 
 void TVelt_A_NETWORK::SettingsLoaded()
@@ -353,8 +354,16 @@ void TVelt_A_NETWORK::Execute()
                         Sleep(int(Active.pollPeriod - spent)); // the step closed the line
                 }
             } else if (S.state == TNetState::Search || S.state == TNetState::Poll) {
-                if (link.Open(uint8_t(Active.port))) {
-                    link.Configure(1200, 0, 0);
+                // A line that cannot be set up is one that cannot be opened: left at another speed it would
+                // only garble every exchange.
+                bool opened = link.Open(uint8_t(Active.port));
+                if (opened && !link.Configure(1200, 0, 0)) {
+                    Dbg().Print("%s COM%i: the line is not set up: %s", b(Name).constData(), int(Active.port),
+                                b(link.SetUpError()).constData());
+                    link.Close();
+                    opened = false;
+                }
+                if (opened) {
                     link.SetSynchro(Active.synchroTimeout);
                 } else if (!Terminated()) {
                     before = S.state;

@@ -83,7 +83,8 @@ std::string NetAnswerText(const uint8_t* packet, bool poll);
 
 class TVelt_A_NETWORK : public TSerialDriver {
 public:
-    TVelt_A_NETWORK(const QString& name, int typeId);
+    // link: the line's protocol object (a test gives one over a line of its own), else one over a serial port.
+    TVelt_A_NETWORK(const QString& name, int typeId, std::unique_ptr<net::TNetLink> link = nullptr);
     ~TVelt_A_NETWORK() override;
 
     void Init(QWidget* panel, const TStackHooks& stack, TDBInfoPribors* dbInfoPribors) override;
@@ -107,7 +108,7 @@ protected:
     void OnTerminate() override;
     void LoadDefaults() override;
     void LoadKeys(rtl::TIniFile& ini, const QString& section) override;
-    bool SaveKeys(rtl::TIniFile& ini, const QString& section) override;
+    void SaveKeys(rtl::TIniFile& ini, const QString& section) override;
     void SettingsLoaded() override;
     int OpenPortNumber() const override { return Edited.port ? Edited.port : -1; }
     void WaitForPort(int number) override { Edited.port = uint8_t(number); }

@@ -3,6 +3,7 @@
 #include "Devices/VELT_B/Velt_B_EEPROM.h"
 #include "Devices/VELT_B/Velt_B_Time.h"
 #include "core/Debug.h"
+#include "core/IniWrite.h"
 #include "db/DBInfoPribors.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
@@ -133,9 +134,9 @@ void TVelt_B::LoadKeys(rtl::TIniFile& ini, const QString& section)
     Publish([this, on] { Status.AutoEnum = on; });
 }
 
-bool TVelt_B::SaveKeys(rtl::TIniFile& ini, const QString& section)
+void TVelt_B::SaveKeys(rtl::TIniFile& ini, const QString& section)
 {
-    return ini.WriteBool(section, QStringLiteral("AutoEnum"), settings().AutoEnum);
+    IniWriteBool(ini, section, QStringLiteral("AutoEnum"), settings().AutoEnum);
 }
 
 void TVelt_B::GetEEPROM()
@@ -334,6 +335,8 @@ int TVelt_B::OpenPort(int n)
         }
         Protocol.Attach(&Port);
         if (Protocol.Configure(38400, 0, 0) == 0) {
+            Dbg().Print("%s OpenCOMport(COM%i): the line not set up: %s", b(Name).constData(), n,
+                        b(Protocol.SetUpError()).constData());
             ClosePort();
             return -1;
         }

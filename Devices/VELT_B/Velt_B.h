@@ -89,7 +89,7 @@ protected:
     // With no VELT.ini: auto-search from the first port present.
     void LoadDefaults() override;
     void LoadKeys(rtl::TIniFile& ini, const QString& section) override;
-    bool SaveKeys(rtl::TIniFile& ini, const QString& section) override;
+    void SaveKeys(rtl::TIniFile& ini, const QString& section) override;
     int OpenPortNumber() const override { return PortNumber.load(); }
     void WaitForPort(int number) override;
     TSerialStatus* serialStatus() override { return &Status; }

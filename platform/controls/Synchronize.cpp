@@ -1,5 +1,7 @@
 #include "platform/controls/Synchronize.h"
 
+#include "platform/rtl/Log.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -21,7 +23,13 @@ struct Call {
     std::function<void()> fn;
     std::exception_ptr error;
     bool done = false;
+    bool queued = false; // no one waits for it: its error is logged, as nobody else will read it
 };
+
+void logQueuedError(const std::exception_ptr& error)
+{
+    rtl::Log(QStringLiteral("A queued call on the main thread failed: ") + rtl::ExceptionText(error));
+}
 
 struct CallQueue {
     std::mutex lock;
@@ -77,11 +85,13 @@ void Queue(std::function<void()> fn)
         try {
             fn();
         } catch (...) {
+            logQueuedError(std::current_exception());
         }
         return;
     }
     auto call = std::make_shared<Call>();
     call->fn = std::move(fn);
+    call->queued = true;
     CallQueue& q = queue();
     bool wasEmpty;
     {
@@ -114,6 +124,8 @@ int ProcessSynchronizeQueue()
             call->fn();
         } catch (...) {
             call->error = std::current_exception();
+            if (call->queued)
+                logQueuedError(call->error);
         }
         {
             std::lock_guard<std::mutex> g(q.lock);

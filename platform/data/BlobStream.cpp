@@ -1,6 +1,7 @@
 #include "platform/data/BlobStream.h"
 
 #include "platform/data/Field.h"
+#include "platform/rtl/Log.h"
 
 TBlobStream::TBlobStream(TField* field, bool write)
     : field_(field), write_(write)
@@ -15,10 +16,12 @@ TBlobStream::TBlobStream(TField* field, bool write)
 
 TBlobStream::~TBlobStream()
 {
-    // A destructor must not throw: a failed write is reported by close(), which callers should call.
+    // A destructor must not throw: a failed write is reported by close(), which callers should call; one
+    // that did not is told in the log.
     try {
         Commit();
     } catch (...) {
+        rtl::Log(QStringLiteral("Field %1 not written: %2").arg(field_->FieldName(), rtl::ExceptionText(std::current_exception())));
     }
 }
 

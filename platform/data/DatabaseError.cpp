@@ -1,6 +1,6 @@
 #include "platform/data/DatabaseError.h"
 
-#include <mutex>
+#include "platform/rtl/Log.h"
 
 EDatabaseError::EDatabaseError(const QString& message)
     : std::runtime_error(message.toStdString()), message_(message)
@@ -8,27 +8,15 @@ EDatabaseError::EDatabaseError(const QString& message)
 }
 
 namespace dbf {
-namespace {
-std::mutex warningMutex;
-WarningHandler& handler()
-{
-    static WarningHandler h;
-    return h;
-}
-} // namespace
 
 WarningHandler SetWarningHandler(WarningHandler h)
 {
-    std::lock_guard<std::mutex> guard(warningMutex);
-    std::swap(handler(), h);
-    return h;
+    return rtl::SetLogHandler(std::move(h));
 }
 
 void Warn(const QString& text)
 {
-    std::lock_guard<std::mutex> guard(warningMutex);
-    if (handler())
-        handler()(text);
+    rtl::Log(text);
 }
 
 } // namespace dbf

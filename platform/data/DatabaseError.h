@@ -2,8 +2,8 @@
 // The exception types of the data layer: storage, SQL and data-set errors alike. The text is complete
 // and fit for a log line; SQL errors quote the statement.
 //
-// Warnings (damage the layer reads around, such as a memo pointer past the end of its file) go to one
-// process-wide handler, which the program points at its log; without one they are dropped.
+// Warnings (damage the layer reads around, such as a memo pointer past the end of its file) go to the
+// platform's log (rtl::Log).
 #include <QString>
 #include <functional>
 #include <stdexcept>
@@ -26,7 +26,7 @@ public:
 namespace dbf {
 
 using WarningHandler = std::function<void(const QString&)>;
-// Sets the handler and returns the one it replaces.
+// Sets the platform's log handler (rtl::SetLogHandler) and returns the one it replaces.
 WarningHandler SetWarningHandler(WarningHandler handler);
 void Warn(const QString& text);
 

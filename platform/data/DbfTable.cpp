@@ -7,6 +7,7 @@
 #include "platform/data/DbtFile.h"
 #include "platform/data/LockedFile.h"
 #include "platform/rtl/CaseInsensitivePath.h"
+#include "platform/rtl/Log.h"
 #include "platform/rtl/SameText.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -77,9 +78,11 @@ Table::Table(const QString& path, std::unique_ptr<LockedFile> file)
 Table::~Table()
 {
     joinPending();
+    // What is not on the disk now may be lost: said in the log, as no caller is left to be told.
     try {
         sync();
     } catch (...) {
+        rtl::Log(QStringLiteral("Table %1 closed without its last writes on the disk: %2").arg(path_, rtl::ExceptionText(std::current_exception())));
     }
 }
 
@@ -664,11 +667,11 @@ std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& te
     Pending* p = pending.get();
     p->count = count_;
     try {
-        p->thread = std::thread([p, read] {
+        p->thread = std::thread([p, read, atBlock = scans_.atBuildBlock] {
             try {
-                p->order = read->place();
+                p->order = read->place({&p->stop, atBlock});
             } catch (...) {
-                p->error = std::current_exception();
+                p->error = std::current_exception();  // raised again when the index is asked for
             }
         });
     } catch (const std::system_error&) {
@@ -699,6 +702,9 @@ void Table::takeInPending(int column) const
 
 void Table::joinPending()
 {
+    // Only a closing table lets its indexes go unfinished: nothing of them was written anywhere.
+    for (auto& [column, p] : pending_)
+        p->stop = true;
     for (auto& [column, p] : pending_)
         p->thread.join();
     pending_.clear();

@@ -99,6 +99,8 @@ public:
     struct Scans {
         quint32 aside = 1u << 16;
         quint32 perThread = 1u << 16;
+        // Runs where an index made aside looks at its stop flag (tests hold a build there).
+        std::function<void(const std::atomic<bool>& stop)> atBuildBlock;
     };
     void tuneScans(const Scans& scans) { scans_ = scans; }
     // The live records a test passes, in file order: the file read in ranges on every processor at once,
@@ -168,6 +170,7 @@ private:
     // records below count rewritten since are filed again when it is taken in.
     struct Pending {
         std::thread thread;
+        std::atomic<bool> stop{false};  // set when the table closes: the making ends at its next block
         quint32 count = 0;
         TextIndexOrder order;
         std::exception_ptr error;

@@ -12,6 +12,50 @@ constexpr int kFirstTableBits = 10;
 constexpr quint16 kDeleted = 0xFFFF;
 constexpr std::size_t kMostGroups = 0xFFFE;
 
+// A making told to stop looks at its flag every this many steps: records placed or keys compared.
+constexpr unsigned kStopBlock = 1u << 14;
+
+class Stopper {
+public:
+    explicit Stopper(const TextIndexStop& stop) : stop_(stop.flag ? &stop : nullptr) {}
+    bool active() const { return stop_ != nullptr; }
+    void step()
+    {
+        if (stop_ && (++steps_ & (kStopBlock - 1)) == 0)
+            check();
+    }
+    void check() const
+    {
+        if (!stop_)
+            return;
+        if (stop_->atBlock)
+            stop_->atBlock(*stop_->flag);
+        if (stop_->flag->load(std::memory_order_relaxed))
+            throw TextIndexStopped{};
+    }
+    // A comparison that counts as a step; the plain one when nothing can stop the making.
+    template <class It, class Less>
+    void sort(It first, It last, Less less)
+    {
+        if (active())
+            std::sort(first, last, [&](const auto& a, const auto& b) { step(); return less(a, b); });
+        else
+            std::sort(first, last, less);
+    }
+    template <class It>
+    void merge(It first, It middle, It last)
+    {
+        if (active())
+            std::inplace_merge(first, middle, last, [&](const auto& a, const auto& b) { step(); return a < b; });
+        else
+            std::inplace_merge(first, middle, last);
+    }
+
+private:
+    const TextIndexStop* stop_;
+    unsigned steps_ = 0;
+};
+
 // A key its prefix does not hold: the field's trimmed bytes after the eighth.
 struct LongKey {
     quint32 record;
@@ -153,7 +197,7 @@ public:
     bool any() const { return !longs_.empty(); }
     bool isLong(quint32 record) const { return find(record) != longs_.end(); }
 
-    void settle(quint32* records, std::size_t n) const
+    void settle(quint32* records, std::size_t n, Stopper& stopper) const
     {
         std::vector<Tail> tails;
         std::size_t whole = 0;
@@ -175,7 +219,7 @@ public:
         };
         // A column kept in file order (dates) needs no sorting.
         if (!std::is_sorted(tails.begin(), tails.end(), less))
-            std::sort(tails.begin(), tails.end(), less);
+            stopper.sort(tails.begin(), tails.end(), less);
         for (const Tail& t : tails)
             records[whole++] = t.record;
     }
@@ -195,7 +239,7 @@ private:
     std::vector<Tail> longs_;  // by record
 };
 
-void placeByGroups(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties)
+void placeByGroups(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties, const TextIndexStop& stop)
 {
     std::vector<quint64> distinct;
     for (const Part& p : parts)
@@ -223,20 +267,26 @@ void placeByGroups(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ti
             p.next[g] = cursor[rank];
             cursor[rank] += p.groupSize[g];
         }
+    Stopper(stop).check();
     runParallel(parts.size(), [&](std::size_t k) {
+        Stopper stopper(stop);
         Part& p = parts[k];
-        for (std::size_t i = 0; i < p.groups.size(); ++i)
+        for (std::size_t i = 0; i < p.groups.size(); ++i) {
+            stopper.step();
             if (p.groups[i] != kDeleted)
                 out.records[p.next[p.groups[i]]++] = p.from + quint32(i);
+        }
     });
+    Stopper stopper(stop);
     for (std::size_t rank = 0; rank < distinct.size(); ++rank) {
+        stopper.step();
         std::fill(out.prefixes.begin() + start[rank], out.prefixes.begin() + start[rank + 1], distinct[rank]);
         if (anyLong[rank] && start[rank + 1] - start[rank] > 1)
-            ties.settle(out.records.data() + start[rank], start[rank + 1] - start[rank]);
+            ties.settle(out.records.data() + start[rank], start[rank + 1] - start[rank], stopper);
     }
 }
 
-void placeBySorting(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties)
+void placeBySorting(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties, const TextIndexStop& stop)
 {
     // Each part sorts its own records in its place of the whole; the sorted parts are merged.
     std::vector<std::size_t> bounds{0};
@@ -246,15 +296,19 @@ void placeBySorting(std::vector<Part>& parts, TextIndexOrder& out, const Ties& t
     }
     std::vector<std::pair<quint64, quint32>> all(bounds.back());
     runParallel(parts.size(), [&](std::size_t k) {
+        Stopper stopper(stop);
         const Part& p = parts[k];
         for (std::size_t i = 0; i < p.records.size(); ++i)
             all[bounds[k] + i] = {p.prefixes[i], p.records[i]};
-        std::sort(all.begin() + std::ptrdiff_t(bounds[k]), all.begin() + std::ptrdiff_t(bounds[k + 1]));
+        stopper.check();
+        stopper.sort(all.begin() + std::ptrdiff_t(bounds[k]), all.begin() + std::ptrdiff_t(bounds[k + 1]), std::less<>());
     });
+    Stopper stopper(stop);
     for (std::size_t width = 1; width < parts.size(); width *= 2)
         for (std::size_t i = 0; i + width < parts.size(); i += 2 * width)
-            std::inplace_merge(all.begin() + std::ptrdiff_t(bounds[i]), all.begin() + std::ptrdiff_t(bounds[i + width]),
-                               all.begin() + std::ptrdiff_t(bounds[std::min(i + 2 * width, parts.size())]));
+            stopper.merge(all.begin() + std::ptrdiff_t(bounds[i]), all.begin() + std::ptrdiff_t(bounds[i + width]),
+                          all.begin() + std::ptrdiff_t(bounds[std::min(i + 2 * width, parts.size())]));
+    stopper.check();
     for (std::size_t i = 0; i < all.size(); ++i) {
         out.prefixes[i] = all[i].first;
         out.records[i] = all[i].second;
@@ -266,8 +320,9 @@ void placeBySorting(std::vector<Part>& parts, TextIndexOrder& out, const Ties& t
         bool anyLong = ties.isLong(all[from].second);
         for (; to < all.size() && all[to].first == all[from].first; ++to)
             anyLong = anyLong || ties.isLong(all[to].second);
+        stopper.step();
         if (anyLong && to - from > 1)
-            ties.settle(out.records.data() + from, to - from);
+            ties.settle(out.records.data() + from, to - from, stopper);
         from = to;
     }
 }
@@ -311,8 +366,9 @@ TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, 
     return read;
 }
 
-TextIndexOrder TextIndexRead::place()
+TextIndexOrder TextIndexRead::place(const TextIndexStop& stop)
 {
+    Stopper(stop).check();
     std::vector<Part>& parts = parts_->parts;
     TextIndexOrder out;
     std::size_t n = 0;
@@ -322,11 +378,12 @@ TextIndexOrder TextIndexRead::place()
     out.records.resize(n);
     out.prefixes.reserve(ColumnIndex::roomFor(n));
     out.prefixes.resize(n);
+    Stopper(stop).check();
     const Ties ties(parts, *parts_->collation);
     if (std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.grouping; }))
-        placeByGroups(parts, out, ties);
+        placeByGroups(parts, out, ties, stop);
     else
-        placeBySorting(parts, out, ties);
+        placeBySorting(parts, out, ties, stop);
     return out;
 }
 

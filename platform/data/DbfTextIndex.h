@@ -11,6 +11,7 @@
 #include "platform/rtl/CodePage.h"
 
 #include <QtGlobal>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -32,6 +33,16 @@ struct TextIndexTest {
     quint64 lowPrefix = 0, highPrefix = ~quint64(0);
 };
 
+// What stops an order being made aside: the flag is looked at after each block of the work (a block of
+// records placed, or of comparisons while sorting), and once it is set the making ends by raising
+// TextIndexStopped, with nothing made. atBlock, when given, runs at each of those points (tests hold a
+// build there).
+struct TextIndexStop {
+    const std::atomic<bool>* flag = nullptr;
+    std::function<void(const std::atomic<bool>&)> atBlock;
+};
+struct TextIndexStopped {};
+
 // What one read of the file gathers for a text column's index, with the live records a test passed in the
 // same read. place() makes the index's order of it without reading the file, on any thread.
 class TextIndexRead {
@@ -42,7 +53,7 @@ public:
     TextIndexRead& operator=(TextIndexRead&&) noexcept;
 
     std::vector<quint32> matching;  // in file order
-    TextIndexOrder place();
+    TextIndexOrder place(const TextIndexStop& stop = {});
 
 private:
     struct Parts;

@@ -1,6 +1,7 @@
 #include "platform/data/LockedFile.h"
 
 #include "platform/data/DatabaseError.h"
+#include "platform/rtl/Log.h"
 
 #include <cerrno>
 #include <cstring>
@@ -136,10 +137,10 @@ bool LockedFile::isAt(const QString& path) const
 void syncFolder(const QString& folder)
 {
     const int fd = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
+    if (fd < 0 || ::fsync(fd) != 0)
+        rtl::Log(QStringLiteral("The folder %1 is not flushed: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    if (fd >= 0)
         ::close(fd);
-    }
 }
 
 } // namespace dbf

@@ -1,6 +1,8 @@
 #pragma once
 // Puts state back when a scope ends, however it ends: the one way the program restores what a failed
 // operation left changed. Dismiss keeps the guard from running, for work to be undone only when it fails.
+#include "platform/rtl/Log.h"
+
 #include <exception>
 #include <utility>
 
@@ -14,7 +16,7 @@ public:
     TScopeGuard& operator=(const TScopeGuard&) = delete;
 
     // On a normal exit an error of the restore reaches the caller. While an error already leaves the scope,
-    // one of the restore is dropped: the first error is the one that says what went wrong.
+    // one of the restore is only logged: the first error is the one that says what went wrong.
     ~TScopeGuard() noexcept(false)
     {
         if (!armed_)
@@ -26,6 +28,7 @@ public:
         try {
             fn_();
         } catch (...) {
+            Log(QStringLiteral("Undoing after an error failed too: ") + ExceptionText(std::current_exception()));
         }
     }
 

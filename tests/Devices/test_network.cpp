@@ -15,6 +15,9 @@
 #include <QImage>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 using namespace rqtest;
@@ -30,13 +33,14 @@ QString when(double t)
 // A networked source on COM<number>, configured through its VELT.ini section.
 class NetRig : public Consumer {
 public:
-    explicit NetRig(int number, const QString& keys) : number_(number)
+    // link: the line's protocol object, when the test gives one of its own.
+    explicit NetRig(int number, const QString& keys, std::unique_ptr<net::TNetLink> link = nullptr) : number_(number)
     {
         ini_ = dir_.file(QStringLiteral("VELT.ini"));
         const QString com = number > 0 ? QStringLiteral("COM=COM%1\r\n").arg(number) : QString();
         testutil::writeFile(ini_, rtl::toCp1251(U("[Device_000]\r\nTypeDev=VELT-A СЕТЕВЫЕ (тип 1)\r\n") + com + keys));
         StartConsumer();
-        driver = std::make_unique<TVelt_A_NETWORK>(U("VELT-A СЕТЕВЫЕ (тип 1)"), 3);
+        driver = std::make_unique<TVelt_A_NETWORK>(U("VELT-A СЕТЕВЫЕ (тип 1)"), 3, std::move(link));
         driver->Init(&panel, stack.Hooks(), nullptr);
     }
     ~NetRig()
@@ -81,6 +85,29 @@ std::vector<uint16_t> edited(const TVelt_A_NETWORK& d)
 {
     return std::vector<uint16_t>(d.Edited.netNumbers, d.Edited.netNumbers + d.Edited.count);
 }
+
+// A serial port whose line refuses one step of its set-up, as a line that will not take its speed does.
+class TRefusingPort : public TSerialPort {
+public:
+    explicit TRefusingPort(std::string step) : step_(std::move(step)) {}
+    bool SetParams(uint32_t baud, uint8_t parity, uint8_t stopBits) override
+    {
+        return step_ == "SetParams" ? refuse() : TSerialPort::SetParams(baud, parity, stopBits);
+    }
+    bool SetTimeouts(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) override
+    {
+        return step_ == "SetTimeouts" ? refuse() : TSerialPort::SetTimeouts(a, b, c, d, e);
+    }
+    bool Purge() override { return step_ == "Purge" ? refuse() : TSerialPort::Purge(); }
+
+private:
+    bool refuse()
+    {
+        errno = EIO;
+        return false;
+    }
+    std::string step_;
+};
 
 } // namespace
 
@@ -398,6 +425,30 @@ TEST(Network, APortThatIsNotThereIsWaitedForAndTakenWhenItComes)
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 1; }, 10000));
     EXPECT_EQ(rig.Records()[0].NetNumber, 4);
     rig.driver.reset();
+}
+
+// A line the driver cannot set up is never used at another speed: it is logged with the port, the step and the
+// system's reason, and the panel shows it as a port that cannot be opened.
+TEST(Network, ALineThatCannotBeSetUpIsLoggedAndShownAsAPortThatCannotBeOpened)
+{
+    for (const char* step : {"SetParams", "SetTimeouts", "Purge"}) {
+        SCOPED_TRACE(step);
+        devtest::Pty line;
+        sys::SetSerialPortOverride(229, line.path);
+        {
+            NetRig rig(229, U(kFastPoll) + U("netnums=4\r\n"),
+                       std::make_unique<net::TNetLink>(proto::MakeCodec(), std::make_unique<TRefusingPort>(step)));
+            rig.Load();
+            ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == U("COM порт недоступен"); }, 10000));
+            EXPECT_EQ(rig.Panel()->lbState->text(), U("отключен"));
+            EXPECT_TRUE(rig.Panel()->StartBtn->isEnabled());
+            const QString said = U("VELT-A СЕТЕВЫЕ (тип 1) COM229: the line is not set up: %1: ").arg(QLatin1String(step)) +
+                                 QString::fromLocal8Bit(std::strerror(EIO));
+            EXPECT_TRUE(Pump([&] { return rig.log.Text().contains(said); }, 10000)) << rig.log.Text().toStdString();
+            EXPECT_FALSE(rig.log.Text().contains(QStringLiteral("'ОПРОС'"))) << "nothing is sent on it";
+        }
+        sys::SetSerialPortOverride(229, QString());
+    }
 }
 
 TEST(Network, EveryResultAnInstrumentGaveIsFiledOrLoggedAsLost)

@@ -1,9 +1,13 @@
 #include "testutil.h"
+
+#include "platform/rtl/Log.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <clocale>
+#include <mutex>
 #include <gtest/gtest.h>
 
 namespace testutil {
@@ -102,6 +106,35 @@ namespace testutil {
 bool RealX()
 {
     return qgetenv("VELT_REAL_X") == "1";
+}
+
+struct PlatformLog::State {
+    std::mutex lock;
+    QStringList lines;
+};
+
+PlatformLog::PlatformLog() : state_(std::make_shared<State>())
+{
+    previous_ = rtl::SetLogHandler([state = state_](const QString& text) {
+        std::lock_guard<std::mutex> g(state->lock);
+        state->lines << text;
+    });
+}
+
+PlatformLog::~PlatformLog()
+{
+    rtl::SetLogHandler(previous_);
+}
+
+QStringList PlatformLog::Lines() const
+{
+    std::lock_guard<std::mutex> g(state_->lock);
+    return state_->lines;
+}
+
+QStringList PlatformLog::With(const QString& text) const
+{
+    return Lines().filter(text);
 }
 
 } // namespace testutil

@@ -2,9 +2,11 @@
 // Small helpers shared by the test programs.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace testutil {
@@ -69,6 +71,24 @@ constexpr int kPromptMs = 5000;
 
 // True when the test program runs on a real X server (the UnderX11 entries of ctest), not offscreen.
 bool RealX();
+
+// The lines the platform layers log (rtl::Log), from any thread, for the life of the object; the handler
+// before it comes back after.
+class PlatformLog {
+public:
+    PlatformLog();
+    ~PlatformLog();
+    PlatformLog(const PlatformLog&) = delete;
+    PlatformLog& operator=(const PlatformLog&) = delete;
+    QStringList Lines() const;
+    // The lines that hold the text.
+    QStringList With(const QString& text) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+    std::function<void(const QString&)> previous_;
+};
 
 
 

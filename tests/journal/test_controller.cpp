@@ -10,7 +10,11 @@
 #include "platform/rtl/IniFile.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QCoreApplication>
+
+#include <cerrno>
+#include <cstring>
 
 using jtest::Journal;
 using jtest::Measurement;
@@ -62,11 +66,16 @@ TEST(Controller, AFreshStartCreatesTheJournalTableWithItsCodePageByte)
     EXPECT_EQ(uchar(testutil::readFile(again.base())[29]), 0x65);
 }
 
+// The log has the file and the system's reason; nothing is made in the file's place.
 TEST(Controller, AFailingHeaderPatchIsReportedOnlyInTheLog)
 {
     Journal j;
-    EXPECT_FALSE(TJournalFiling::PatchDbfHeader(j.dir.file("DATABASE/none.DBF")));
-    EXPECT_TRUE(j.log().contains(QString::fromUtf8("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы)\r\n")));
+    const QString none = j.dir.file("DATABASE/none.DBF");
+    EXPECT_FALSE(TJournalFiling::PatchDbfHeader(none));
+    EXPECT_TRUE(j.log().contains(QString::fromUtf8("Заменяем в BASE.DBF значение 29-го байта(код кодировки таблицы): ") + none +
+                                 QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(ENOENT)) + QStringLiteral("\r\n")))
+        << j.log().toStdString();
+    EXPECT_FALSE(QFile::exists(none));
 }
 
 TEST(Controller, ViewsNameThemselvesAndTodayHoldsOnlyTodaysRecords)

@@ -2,8 +2,16 @@
 // already filed, interlock events by their signed codes.
 #include "JournalFixture.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/IniFile.h"
+#include "platform/rtl/ScopeGuard.h"
 
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
+#include <unistd.h>
 
 using jtest::Journal;
 using jtest::Measurement;
@@ -260,4 +268,53 @@ TEST(Filing, AnActTakesTheMeasurementAsEachVariantFilesIt)
         EXPECT_EQ(act.OBSL_NAME, QString::fromUtf8(c.name));
         EXPECT_EQ(act.OPER, QString::fromUtf8(c.oper));
     }
+}
+
+// A journal on a file system that is full: the measurement that cannot be filed is logged whole with the
+// system's reason and told once; a setting that cannot be written is logged with the file's error. Nothing
+// fails silently. It needs a small file system of its own (a tmpfs), which only root may mount; elsewhere it
+// says why it does not run.
+TEST(FullDisk, NothingThatCannotBeWrittenOnAFullFileSystemGoesUntold)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small tmpfs needs root; the failed flush is checked by the data tests instead";
+    Journal j(false);
+    const QString database = j.dir.file("DATABASE");
+    if (::mount("tmpfs", QFile::encodeName(database).constData(), "tmpfs", 0, "size=256k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    // Detached at the end: the journal's files go when the fixture does.
+    const rtl::TScopeGuard unmount([&] { ::umount2(QFile::encodeName(database).constData(), MNT_DETACH); });
+    j.Init();
+    const auto first = Measurement(2013, 1, 1, 0, 0, 0, 5, 0.1);
+    j.ctrl->NewMeasure(&first, 1);
+    ASSERT_TRUE(j.ctrl->LastMeasureFiled());
+    // The rest of the file system taken by another file.
+    {
+        QFile filler(j.dir.file("DATABASE/filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    // A burst: the records go on filling the table's last page of the disk, then find no room.
+    ctl::TScriptedMessageBoxPort boxes;
+    int unfiled = 0;
+    for (int i = 1; i <= 40; ++i) {
+        const auto m = Measurement(2013, 1, 1, 0, i, 0, 5, 0.01 * i, 0, uint32_t(i + 1));
+        j.ctrl->NewMeasure(&m, 0);
+        unfiled += !j.ctrl->LastMeasureFiled();
+    }
+    ASSERT_GT(unfiled, 0);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return boxes.Count() == 1; }, 30000));
+    j.ctrl->NewMeasure(nullptr, 1);
+    const QString full = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    EXPECT_EQ(j.log().count(QString::fromUtf8("измерение не записано в журнал")), unfiled);
+    EXPECT_TRUE(j.log().contains(full)) << j.log().toStdString();
+    EXPECT_EQ(boxes.Count(), 1) << "once for the burst";
+
+    rtl::TIniFile ini(j.dir.file("DATABASE/VELT.ini"));
+    j.ctrl->WriteIni(ini);
+    const QStringList said = j.log().split(QStringLiteral("\r\n")).filter(QStringLiteral("[Methods] Video not written: Cannot write "));
+    ASSERT_EQ(said.size(), 1) << j.log().toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("VELT.ini")) && said[0].contains(full)) << said[0].toStdString();
 }

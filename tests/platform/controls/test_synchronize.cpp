@@ -1,4 +1,5 @@
 #include "platform/controls/Synchronize.h"
+#include "common/testutil.h"
 
 #include <gtest/gtest.h>
 #include <QEventLoop>
@@ -74,6 +75,26 @@ TEST(Synchronize, AnExceptionReachesTheWorker)
     EXPECT_TRUE(ctl::WaitServing([&] { return finished.load(); }, 5s));
     worker.join();
     EXPECT_TRUE(caught);
+}
+
+// A queued call that fails has no caller to tell: it is logged with its text, queued from the main thread or
+// from a worker, and the calls after it still run.
+TEST(Synchronize, AQueuedCallThatFailsIsLoggedWithItsText)
+{
+    testutil::PlatformLog log;
+    int after = 0;
+    ctl::Queue([] { throw std::runtime_error("the window update failed on the main thread"); });
+    std::thread worker([] {
+        ctl::Queue([] { throw std::runtime_error("the window update failed for a worker"); });
+        ctl::Queue([] { throw 42; });
+    });
+    worker.join();
+    ctl::Queue([&] { ++after; });
+    ctl::ProcessSynchronizeQueue();
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(log.With(QStringLiteral("the window update failed on the main thread")).size(), 1);
+    EXPECT_EQ(log.With(QStringLiteral("the window update failed for a worker")).size(), 1);
+    EXPECT_EQ(log.With(QStringLiteral("unknown exception")).size(), 1);
 }
 
 TEST(Synchronize, WaitServingTimesOutAndElsewhereDoesNotRunTheQueue)

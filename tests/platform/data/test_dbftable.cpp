@@ -19,6 +19,10 @@
 #include <clocale>
 #include <cmath>
 #include <csignal>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +31,36 @@ using dbf::Column;
 using dbf::Table;
 
 namespace {
+// The descriptor whose flushes fail as a disk that lost a write fails them (EIO); -1: none.
+std::atomic<int> g_failingSync{-1};
+} // namespace
+
+// The tables flush through this one: it fails for the descriptor set, and is the system's for the others.
+extern "C" int fdatasync(int fd)
+{
+    if (fd == g_failingSync.load()) {
+        errno = EIO;
+        return -1;
+    }
+    using Sync = int (*)(int);
+    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return system(fd);
+}
+
+namespace {
+
+// The descriptor the process holds the file open with, or -1.
+int descriptorOf(const QString& path)
+{
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    for (int fd = 0; fd < 4096; ++fd) {
+        char target[4096];
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, int(n)) == wanted)
+            return fd;
+    }
+    return -1;
+}
 
 const QByteArray kJpeg("\xFF\xD8\xFF\xE0\x1A\x1A\x1F\x00\x41\x1A\x1A\xFF\xD9", 13);
 
@@ -76,6 +110,25 @@ TEST(DbfTable, CreateWriteReopenRoundTrip)
     EXPECT_EQ(first.mid(35, 19), u8("           0.123000"));
     const QByteArray dbt = testutil::readFile(t->memoPath());
     EXPECT_EQ(dbt.mid(512, 8), QByteArray("\xFF\xFF\x08\x00\x15\x00\x00\x00", 8));  // 13 bytes + 8
+}
+
+// A table closes without a caller left to tell: the last flush of its file, when it fails, is in the log with
+// the file's name and the system's reason.
+TEST(DbfTable, AFailedFinalFlushIsLoggedWithTheFileAndTheReason)
+{
+    testutil::TempDir dir;
+    const QString path = dir.file("BASE.DBF");
+    auto t = Table::create(path, journalColumns());
+    t->append({1, QString::fromUtf8("ИВАНОВ"), 0.5, QVariant(), "1"});
+    const int fd = descriptorOf(path);
+    ASSERT_GE(fd, 0);
+    testutil::PlatformLog log;
+    g_failingSync = fd;
+    t.reset();
+    g_failingSync = -1;
+    const QStringList said = log.With(path);
+    ASSERT_EQ(said.size(), 1) << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains(QString::fromLocal8Bit(std::strerror(EIO)))) << said[0].toStdString();
 }
 
 TEST(DbfTable, RejectsValuesThatDoNotFitAndWritesNothing)

@@ -14,6 +14,9 @@
 
 #include <QDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <functional>
 #include <map>
@@ -1022,6 +1025,51 @@ TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
     for (const char* query : queries) {
         const QString text = QString::fromUtf8(query);
         SCOPED_TRACE(query);
+        EXPECT_EQ(ids(open(text)), byTestingEveryRecord(text));
+    }
+}
+
+// A table closed while the index of a first filter is being made aside does not wait for the making: it stops
+// at its next block, and nothing of it outlives the table. Opened again, the index is made anew and orders as
+// the keys do.
+TEST_F(Journal, ATableClosedWhileAnIndexIsMadeStopsTheMakingAndTheNextOpenMakesItAnew)
+{
+    auto table = conn.openTable("Base");
+    const char* surnames[] = {"КОНСТАНТИНОВ", "Константинова", "ИВАНОВ", "ПЕТРОВ", "Ёлкин", "КОНСТАНТИНОВСКИЙ-ЩЕРБАКОВ", ""};
+    for (int i = 0; i < 3000; ++i) {
+        std::vector<QVariant> v(table->columns().size());
+        v[0] = i + 1;
+        v[3] = QString::asprintf("2010.%02d.%02d 10:00:00", 1 + i * 5 % 12, 1 + i % 28);
+        v[11] = QString::fromUtf8(surnames[(i * 7) % std::size(surnames)]);
+        table->append(v);
+    }
+    std::atomic<bool> making{false}, toldToStop{false};
+    dbf::Table::Scans scans{0, 100};
+    scans.atBuildBlock = [&](const std::atomic<bool>& stop) {
+        making = true;
+        // Held at its first block until the table closes (a hang guard of seconds): the close must not wait for
+        // the rest of it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!stop.load() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        toldToStop = toldToStop || stop.load();
+    };
+    table->tuneScans(scans);
+    open("SELECT * FROM Base ORDER BY DATA_IZM");  // the first whole scan
+    const QString konst = QString::fromUtf8("SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM");
+    EXPECT_EQ(ids(open(konst)), byTestingEveryRecord(konst));  // the surname index is now made aside
+    ASSERT_TRUE(testutil::PumpUntil([&] { return making.load(); }, 30000));
+    q.Close();
+    table.reset();
+    conn.ReleaseFiles();  // the table closes here
+    EXPECT_TRUE(toldToStop);
+
+    table = conn.openTable("Base");
+    table->tuneScans({0, 100});
+    open("SELECT * FROM Base ORDER BY DATA_IZM");
+    for (const char* query : {"SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM", "SELECT * FROM Base ORDER BY OBSL_FAM"}) {
+        SCOPED_TRACE(query);
+        const QString text = QString::fromUtf8(query);
         EXPECT_EQ(ids(open(text)), byTestingEveryRecord(text));
     }
 }

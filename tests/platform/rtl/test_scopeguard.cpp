@@ -1,4 +1,5 @@
 #include "platform/rtl/ScopeGuard.h"
+#include "common/testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -49,12 +50,15 @@ TEST(ScopeGuard, AFailingRestoreIsReportedUnlessAnEarlierErrorIsOnItsWay)
     };
     // Nothing else failed: the restore's error is the caller's to see.
     EXPECT_EQ(arrives([] { rtl::TScopeGuard guard([] { throw Failure("restore"); }); }), "restore");
-    // The work failed first: its error arrives, and a second one in flight does not end the program.
+    // The work failed first: its error arrives, and a second one in flight does not end the program; the
+    // second is in the log.
+    testutil::PlatformLog log;
     EXPECT_EQ(arrives([] {
                   rtl::TScopeGuard guard([] { throw Failure("restore"); });
                   throw Failure("work");
               }),
               "work");
+    EXPECT_EQ(log.Lines(), QStringList{QStringLiteral("Undoing after an error failed too: restore")});
     // A guard made inside a handler judges by what was in flight when it was made.
     EXPECT_EQ(arrives([] {
                   try {
