@@ -5,6 +5,7 @@
 #include "grid/GridError.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/DataSet.h"
+#include "platform/data/DatabaseError.h"
 #include "platform/data/Field.h"
 #include "platform/data/FloatField.h"
 #include "platform/rtl/CodePage.h"
@@ -68,8 +69,17 @@ void TDBGridExImport::ValueError(const QString& message)
 
 void TDBGridExImport::CheckFits(const TField* field, const QVariant& value) const
 {
-    if (field->DataType() != ftString || field->Size() <= 0 || value.isNull())
+    if (value.isNull())
         return;
+    if (field->DataType() != ftString || field->Size() <= 0) {
+        // What the storage cannot hold (a number wider than its column) is asked about as a text too long.
+        try {
+            field->DataSet()->CheckFieldValue(field, value);
+        } catch (const EDatabaseError& e) {
+            throw EInvalidGridOperation(QStringLiteral("Row %1, column %2: %3").arg(ImportRow).arg(ImportCol).arg(e.Message()));
+        }
+        return;
+    }
     // The text the field would store, trailing blanks dropped.
     QString text = value.typeId() == QMetaType::Double ? TFloatField::FormatFloat(value.toDouble(), QLatin1Char('.'))
                                                        : value.toString();

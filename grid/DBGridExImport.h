@@ -47,13 +47,15 @@ protected:
         return true;
     }
     bool ReadBytes(char* dst, qsizetype n);
+    // The bytes not read yet: what a length read from the data may claim at most.
+    qsizetype Remaining() const { return data_.size() - pos_; }
     QString Decode(const QByteArray& bytes) const;
 
     // Asks about a value that could not be stored; raises the silent abort on No, and asks no more after
     // All until the next import.
     void ValueError(const QString& message);
-    // Raises for a value longer than the text field it goes to (the field would keep it cut), naming the
-    // input's row and column.
+    // Raises for a value longer than the text field it goes to (the field would keep it cut), or one the
+    // storage cannot hold (a number wider than its column), naming the input's row and column.
     void CheckFits(const TField* field, const QVariant& value) const;
 
     TColumnsExList ImpCols;

@@ -129,7 +129,10 @@ void TDBGridExImportAsGRIDBIF::ReadValue()
         char raw[4];
         if (!ReadBytes(raw, 4))
             invalidFormat();
-        QByteArray bytes(qsizetype(qFromLittleEndian<quint32>(raw)), Qt::Uninitialized);
+        const quint32 n = qFromLittleEndian<quint32>(raw);
+        if (qint64(n) > qint64(Remaining()))
+            invalidFormat(); // a length past the data is never allocated
+        QByteArray bytes(qsizetype(n), Qt::Uninitialized);
         if (!ReadBytes(bytes.data(), bytes.size()))
             invalidFormat();
         Value = tag == gbtString ? QVariant(Decode(bytes)) : QVariant(bytes);

@@ -335,9 +335,11 @@ void TCustomDBGridEx::KeyPress(QChar& ch)
             if (t == ctKeyImageList || t == ctCheckboxes) {
                 const bool back = QApplication::keyboardModifiers() & Qt::ShiftModifier;
                 c->SetNextFieldValue(back ? -1.0 : 1.0);
+                return;
             }
         }
     }
+    TCustomGrid::KeyPress(ch);
 }
 
 void TCustomDBGridEx::MoveCol(int rawCol, int direction, bool select)

@@ -654,6 +654,15 @@ bool TDBGridInplaceEdit::listKey(QKeyEvent* e)
     return false;
 }
 
+void TDBGridInplaceEdit::keyReleaseEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Control && listVisible_ && editStyle_ == esDataList && dataList_) {
+        QApplication::sendEvent(dataList_.data(), e);
+        return;
+    }
+    TInplaceEdit::keyReleaseEvent(e);
+}
+
 void TDBGridInplaceEdit::keyPressEvent(QKeyEvent* e)
 {
     const Qt::KeyboardModifiers m = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);

@@ -44,6 +44,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    // Ctrl let go while the data list is open is the list's.
+    void keyReleaseEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;

@@ -116,7 +116,7 @@ QPixmap NetworkPicture(int index)
 }
 
 TNetPanel::TNetPanel(TVelt_A_NETWORK* driver, QWidget* parent)
-    : TSerialPanel(driver, parent), Now([] { return rtl::Now(); }), driver_(driver), dialog_(new TNetNumSelectForm)
+    : TSerialPanel(driver, parent), Now([] { return rtl::Now(); }), driver_(driver), dialog_(new TNetNumSelectForm(ctl::MainWindow()))
 {
     // The port group without the status the other drivers show in it.
     CreatePortGroup();

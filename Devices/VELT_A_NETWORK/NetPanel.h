@@ -6,6 +6,7 @@
 #include "Devices/VELT_A_NETWORK/Velt_a_network.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -71,7 +72,7 @@ private:
     void placePageButtons(QWidget* page);
 
     TVelt_A_NETWORK* driver_;
-    TNetNumSelectForm* dialog_;
+    QPointer<TNetNumSelectForm> dialog_; // owned by the main window too: whichever goes first frees it
     TNetState view_;
     uint32_t searchKept_ = 0; // the search whose finds are all in the edited list
     std::vector<TRow> rows_;

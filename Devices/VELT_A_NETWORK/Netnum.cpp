@@ -2,6 +2,38 @@
 #include "platform/controls/FormFont.h"
 
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QColor kUsed(0x80, 0x80, 0x80);
+
+// A used number chosen keeps its grey; the choice shows by a frame in the selection's colour.
+class TMapDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        const bool used = background.canConvert<QBrush>() && background.value<QBrush>().color() == kUsed;
+        if (!used || !(option.state & QStyle::State_Selected)) {
+            QStyledItemDelegate::paint(p, option, index);
+            return;
+        }
+        p->save();
+        p->fillRect(option.rect, kUsed);
+        p->setFont(option.font);
+        p->setPen(Qt::black);
+        p->drawText(option.rect, Qt::AlignCenter, index.data().toString());
+        p->setPen(QPen(option.palette.color(QPalette::Active, QPalette::Highlight), 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+        p->restore();
+    }
+};
+
+} // namespace
 
 TNetNumSelectForm::TNetNumSelectForm(QWidget* parent) : QDialog(parent)
 {
@@ -21,6 +53,7 @@ TNetNumSelectForm::TNetNumSelectForm(QWidget* parent) : QDialog(parent)
     MapGrid->setTabKeyNavigation(false); // Tab goes on to the number field, the arrows move on the map
     MapGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MapGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MapGrid->setItemDelegate(new TMapDelegate(MapGrid));
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 10; ++c) {
             auto* item = new QTableWidgetItem(QString::number(10 * r + c + 1));
@@ -73,7 +106,7 @@ void TNetNumSelectForm::MapGridDrawCell()
     for (int r = 0; r < 2; ++r)
         for (int c = 0; c < 10; ++c) {
             QTableWidgetItem* item = MapGrid->item(r, c);
-            item->setBackground(Mark(10 * r + c + 1) ? QColor(0x80, 0x80, 0x80) : QColor(Qt::white));
+            item->setBackground(Mark(10 * r + c + 1) ? kUsed : QColor(Qt::white));
             item->setForeground(QColor(Qt::black));
         }
 }

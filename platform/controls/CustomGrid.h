@@ -211,7 +211,9 @@ protected:
     // Input, in the platform's terms.
     virtual void KeyDown(int& key, TShiftState shift);
     virtual void KeyUp(int& /*key*/, TShiftState /*shift*/) {}
-    virtual void KeyPress(QChar& /*ch*/) {}
+    // A printable character typed into the current cell while its editor is closed opens the editor holding
+    // that character in place of the cell's text (a cell that takes no text keeps it closed).
+    virtual void KeyPress(QChar& ch);
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);

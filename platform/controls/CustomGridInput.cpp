@@ -278,6 +278,24 @@ void TCustomGrid::keyReleaseEvent(QKeyEvent* e)
     e->accept();
 }
 
+void TCustomGrid::KeyPress(QChar& ch)
+{
+    if (!HasOption(goEditing) || !ch.isPrint() || (editor_ && editor_->isVisible()))
+        return;
+    ShowEditor();
+    if (!editor_ || !editor_->isVisible())
+        return;
+    if (!CanEditModify()) {
+        HideEditor();
+        return;
+    }
+    // The character goes to the editor as a key of its own: it takes it as any key typed into it.
+    editor_->selectAll();
+    QKeyEvent typed(QEvent::KeyPress, int(ch.toUpper().unicode()), Qt::NoModifier, QString(ch));
+    QApplication::sendEvent(editor_, &typed);
+    ch = QChar();
+}
+
 void TCustomGrid::KeyDown(int& key, TShiftState shift)
 {
     const bool ctrl = shift & ssCtrl;

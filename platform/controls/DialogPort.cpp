@@ -1,6 +1,8 @@
 #include "platform/controls/DialogPort.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QMainWindow>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPoint>
@@ -17,6 +19,14 @@ TDialogPort* g_port = &g_qtPort;
 int ExecDialog(QDialog& dialog)
 {
     return g_port->Exec(dialog);
+}
+
+QWidget* MainWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+    return nullptr;
 }
 
 bool AskFile(TFileQuestion& question, QWidget* parent)

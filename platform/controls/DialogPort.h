@@ -41,6 +41,9 @@ public:
 };
 
 int ExecDialog(QDialog& dialog);
+// The program's main window, the owner of the dialogs centred on it: its one top-level main window, or null
+// where there is none (a tool, a test that shows none).
+QWidget* MainWindow();
 bool AskFile(TFileQuestion& question, QWidget* parent);
 void PopupMenu(QMenu& menu, const QPoint& at);
 

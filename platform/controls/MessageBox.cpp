@@ -2,6 +2,7 @@
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/Synchronize.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -78,7 +79,14 @@ TMessageBoxPort* SetMessageBoxPort(TMessageBoxPort* port)
 
 int TQtMessageBoxPort::Show(const QString& text, const QString& caption, unsigned flags)
 {
-    QMessageBox box;
+    // Owned by the window the user is in (a modal one first, such as an act being filled in), so that it
+    // stands above that window whatever window is open, and not behind it.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (!owner)
+        owner = MainWindow();
+    QMessageBox box(owner);
     box.setWindowTitle(caption);
     box.setText(text);
     switch (flags & MB_ICONMASK) {

@@ -229,6 +229,18 @@ int TADOQuery::InternalPost(int row, const std::vector<QVariant>& values, const 
     return row;
 }
 
+void TADOQuery::CheckStoredValue(const TField* field, const QVariant& value) const
+{
+    const int f = FieldNo(field);
+    if (f < 0 || std::size_t(f) >= columnOf_.size() || !columnOf_[std::size_t(f)] || !result_.table)
+        return;
+    const dbf::Column& c = *columnOf_[std::size_t(f)];
+    if (c.isMemo())
+        return;
+    std::vector<char> scratch(std::size_t(c.length));
+    dbf::encodeField(c, value, scratch.data(), result_.table->codePage());
+}
+
 void TADOQuery::InternalDelete(int row)
 {
     if (!CanModify())

@@ -44,6 +44,7 @@ protected:
     QVariant RowValue(int row, int field) const override;
     int InternalPost(int row, const std::vector<QVariant>& values, const std::vector<bool>& changed) override;
     void InternalDelete(int row) override;
+    void CheckStoredValue(const TField* field, const QVariant& value) const override;
     int RowOfId(quint64 id) const override;
     int FindRow(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) const override;
 

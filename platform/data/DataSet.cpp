@@ -418,6 +418,12 @@ void TDataSet::SetFieldValue(TField* field, const QVariant& value)
     Notify(deFieldChange, reinterpret_cast<qintptr>(field));
 }
 
+void TDataSet::CheckFieldValue(const TField* field, const QVariant& value) const
+{
+    if (!value.isNull() && field->kind_ == fkData)
+        CheckStoredValue(field, field->Convert(value));
+}
+
 void TDataSet::Edit()
 {
     if (isEditing(state_))

@@ -122,6 +122,10 @@ public:
     // --- for fields, data sources and data links ---
     QVariant GetFieldValue(const TField* field) const;
     void SetFieldValue(TField* field, const QVariant& value);
+    // Raises EDatabaseError when a value given for a field (in any kind the field takes) could not be stored
+    // as it stands (a number wider than its column, a character the file's code page lacks): the post would
+    // fail on it, and this says so before.
+    void CheckFieldValue(const TField* field, const QVariant& value) const;
     void AttachDataSource(TDataSource* source);
     void DetachDataSource(TDataSource* source);
     // Position of the current record in the view (-1 when none) and of the record the fields read. While
@@ -145,6 +149,8 @@ protected:
     // Writes the changed values of row (or a new row for -1) and returns the row's index afterwards.
     virtual int InternalPost(int row, const std::vector<QVariant>& values, const std::vector<bool>& changed) = 0;
     virtual void InternalDelete(int row) = 0;
+    // CheckFieldValue's look at the storage, with the value in the field's own kind; nothing by default.
+    virtual void CheckStoredValue(const TField* /*field*/, const QVariant& /*value*/) const {}
     // Row index of an identity, -1 when it is gone. The default keeps a map of identities to rows that
     // follows this class's own deletes and posts; a concrete set that changes its rows otherwise overrides it.
     virtual int RowOfId(quint64 id) const;

@@ -114,7 +114,13 @@ void encodeNumber(const Column& c, const QVariant& value, char* bytes)
         std::memmove(buf, buf + 1, n - 1);
         --n;
     }
-    putRight(c, buf, n, bytes, QString::fromLatin1(buf, static_cast<qsizetype>(n)));
+    if (n > static_cast<std::size_t>(c.length)) {
+        // Said in its shortest exact form, not in the column's decimals.
+        char shortest[kNumberTextRoom];
+        const auto s = std::to_chars(shortest, shortest + sizeof shortest, d);
+        noFit(c, QString::fromLatin1(shortest, static_cast<qsizetype>(s.ptr - shortest)));
+    }
+    putRight(c, buf, n, bytes, QString());
 }
 
 } // namespace

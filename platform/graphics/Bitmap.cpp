@@ -224,17 +224,30 @@ QByteArray TBitmap::SaveToBytes() const
 
 void TBitmap::LoadFromStream(QIODevice& stream)
 {
-    // As many bytes as the headers give; a larger file size field is taken as far as the stream goes.
+    // As many bytes as the headers give; a larger file size field is taken as far as the stream goes. What the
+    // headers claim is never trusted over what the stream holds: nothing is allocated by a claim alone.
     const QByteArray head = stream.peek(bmp::HeadSize);
     const qint64 extent = bmp::storedExtent(head);
     const qint64 stored = bmp::storedSize(head);
     if (extent < 0 && stored < 14)
         throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));
     const qint64 needed = extent > 0 ? extent : stored;
-    qint64 wanted = std::max(needed, stored);
-    if (!stream.isSequential())
-        wanted = std::min(wanted, std::max<qint64>(needed, stream.bytesAvailable()));
-    const QByteArray bytes = stream.read(wanted);
+    const qint64 wanted = std::max(needed, stored);
+    QByteArray bytes;
+    if (!stream.isSequential()) {
+        if (stream.bytesAvailable() < needed)
+            throw EInvalidGraphic(QStringLiteral("Bitmap data is truncated"));
+        bytes = stream.read(std::min(wanted, stream.bytesAvailable()));
+    } else {
+        // A stream of unknown length is read in pieces, as far as it goes.
+        constexpr qint64 kPiece = 1 << 20;
+        while (bytes.size() < wanted) {
+            const QByteArray piece = stream.read(std::min(kPiece, wanted - bytes.size()));
+            if (piece.isEmpty())
+                break;
+            bytes += piece;
+        }
+    }
     if (bytes.size() < needed)
         throw EInvalidGraphic(QStringLiteral("Bitmap data is truncated"));
     LoadFromBytes(bytes);

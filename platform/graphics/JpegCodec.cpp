@@ -101,6 +101,14 @@ bool runDecode(DecodeState& st, const QByteArray& bytes)
         st.failure = QStringLiteral("JPEG error: picture too large");
         return false;
     }
+    // Huffman coding gives every 8 by 8 block at least a bit of its first scan: a size no file of this
+    // length can hold is refused before the picture is allocated by it.
+    const qint64 blocks = (qint64(cinfo.image_width) + 7) / 8 * ((qint64(cinfo.image_height) + 7) / 8);
+    if (!cinfo.arith_code && blocks / 16 > qint64(bytes.size())) {
+        jpeg_destroy_decompress(&cinfo);
+        st.failure = QStringLiteral("JPEG error: the picture is larger than its data");
+        return false;
+    }
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
         cinfo.out_color_space = JCS_CMYK;
     else if (cinfo.num_components == 1)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -93,12 +94,18 @@ std::string DefaultSocketPath()
         return env;
     if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && folderProblem(run).empty())
         return std::string(run) + "/velt-capture.sock";
-    std::string tmp = "/tmp";
-    if (const char* env = std::getenv("TMPDIR"); env && *env == '/')
-        tmp = env;
-    while (tmp.size() > 1 && tmp.back() == '/')
-        tmp.pop_back();
-    return tmp + "/velt-capture-" + std::to_string(::getuid()) + "/velt-capture.sock";
+    // Never a fixed name in a folder others write in (a shared temporary folder): another user could make it
+    // first. The user's own home has no such name.
+    std::string home;
+    if (const char* env = std::getenv("HOME"); env && *env == '/')
+        home = env;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+        home = pw->pw_dir;
+    else
+        home = "/";
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return (home == "/" ? std::string() : home) + "/.velt-capture/velt-capture.sock";
 }
 
 std::string SocketFolder(const std::string& socketPath)

@@ -8,8 +8,9 @@
 namespace ipc {
 
 // Where the capture server listens unless told otherwise: $VELT_CAPTURE_SOCKET, else velt-capture.sock in
-// $XDG_RUNTIME_DIR when that is the user's own, else velt-capture.sock in the user's own folder
-// velt-capture-<uid> of the temporary folder ($TMPDIR, else /tmp).
+// $XDG_RUNTIME_DIR when that is the user's own, else velt-capture.sock in the folder .velt-capture of the
+// user's home ($HOME, else the home the system names), made with mode 0700. Never a fixed name in a shared
+// temporary folder, where another user could take it first.
 std::string DefaultSocketPath();
 
 // The folder a socket path names its socket in.

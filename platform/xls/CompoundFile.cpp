@@ -41,7 +41,8 @@ std::string takeError(GError* err, const std::string& fallback)
     return text;
 }
 
-bool readTree(GsfInfile* dir, const std::string& prefix, std::vector<CompoundStream>& streams, std::string& error)
+// total: the size of the whole file, which no stream in it can pass.
+bool readTree(GsfInfile* dir, const std::string& prefix, gsf_off_t total, std::vector<CompoundStream>& streams, std::string& error)
 {
     const int n = gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
@@ -53,15 +54,15 @@ bool readTree(GsfInfile* dir, const std::string& prefix, std::vector<CompoundStr
         }
         const std::string path = prefix.empty() ? name : prefix + "/" + name;
         if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0) {
-            if (!readTree(GSF_INFILE(child.get()), path, streams, error))
+            if (!readTree(GSF_INFILE(child.get()), path, total, streams, error))
                 return false;
             continue;
         }
         CompoundStream s;
         s.path = path;
         const gsf_off_t size = gsf_input_size(child.get());
-        if (size < 0) {
-            error = "unreadable stream " + path;
+        if (size < 0 || size > total) {
+            error = "unreadable stream " + path + (size > total ? ": larger than the file" : "");
             return false;
         }
         s.data.resize(size_t(size));
@@ -91,7 +92,7 @@ bool ReadCompoundFile(const std::string& file, std::vector<CompoundStream>& stre
         error = takeError(err, "not a compound file");
         return false;
     }
-    return readTree(ole.get(), std::string(), streams, error);
+    return readTree(ole.get(), std::string(), gsf_input_size(input.get()), streams, error);
 }
 
 bool WriteCompoundFile(const std::string& file, const std::vector<CompoundStream>& streams, std::string& error)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMainWindow>
 #include <QTest>
 
 #include <cerrno>
@@ -512,6 +513,43 @@ TEST(Network, AnAnswerThatComesAfterItsTimeOutIsLoggedWithTheResultItCarried)
         << rig.log.Text().toStdString();
     EXPECT_EQ(rig.RecordCount(), 1u);
     EXPECT_DOUBLE_EQ(rig.Records()[0].Probe.AlcResult, 0.3) << "the next result comes with the next poll";
+}
+
+// The dialog is the main window's, centred on it. A listed number that is also the chosen one keeps its grey,
+// the choice shown by a frame in the selection's colour; a number not listed shows the choice as usual.
+TEST(Network, TheNetNumberDialogIsCentredOnTheMainWindowAndAChosenListedNumberStaysGrey)
+{
+    QMainWindow main;
+    main.setGeometry(120, 160, 900, 640);
+    main.show();
+    NetRig rig(0, QStringLiteral("netnums=3\r\n")); // no port chosen: nothing runs
+    rig.Load();
+    testutil::DialogScript dialogs;
+    dialogs.Then<TNetNumSelectForm>([&](TNetNumSelectForm* d) {
+        EXPECT_EQ(d->parentWidget(), &main);
+        // Centred within what a window frame may shift it by.
+        EXPECT_LE((d->geometry().center() - main.geometry().center()).manhattanLength(), 8)
+            << d->geometry().center().x() << "," << d->geometry().center().y();
+        const QColor grey(0x80, 0x80, 0x80), white(Qt::white);
+        auto choice = [&](const QColor& c) { return c != grey && c != white; };
+        // Across the cell's left part at its middle height: the frame, then the fill (the number is centred).
+        auto leftPart = [&](int row, int column) {
+            d->MapGrid->setCurrentCell(row, column);
+            const QRect cell = d->MapGrid->visualItemRect(d->MapGrid->item(row, column));
+            const QImage shot = d->MapGrid->viewport()->grab().toImage();
+            std::vector<QColor> colours;
+            for (int x = cell.left(); x < cell.left() + 8; ++x)
+                colours.push_back(QColor(shot.pixel(x, cell.center().y())));
+            return colours;
+        };
+        const std::vector<QColor> listed = leftPart(0, 2);
+        EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), choice)) << "the frame";
+        EXPECT_EQ(listed.back(), grey) << "the fill";
+        const std::vector<QColor> free = leftPart(0, 3);
+        EXPECT_TRUE(choice(free.back())) << "a number not listed shows the choice as usual";
+        d->done(QDialog::Rejected);
+    });
+    rig.Panel()->AddBtnClick();
 }
 
 TEST(Network, TheNetNumberDialogIsUsedWithTheKeysAlone)

@@ -117,6 +117,73 @@ TEST(DropDownLists, TypingIntoTheCellSearchesTheOpenPickList)
     EXPECT_EQ(w.acts.FieldByName("FIO")->AsString().toStdString(), "Alpha");
 }
 
+// A character typed into a cell whose editor is closed opens the editor holding that character in place of
+// the cell's text, and the editor takes it as any key typed into it: free text goes on as typed, a pick list
+// completes it. A cell that takes no text keeps its editor closed, and the in-place search takes the
+// character where it searches.
+TEST(DropDownLists, ACharacterTypedIntoACellOpensItsEditorWithThatCharacterInPlaceOfTheText)
+{
+    {
+        ActsWindow w;
+        w.acts.Edit();
+        w.acts.FieldByName("FIO")->SetAsString(QString::fromUtf8("Иванов"));
+        w.acts.Post();
+        while (w.grid.SelectedIndex() != w.col("FIO")->Index())
+            w.press(Qt::Key_Right);
+        ASSERT_FALSE(w.grid.InplaceEditor() && w.grid.InplaceEditor()->isVisible());
+        // Each key goes to whatever has the focus then, as the window system delivers it.
+        for (const QChar ch : QString::fromUtf8("Жу"))
+            QTest::sendKeyEvent(QTest::Click, ActsWindow::focused(), Qt::Key(ch.toUpper().unicode()), QString(ch), Qt::NoModifier);
+        QLineEdit* e = w.grid.InplaceEditor();
+        ASSERT_TRUE(e && e->isVisible());
+        EXPECT_EQ(ActsWindow::focused(), e);
+        EXPECT_EQ(e->text(), QString::fromUtf8("Жу"));
+        EXPECT_EQ(w.acts.State(), dsEdit);
+        QTest::keyClick(ActsWindow::focused(), Qt::Key_Return);
+        QTest::keyClick(ActsWindow::focused(), Qt::Key_Return);
+        EXPECT_EQ(w.acts.FieldByName("FIO")->AsString(), QString::fromUtf8("Жу"));
+
+        // The pick list completes the first character as it does any typed one.
+        if (QWidget* editor = w.grid.InplaceEditor(); editor && editor->isVisible())
+            w.press(Qt::Key_Escape);
+        ASSERT_FALSE(w.grid.InplaceEditor()->isVisible());
+        QTest::keyClick(ActsWindow::focused(), 'b');
+        ASSERT_TRUE(w.grid.InplaceEditor()->isVisible());
+        EXPECT_EQ(w.grid.InplaceEditor()->text(), QStringLiteral("Beta"));
+        EXPECT_EQ(w.grid.InplaceEditor()->selectedText(), QStringLiteral("eta"));
+    }
+    {
+        // A read-only column: nothing opens and nothing changes; with the in-place search on, it searches.
+        ActsWindow w;
+        w.col("FIO")->SetReadOnly(true);
+        while (w.grid.SelectedIndex() != w.col("FIO")->Index())
+            w.press(Qt::Key_Right);
+        QTest::keyClick(ActsWindow::focused(), 'x');
+        EXPECT_FALSE(w.grid.InplaceEditor() && w.grid.InplaceEditor()->isVisible());
+        EXPECT_EQ(w.acts.State(), dsBrowse);
+        w.grid.SetOptionsEx(w.grid.OptionsEx() | bit(dghIncSearch));
+        QTest::keyClick(ActsWindow::focused(), 'x');
+        EXPECT_TRUE(w.grid.InplaceSearching());
+        EXPECT_FALSE(w.grid.InplaceEditor() && w.grid.InplaceEditor()->isVisible());
+    }
+}
+
+// Ctrl let go while the lookup list is open is the list's, as the keys that move in it are.
+TEST(DropDownLists, CtrlLetGoWhileTheDataListIsOpenReachesTheList)
+{
+    ActsWindow w;
+    TDBGridInplaceEdit* e = w.edit("PRIBOR");
+    ASSERT_TRUE(e);
+    ASSERT_TRUE(w.dropDown(e));
+    std::vector<int> letGo;
+    e->DataList()->OnKeyUp = [&](TCustomDBGridEx*, int& key, TShiftState) { letGo.push_back(key); };
+    QTest::keyPress(ActsWindow::focused(), Qt::Key_Control);
+    QTest::keyRelease(ActsWindow::focused(), Qt::Key_Control);
+    EXPECT_EQ(letGo, std::vector<int>{vk::Control});
+    EXPECT_TRUE(e->ListVisible());
+    EXPECT_EQ(ActsWindow::focused(), e);
+}
+
 // With AutoDropDown a character typed into a cell opens its list: the pick list, the lookup list and
 // the date cell's calendar alike; without it the list stays closed.
 TEST(DropDownLists, AutoDropDownOpensEveryListOnATypedCharacter)

@@ -7,9 +7,13 @@
 #include "grid/DBGridExImportGRIDBIF.h"
 #include "grid/DBGridExImportText.h"
 #include "grid/GridError.h"
+#include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/data/ADOConnection.h"
+#include "platform/data/ADOQuery.h"
 #include "platform/rtl/CodePage.h"
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace gridio;
 
@@ -173,6 +177,70 @@ TEST(GridImport, ATextLongerThanItsFieldIsAskedAboutNotCut)
     }
 }
 
+// A number wider than its numeric column (1e300 into N(19,6)) is asked about with its row and column under the
+// same question as a text too long, as text or as GRIDBIF: Yes leaves the field as it was, No stops the import,
+// and nothing escapes the import as an error of its own.
+TEST(GridImport, ANumberWiderThanItsColumnIsAskedAboutWithItsRowAndColumn)
+{
+    const QByteArray gridbif = QByteArray("GRIDBIF\x01\x03\0\0\0\x01\0\x01\0\x01\0", 18) + QByteArray("\x03\x07\0\0\0", 5)
+                               + QByteArray("\x05\x01\0\0\0z", 6) + QByteArray("\x04", 1) + QByteArray::fromHex("9c7500883ce4377e")
+                               + QByteArray("\x03\x08\0\0\0", 5) + QByteArray("\x05\x01\0\0\0y", 6) + QByteArray("\x04", 1)
+                               + QByteArray::fromHex("0000000000000440") + QByteArray(1, '\0');
+    const struct {
+        const char* name;
+        TDBGridExImportClass cls;
+        QByteArray bytes;
+    } formats[] = {{"text", &TDBGridExImportAsText::Create, "7\tz\t1e300\r\n8\ty\t2.5"}, {"gridbif", &TDBGridExImportAsGRIDBIF::Create, gridbif}};
+    for (const auto& f : formats) {
+        for (const int answer : {ctl::IDYES, ctl::IDNO}) {
+            SCOPED_TRACE(std::string(f.name) + (answer == ctl::IDYES ? " yes" : " no"));
+            testutil::TempDir dir;
+            TADOConnection conn;
+            conn.SetConnectionString("FILE NAME=" + dir.file("connect.udl"));
+            conn.SetLoginPrompt(false);
+            conn.Open();
+            TADOQuery q(&conn);
+            q.SetSQL(QStringLiteral("CREATE TABLE T (ID INTEGER, NAME CHAR(40), VAL FLOAT)"));
+            q.ExecSQL();
+            for (const auto& [id, name, val] : {std::tuple{1, "a", 0.5}, std::tuple{2, "b", 1.5}}) {
+                q.SetSQL(QStringLiteral("INSERT INTO T ( ID, NAME, VAL ) VALUES ( :ID, :NAME, :VAL )"));
+                q.Parameters().ParamByName(QStringLiteral("ID"))->SetValue(id);
+                q.Parameters().ParamByName(QStringLiteral("NAME"))->SetValue(QString::fromLatin1(name));
+                q.Parameters().ParamByName(QStringLiteral("VAL"))->SetValue(val);
+                q.ExecSQL();
+            }
+            q.SetSQL(QStringLiteral("SELECT * FROM T"));
+            q.Open();
+            TDataSource source;
+            source.SetDataSet(&q);
+            TDBGridEx grid;
+            grid.SetOptions(bit(dgTitles) | bit(dgColLines) | bit(dgRowLines) | bit(dgEditing));
+            grid.SetAllowedOperations(bit(alopUpdateEx));
+            grid.SetDataSource(&source);
+            grid.SetSelectedIndex(0);
+            ctl::TScriptedMessageBoxPort port;
+            port.Answer(answer);
+            QByteArray bytes = f.bytes;
+            QBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly);
+            EXPECT_NO_THROW(ReadDBGridExFromImportStream(f.cls, &grid, in, false));
+            ASSERT_EQ(port.Count(), 1);
+            const QString asked = port.AskedSoFar()[0].text;
+            EXPECT_TRUE(asked.startsWith(QStringLiteral("Error during insert value:\nRow 1, column 3: The value 1e+300 does not fit "
+                                                        "field VAL N(19,6)")))
+                << asked.toStdString();
+            EXPECT_TRUE(asked.endsWith(QStringLiteral("\n\nIgnore error?")));
+            EXPECT_EQ(q.State(), dsBrowse);
+            QStringList rows;
+            for (q.First(); !q.Eof(); q.Next())
+                rows << QStringLiteral("%1|%2|%3").arg(q.FieldByName("ID")->AsString(), q.FieldByName("NAME")->AsString(),
+                                                       q.FieldByName("VAL")->Value().toString());
+            const QStringList expected = answer == ctl::IDYES ? QStringList{"7|z|0.5", "8|y|2.5"} : QStringList{"1|a|0.5", "2|b|1.5"};
+            EXPECT_EQ(rows, expected);
+        }
+    }
+}
+
 TEST(GridImport, GridbifValuesByPosition)
 {
     const QByteArray header = QByteArray("GRIDBIF\x01\x03\0\0\0\x01\0\x01\0\x01\0", 18);
@@ -198,7 +266,9 @@ TEST(GridImport, DamagedGridbifIsRefusedWhole)
     IOGrid source(kThree, true);
     const QByteArray good = source.exportAll(&TDBGridExExportAsGRIDBIF::Create);
     const QByteArray damaged[] = {"GRIDBIX" + good.mid(7), good.left(11), good.left(good.size() - 3),
-                                  good.left(good.size() - 1), QByteArray("GRIDBIF\x01\0\0\0\0\x03\x01\0\0\0\0", 17)};
+                                  good.left(good.size() - 1), QByteArray("GRIDBIF\x01\0\0\0\0\x03\x01\0\0\0\0", 17),
+                                  // a text whose length claims 2 GB the data does not hold
+                                  QByteArray("GRIDBIF\x01\x03\0\0\0\x01\0\x01\0\x01\0\x05\xF0\xFF\xFF\x7F" "ab", 25)};
     for (const QByteArray& bytes : damaged) {
         IOGrid g({{5, QStringLiteral("e"), 2.0}}, true);
         g.grid.SetSelectedIndex(0);

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -392,6 +393,49 @@ TEST(Default, AMeasurementThatCannotBeFiledIsToldOncePerBurstInBothVariants)
 {
     unfiledIsToldOncePerBurst<DefaultJournal>();
     unfiledIsToldOncePerBurst<Journal>();
+}
+
+// Both variants: a burst that cannot be filed while an act is open is told above that act (its box is the act
+// window's), once for the burst; once the act is closed, the next failing burst is told as well.
+template <class J>
+static void unfiledIsToldAboveTheOpenAct()
+{
+    J j;
+    const auto a = Measurement(2013, 1, 1, 0, 0, 0, 5, 0.1);
+    const auto b = Measurement(2013, 1, 1, 0, 1, 0, 5, 0.2);
+    j.query->Close();
+    j.conn->ReleaseFiles();
+    ASSERT_TRUE(QFile::rename(j.base(), j.dir.file("DATABASE/gone.DBF")));
+    std::vector<QWidget*> owners;
+    auto expectBox = [&] {
+        j.dialogs.Then(std::function<void(QMessageBox*)>([&](QMessageBox* box) {
+            owners.push_back(box->parentWidget());
+            EXPECT_TRUE(box->text().startsWith(QString::fromUtf8("Измерения не удалось записать в журнал")));
+            box->accept();
+        }));
+    };
+    j.dialogs.Then([&](QDialog& act) {
+        expectBox();
+        j.ctrl->NewMeasure(&a, 0);
+        j.ctrl->NewMeasure(&b, 0);
+        EXPECT_TRUE(testutil::PumpUntil([&] { return owners.size() == 1; }, 30000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(owners.size(), 1u) << "once for the burst";
+        act.reject();
+    });
+    j.ctrl->NewAct();
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_EQ(owners[0], &j.ctrl->ActWindow());
+    j.ctrl->NewMeasure(nullptr, 1);
+    expectBox();
+    j.ctrl->NewMeasure(&a, 0);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return owners.size() == 2; }, 30000));
+}
+
+TEST(Default, AFailingBurstIsToldAboveTheOpenActInBothVariants)
+{
+    unfiledIsToldAboveTheOpenAct<DefaultJournal>();
+    unfiledIsToldAboveTheOpenAct<Journal>();
 }
 
 // The act window's simulation group: a made-up measurement with the typed surnames is filed as an

@@ -3,6 +3,7 @@
 // that never reads and a server out of descriptors cost it.
 #include "common/testutil.h"
 #include "platform/ipc/CaptureProtocol.h"
+#include "platform/ipc/IpcLimits.h"
 #include "platform/ipc/UnixClientIPC.h"
 #include "platform/ipc/UnixSocket.h"
 #include "tools/velt-capture/TestPattern.h"
@@ -344,6 +345,63 @@ TEST(CaptureServer, AClientThatNeverReadsIsHeldToABoundedQueue)
     ::close(flood);
 }
 
+// Clients that ask for frames and never read hold the server to kMaxQueuedReplyBytes of replies all
+// together: past it the one holding the most unread is dropped, never the server, and the journal is served.
+TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
+{
+    testutil::TempDir dir;
+    const QString sock = dir.file("s");
+    Server server({QStringLiteral("--test-pattern"), QStringLiteral("2048x2048x4"), QStringLiteral("--fps"), QStringLiteral("2")},
+                  sock);
+    TUnixClientIPC journal(sock.toStdString());
+    journal.SetTimeout(30000);
+    ASSERT_TRUE(Server::Connect(journal));
+    const FrameFormat f = ReadFormat(journal);
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+    const long before = ProcStatusKb(server.process(), "VmRSS");
+
+    // Twenty clients each ask for a frame of 16 MB and read nothing: 320 MB if nothing held them.
+    std::vector<int> hogs;
+    const std::vector<uint8_t> ask = Request(Op::Read, kReadFrame, f.FrameSize());
+    for (int i = 0; i < 20; ++i) {
+        const int fd = ConnectUnix(sock.toStdString());
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, ask.data(), ask.size(), 30000));
+        hogs.push_back(fd);
+        ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize())) << "the journal is served";
+    }
+    QByteArray said;
+    EXPECT_TRUE(testutil::PumpUntil([&] {
+        said += server.process().readAllStandardError();
+        return said.contains("dropped");
+    }, 30000)) << said.toStdString();
+    ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+    // The bound, the device's own frame and the one on its way to the journal, and room for the rest.
+    const long peak = ProcStatusKb(server.process(), "VmHWM");
+    EXPECT_LT(peak - before, long(kMaxQueuedReplyBytes / 1024) + 3 * long(f.FrameSize() / 1024) + 32 * 1024)
+        << peak << " kB at most, " << before << " kB before";
+    EXPECT_EQ(server.process().state(), QProcess::Running);
+    // The dropped ones hear their stream end once they read what had reached them.
+    const auto ended = [](int fd) {
+        char buf[1 << 16];
+        for (;;) {
+            const ssize_t r = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (r == 0)
+                return true;
+            if (r < 0)
+                return false;
+        }
+    };
+    long dropped = 0;
+    EXPECT_TRUE(testutil::PumpUntil([&] {
+        dropped = std::count_if(hogs.begin(), hogs.end(), ended);
+        return dropped >= 10;
+    }, 30000)) << dropped << " dropped";
+    for (int fd : hogs)
+        ::close(fd);
+}
+
 TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWithoutSpinning)
 {
     testutil::TempDir dir;
@@ -379,8 +437,10 @@ TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWitho
         said += server.process().readAllStandardError();
         return said.contains("out of descriptors");
     }, 30000)) << said.toStdString();
+    // The journal's own client still gets in: a client that never said who it is leaves for it.
     TUnixClientIPC late(sock.toStdString());
-    EXPECT_FALSE(late.Connect(1000, nullptr)) << "turned away too";
+    EXPECT_TRUE(Server::Connect(late));
+    EXPECT_TRUE(late.Ping());
 
     // The journal is told of each frame and served, and between frames the server sleeps: ten frames at
     // ten a second take it a small part of a second of processor time.
@@ -396,5 +456,6 @@ TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWitho
     // Clients leave: there is room again.
     for (int fd : others)
         ::close(fd);
-    EXPECT_TRUE(Server::Connect(late));
+    TUnixClientIPC again(sock.toStdString());
+    EXPECT_TRUE(Server::Connect(again));
 }

@@ -1,5 +1,6 @@
 #include "tools/velt-capture/CaptureServer.h"
 
+#include "platform/ipc/IpcLimits.h"
 #include "platform/ipc/UnixSocket.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ constexpr size_t kReadAhead = 64 * 1024;
 constexpr int kTickMs = 100;
 // With no descriptor left even to turn a client away, the listening socket rests this long.
 constexpr auto kListenRest = std::chrono::seconds(1);
+// Clients dropped for the bound on replies are said at most this often.
+constexpr auto kDroppedSaidEvery = std::chrono::seconds(1);
 
 int openReserve()
 {
@@ -76,6 +79,8 @@ int TCaptureServer::Run()
         }
         for (size_t i = 0; i < polled; ++i) {
             Client& c = *clients_[i];
+            if (c.closing)
+                continue; // dropped meanwhile to make room
             const short ev = fds[1 + i].revents;
             if (ev & (POLLHUP | POLLERR))
                 c.closing = true; // gone: nothing more can be read or delivered
@@ -92,23 +97,41 @@ int TCaptureServer::Run()
             if (clocked || readable)
                 grab(n);
         }
-        const size_t before = clients_.size();
-        std::erase_if(clients_, [](const std::unique_ptr<Client>& c) {
-            if (c->closing)
-                ::close(c->fd);
-            return c->closing;
-        });
-        if (clients_.size() < before)
+        if (sweep()) {
             listenPausedUntil_ = {}; // a descriptor came free
-        if (fds[0].revents & POLLIN)
+            outOfDescriptors_ = false;
+        }
+        if (droppedUnsaid_ && Clock::now() - droppedSaid_ >= kDroppedSaidEvery) {
+            std::fprintf(stderr, "velt-capture: %zu client(s) dropped: their unread replies passed the bound of %zu bytes\n",
+                         droppedUnsaid_, kMaxQueuedReplyBytes);
+            droppedUnsaid_ = 0;
+            droppedSaid_ = Clock::now();
+        }
+        if (fds[0].revents & POLLIN) {
             accept();
-        const auto now = Clock::now();
+            sweep(); // those that left for new ones: the next poll holds no more entries than descriptors
+        }
+        const auto t = Clock::now();
         if (!clients_.empty())
-            lastClient_ = now;
-        else if (idleExitMs_ > 0 && now - lastClient_ > std::chrono::milliseconds(idleExitMs_))
+            lastClient_ = t;
+        else if (idleExitMs_ > 0 && t - lastClient_ > std::chrono::milliseconds(idleExitMs_))
             return 0;
     }
     return 0;
+}
+
+bool TCaptureServer::sweep()
+{
+    const size_t before = clients_.size();
+    std::erase_if(clients_, [this](const std::unique_ptr<Client>& c) {
+        if (!c->closing)
+            return false;
+        queued_ -= c->Unsent();
+        if (c->fd >= 0)
+            ::close(c->fd);
+        return true;
+    });
+    return clients_.size() < before;
 }
 
 void TCaptureServer::accept()
@@ -118,27 +141,91 @@ void TCaptureServer::accept()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE)
+            if (errno == EMFILE || errno == ENFILE) {
+                if (!outOfDescriptors_)
+                    std::fprintf(stderr, "velt-capture: out of descriptors (%s): clients that have not said who they are, "
+                                         "else clients that read nothing, leave for new ones; without them new clients "
+                                         "are turned away until one leaves\n",
+                                 std::strerror(errno));
+                outOfDescriptors_ = true;
+                if (Client* spare = spareClient()) {
+                    drop(*spare, true); // its descriptor is free now: the newcomer takes it
+                    continue;
+                }
                 turnAway();
+            }
             return;
         }
-        turningAway_ = false;
         if (!PeerIsSameUser(fd)) {
             ::close(fd);
             continue;
         }
         auto c = std::make_unique<Client>();
         c->fd = fd;
+        c->since = Clock::now();
         clients_.push_back(std::move(c));
     }
 }
 
+TCaptureServer::Client* TCaptureServer::spareClient() const
+{
+    Client* silent = nullptr;
+    Client* stalled = nullptr;
+    for (const auto& c : clients_) {
+        if (c->closing)
+            continue;
+        if (!c->hello) {
+            if (!silent || c->since < silent->since)
+                silent = c.get();
+        } else if (c->Unsent() > kBacklog && (!stalled || c->moved < stalled->moved)) {
+            stalled = c.get();
+        }
+    }
+    return silent ? silent : stalled;
+}
+
+void TCaptureServer::drop(Client& c, bool close)
+{
+    queued_ -= c.Unsent();
+    c.closing = true;
+    std::vector<uint8_t>().swap(c.out);
+    std::vector<uint8_t>().swap(c.in);
+    c.sent = 0;
+    c.held.clear();
+    if (close && c.fd >= 0) {
+        ::close(c.fd);
+        c.fd = -1;
+    }
+}
+
+bool TCaptureServer::makeRoom(Client& c, size_t bytes)
+{
+    // A client that reads sees its replies go out all the time; one that does not holds them longest.
+    while (queued_ + bytes > kMaxQueuedReplyBytes) {
+        Client* stalest = nullptr;
+        for (const auto& o : clients_)
+            if (!o->closing && o->Unsent() && (!stalest || o->moved < stalest->moved))
+                stalest = o.get();
+        if (!stalest)
+            break; // nothing to take back: cannot happen while one reply is below the bound
+        drop(*stalest, false);
+        ++droppedUnsaid_;
+        if (stalest == &c)
+            return false;
+    }
+    return true;
+}
+
+void TCaptureServer::appendOut(Client& c, const uint8_t* data, size_t n)
+{
+    if (!c.Unsent())
+        c.moved = Clock::now();
+    c.out.insert(c.out.end(), data, data + n);
+    queued_ += n;
+}
+
 void TCaptureServer::turnAway()
 {
-    if (!turningAway_)
-        std::fprintf(stderr, "velt-capture: out of descriptors (%s): new clients are turned away until one leaves\n",
-                     std::strerror(errno));
-    turningAway_ = true;
     // Each waiting connection is taken on the reserve descriptor and closed: its client hears at once,
     // and the listening socket does not stay readable, which would wake the loop without end.
     while (reserveFd_ >= 0) {
@@ -192,6 +279,7 @@ void TCaptureServer::handle(Client& c, const uint8_t* request)
     switch (Op(h.op)) {
     case Op::Hello:
         c.id = h.a;
+        c.hello = true;
         reply(c, h.op, uint32_t(Status::Ok), nullptr, 0);
         break;
     case Op::Ping:
@@ -250,6 +338,8 @@ void TCaptureServer::handle(Client& c, const uint8_t* request)
 
 void TCaptureServer::reply(Client& c, uint16_t op, uint32_t status, const uint8_t* data, uint32_t n)
 {
+    if (c.closing)
+        return;
     Header h;
     h.op = uint16_t(Kind::Reply);
     h.code = op;
@@ -257,9 +347,11 @@ void TCaptureServer::reply(Client& c, uint16_t op, uint32_t status, const uint8_
     h.b = n;
     uint8_t head[kHeaderSize];
     Encode(h, head);
-    c.out.insert(c.out.end(), head, head + kHeaderSize);
+    if (!makeRoom(c, kHeaderSize + n))
+        return;
+    appendOut(c, head, kHeaderSize);
     if (n)
-        c.out.insert(c.out.end(), data, data + n);
+        appendOut(c, data, n);
     flush(c);
 }
 
@@ -269,6 +361,8 @@ void TCaptureServer::flush(Client& c)
         const ssize_t w = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (w > 0) {
             c.sent += size_t(w);
+            queued_ -= size_t(w);
+            c.moved = Clock::now();
         } else if (w < 0 && errno == EINTR) {
             continue;
         } else {
@@ -278,6 +372,9 @@ void TCaptureServer::flush(Client& c)
         }
     }
     if (c.sent == c.out.size()) {
+        // A frame's room goes back once it has gone: what is kept stays what waits.
+        if (c.out.capacity() > kBacklog)
+            std::vector<uint8_t>().swap(c.out);
         c.out.clear();
         c.sent = 0;
     }
@@ -291,6 +388,8 @@ void TCaptureServer::flush(Client& c)
 
 void TCaptureServer::queueNotice(Client& c, uint16_t event)
 {
+    if (c.closing)
+        return;
     if (c.Unsent() > kBacklog) {
         // Each notice says only that something changed: once is enough however often it did.
         if (std::find(c.held.begin(), c.held.end(), event) == c.held.end())
@@ -302,7 +401,9 @@ void TCaptureServer::queueNotice(Client& c, uint16_t event)
     h.code = event;
     uint8_t msg[kHeaderSize];
     Encode(h, msg);
-    c.out.insert(c.out.end(), msg, msg + kHeaderSize);
+    if (!makeRoom(c, kHeaderSize))
+        return;
+    appendOut(c, msg, kHeaderSize);
     flush(c);
 }
 

@@ -3,8 +3,11 @@
 // keeps its newest frame; a client reads status, formats and frames on request and is told of new frames and
 // format changes it subscribed to. What waits for a client that does not read is bounded: past a small
 // queue its requests are left unread, its frame notices are skipped and its other notices are kept once
-// each, so it can neither grow the server nor hold the other clients up. Out of descriptors, new clients
-// are turned away at once rather than left waiting on a listening socket that keeps the loop awake.
+// each, so it can neither grow the server nor hold the other clients up. What waits for all clients together
+// is bounded too (kMaxQueuedReplyBytes): past it the client whose replies have waited longest unread is dropped. Out of
+// descriptors, a client that has not said who it is since it came (else one that reads nothing) makes room
+// for a newcomer, so the journal's client still gets in; with none such, new clients are turned away at once
+// rather than left waiting on a listening socket that keeps the loop awake.
 #include "tools/velt-capture/FrameSource.h"
 
 #include <atomic>
@@ -38,11 +41,23 @@ private:
         size_t sent = 0;
         std::vector<uint16_t> held; // status and format notices waiting for the queue to go down
         bool closing = false;
+        bool hello = false; // it said who it is
+        std::chrono::steady_clock::time_point since;
+        std::chrono::steady_clock::time_point moved; // its replies last went out, or began to wait
         size_t Unsent() const { return out.size() - sent; }
     };
 
     void accept();
+    // Forgets the clients that are closing; true when there were any.
+    bool sweep();
     void turnAway();
+    // Out of descriptors: the client to leave for a newcomer, or null.
+    Client* spareClient() const;
+    // Ends a client at once, its buffers freed; the descriptor is closed when close is set.
+    void drop(Client& c, bool close);
+    // Makes room for bytes more of replies within the bound; false when c itself was dropped for it.
+    bool makeRoom(Client& c, size_t bytes);
+    void appendOut(Client& c, const uint8_t* data, size_t n);
     void receive(Client& c);
     void serve(Client& c);
     void handle(Client& c, const uint8_t* request);
@@ -57,7 +72,10 @@ private:
     std::vector<std::unique_ptr<Client>> clients_;
     int listenFd_;
     int reserveFd_ = -1; // kept free for turning clients away when the descriptors run out
-    bool turningAway_ = false;
+    bool outOfDescriptors_ = false; // said so, until a client leaves
+    size_t queued_ = 0;              // replies and notices not yet sent, all clients together
+    std::chrono::steady_clock::time_point droppedSaid_{};
+    size_t droppedUnsaid_ = 0;
     std::chrono::steady_clock::time_point listenPausedUntil_{};
     int idleExitMs_;
     std::chrono::steady_clock::time_point lastClient_;

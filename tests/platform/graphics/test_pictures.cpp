@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 
 using namespace gfx;
 
@@ -143,10 +144,15 @@ TEST(Jpeg, TruncatedOrCorruptDataIsAClearErrorAndLeavesThePictureAlone)
     ASSERT_GT(sof, 0);
     for (int i = 5; i <= 8; ++i)
         huge[sof + i] = char(0xFF);
+    QByteArray claims = good; // 8000 x 8000 pixels, within the limit, from a file of a few kilobytes
+    for (const auto& [at, v] : {std::pair{5, 8000}, std::pair{7, 8000}}) {
+        claims[sof + at] = char(v >> 8);
+        claims[sof + at + 1] = char(v & 0xFF);
+    }
     QByteArray badHeader = good;
     badHeader[3] = 0x7F; // the first segment's length now runs past the data
     const QByteArray samples[] = {good.left(good.size() / 2), good.left(200), good.left(3), corrupt, badHeader,
-                                  huge, QByteArray("\xFF\xD8\xFF\xD9", 4), QByteArray("not a picture"), QByteArray()};
+                                  huge, claims, QByteArray("\xFF\xD8\xFF\xD9", 4), QByteArray("not a picture"), QByteArray()};
     for (const QByteArray& bytes : samples) {
         try {
             jpeg.LoadFromBytes(bytes);
@@ -401,6 +407,64 @@ TEST(Bmp, AWrongFileSizeInTheHeaderLosesNothing)
         }
         EXPECT_EQ(back.Image(), b.Image());
         EXPECT_EQ(in.readAll(), QByteArray("TRAILER"));
+    }
+}
+
+// A stream that holds a few bytes and notes the most any read asked of it: what the loader wanted.
+class HeldBytes : public QIODevice {
+public:
+    HeldBytes(QByteArray bytes, bool sequential) : bytes_(std::move(bytes)), sequential_(sequential)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return sequential_; }
+    qint64 size() const override { return sequential_ ? 0 : bytes_.size(); }
+    qint64 bytesAvailable() const override { return (sequential_ ? 0 : bytes_.size() - pos()) + QIODevice::bytesAvailable(); }
+    qint64 mostAsked = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        mostAsked = std::max(mostAsked, maxSize);
+        const qint64 n = std::min<qint64>(maxSize, bytes_.size() - read_);
+        std::memcpy(data, bytes_.constData() + read_, size_t(n));
+        read_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    bool sequential_;
+    qint64 read_ = 0;
+};
+
+// A picture header that claims far more than its file holds (a template of 160 bytes whose picture says
+// 5000 by 5000 pixels) is refused as cut short, without the loader asking the stream for what it claims.
+TEST(Bmp, AHeaderThatClaimsMoreThanTheStreamHoldsIsRefusedBeforeAnythingIsAllocated)
+{
+    QByteArray claim = TBitmap(photoLike(4, 4)).SaveToBytes().left(54);
+    auto put32 = [&](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            claim[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    put32(2, 54 + 5000u * 5000u * 4u);
+    put32(18, 5000);
+    put32(22, 5000);
+    claim[28] = char(32);
+    claim += QByteArray(160 - claim.size(), '\x7F');
+    for (const bool sequential : {false, true}) {
+        SCOPED_TRACE(sequential ? "a stream of unknown length" : "a file");
+        HeldBytes stream(claim, sequential);
+        TBitmap b;
+        try {
+            b.LoadFromStream(stream);
+            ADD_FAILURE() << "loaded";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_STREQ(e.what(), "Bitmap data is truncated");
+        }
+        EXPECT_LE(stream.mostAsked, qint64(1) << 20);
+        EXPECT_TRUE(b.Empty());
     }
 }
 

@@ -308,18 +308,19 @@ TEST(CaptureLink, TheSocketLivesOnlyInAFolderOfTheUsersOwn)
             continue;
         }
         testutil::TempDir base;
-        const QString folder = base.file(QStringLiteral("velt-capture-%1").arg(::getuid()));
+        const QString folder = base.file(QStringLiteral(".velt-capture"));
         c.make(folder);
         if (::testing::Test::HasFatalFailure())
             return;
         const std::string socket = (folder + QStringLiteral("/velt-capture.sock")).toStdString();
 
         // The server on its default socket, with no private runtime folder (one open to others is passed
-        // over): its folder in the temporary folder.
+        // over): its folder in the user's home, never a fixed name in the shared temporary folder.
         makeFolder(base.file(QStringLiteral("run")), 0777);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("VELT_CAPTURE_SOCKET"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.file(QStringLiteral("run")));
+        env.insert(QStringLiteral("HOME"), base.path());
         env.insert(QStringLiteral("TMPDIR"), base.path());
         QProcess server;
         server.setProcessEnvironment(env);
