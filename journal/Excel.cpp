@@ -6,7 +6,7 @@
 
 namespace {
 
-// Runs an operation, turning anything thrown into a false result.
+// Runs an operation, turning anything thrown into a false result with its text in error, which the caller tells.
 template <class F> bool guarded(QString& error, F&& op)
 {
     try {
