@@ -36,7 +36,11 @@ QString rpProposedPrintFile(const TrpReport& report)
     if (name.isEmpty())
         name = QStringLiteral("Report");
     name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString folder = sys::DocumentsFolder().value_or(QDir::homePath());
+    // A fresh account has no documents folder until the desktop makes one: it is made here as the desktop
+    // would, and where even that fails the home folder is proposed.
+    QString folder = sys::DocumentsFolder().value_or(QString());
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath();
     return QDir(folder).filePath(name + QStringLiteral(".pdf"));
 }
 

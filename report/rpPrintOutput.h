@@ -9,7 +9,8 @@
 class QPrinter;
 class TrpReport;
 
-// "<documents folder>/<report's name>.pdf": the report's title, else its file's base name.
+// "<documents folder>/<report's name>.pdf": the report's title, else its file's base name. A documents folder
+// that is not there yet is made; the home folder stands in when it cannot be.
 QString rpProposedPrintFile(const TrpReport& report);
 // Why the file cannot be written, as the user is told it; empty when it can.
 QString rpPrintFileProblem(const QString& file);

@@ -639,7 +639,7 @@ TEST_F(ReportForms, PrintToAFolderThatCannotBeWrittenIsToldInTheDialog)
         bool otherName;      // the user then types another name instead of cancelling
     };
     const Case cases[] = {
-        {"missing", [](const QString&) {}, "Папка %1 не существует.", true},
+        {"system folder, another name", [](const QString& d) { QFile::link("/proc/1", d); }, "В папку %1 нельзя записывать.", true},
         {"system folder", [](const QString& d) { QFile::link("/proc/1", d); }, "В папку %1 нельзя записывать.", false},
     };
     for (const Case& c : cases) {

@@ -222,6 +222,29 @@ TEST_F(PrintTest, DefaultPrinterWritesTheReportsFileInTheDocumentsFolderAndSaysW
     EXPECT_EQ(rpProposedPrintFile(*f.report), home.documents() + "/AktDefault_MP.pdf");
 }
 
+// A fresh account has no documents folder yet: it is made where the desktop's folders say, and the report
+// goes there.
+TEST_F(PrintTest, OnAFreshAccountTheDocumentsFolderIsMadeAndTheReportGoesThere)
+{
+    ASSERT_TRUE(f.Prepare());
+    f.report->Title = QString::fromUtf8("Журнал измерений");
+    for (const char* documents : {"Documents", "Мои документы/Отчёты"}) {
+        testutil::TempHome home;
+        const QString folder = home.path() + '/' + QString::fromUtf8(documents);
+        QDir().mkpath(home.path() + "/.config");
+        if (QString::fromUtf8(documents) != "Documents")
+            testutil::writeFile(home.path() + "/.config/user-dirs.dirs",
+                                "XDG_DOCUMENTS_DIR=\"$HOME/" + QByteArray(documents) + "\"\n");
+        ASSERT_FALSE(QFileInfo::exists(folder));
+        boxes.Clear();
+        EXPECT_TRUE(rpPrintPreparedReport(f.report.get(), "1", 1)) << documents;
+        const QString file = folder + QString::fromUtf8("/Журнал измерений.pdf");
+        EXPECT_EQ(pdfPages(file), records({1})) << documents;
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.AskedSoFar()[0].text, QString::fromUtf8("Отчёт сохранён в файл\n") + file);
+    }
+}
+
 TEST_F(PrintTest, ADocumentsFolderThatCannotBeWrittenIsToldAndNothingIsPrinted)
 {
     ASSERT_TRUE(f.Prepare());
@@ -232,7 +255,6 @@ TEST_F(PrintTest, ADocumentsFolderThatCannotBeWrittenIsToldAndNothingIsPrinted)
         const char* problem; // %1: the documents folder
     };
     std::vector<Case> cases = {
-        {"missing", [](const QString&) {}, "Папка %1 не существует."},
         // Not even the superuser writes there.
         {"system folder", [](const QString& d) { QFile::link("/proc/1", d); }, "В папку %1 нельзя записывать."},
     };
