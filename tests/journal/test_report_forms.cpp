@@ -28,6 +28,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -237,6 +238,53 @@ protected:
     TReportPrintDialog::TPrintRange range = TReportPrintDialog::prAllPages;
     int from = 0, to = 0;
 };
+
+// Operators' names as long as the operators' store keeps them (16 letters, among the widest) stand whole on
+// their line of each journal, no character of a row's texts wraps onto a line of its own, and every word of
+// the column titles stays whole.
+TEST_F(ReportForms, LongOperatorNamesAndTheTitlesStandWholeInBothJournals)
+{
+    const QStringList names = {QString::fromUtf8("ЩЕРБАШЕВСКИЙ Ж.Ж"), QString::fromUtf8("ПЕТРОВ П.П."),
+                               QString::fromUtf8("ЖУКОВСКИЙ-ШМИДТЮ")};
+    TField* oper = table.FieldByName("OPER");
+    int row = 0;
+    for (table.First(); !table.Eof(); table.Next()) {
+        table.Edit();
+        oper->SetValue(names[row++ % names.size()]);
+        table.Post();
+    }
+    table.First();
+    const auto check = [&](TfmReportWindow& w, const QStringList& titleWords) {
+        print(w);
+        const QString text = run("pdftotext", {"-layout", out, "-"});
+        for (const QString& name : names)
+            EXPECT_TRUE(text.contains(name)) << name.toStdString() << "\n" << text.toStdString();
+        for (const QString& word : titleWords)
+            EXPECT_TRUE(text.contains(QRegularExpression("(^|\\s)" + QRegularExpression::escape(word) + "(\\s|$)")))
+                << word.toStdString() << "\n" << text.toStdString();
+        for (const QString& line : text.split('\n'))
+            for (const QString& token : line.simplified().split(' ', Qt::SkipEmptyParts))
+                EXPECT_FALSE(token.size() == 1 && !token[0].isDigit() && !QString::fromUtf8("№/").contains(token) &&
+                             !titleWords.contains(token))
+                    << "a lone \"" << token.toStdString() << "\" in: " << line.toStdString();
+    };
+    {
+        RecordingBoxes boxes;
+        TfmDefault_MP_Report w;
+        ASSERT_TRUE(w.ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
+        check(w, QString::fromUtf8("№ Дата и время Прибор Ф.И.О. / событие Алкоголь, мг/л В воздухе, Выдох Номер выдоха "
+                                   "Превышение Место авто Инспектор Подразделение Нагрудный знак Оператор")
+                     .split(' '));
+    }
+    {
+        RecordingBoxes boxes;
+        TfmDefault_Report w;
+        ASSERT_TRUE(w.ShowJournal(&table, nullptr, work.path(), "Петров"));
+        check(w, QString::fromUtf8("№ Дата и время Прибор Ф.И.О. / состояние прибора Результат, мг/л Выдох Номер выдоха "
+                                   "Превышение Оператор")
+                     .split(' '));
+    }
+}
 
 TEST_F(ReportForms, DefaultMpJournalVariablesFollowTheRowKind)
 {

@@ -14,6 +14,9 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
+#include <algorithm>
+#include <numeric>
 #include <vector>
 
 namespace templates {
@@ -36,7 +39,28 @@ struct Column {
     // Free text (names, places) breaks into lines; numbers, dates and fixed words always fit their column
     // and are never measured for it.
     bool wraps = false;
+    // A text that must stand on one line of the column (the longest value it shows).
+    const char* whole = nullptr;
 };
+
+// What the journal prints for a row without a name.
+const char* const kNoName = " --------------------------------";
+// An operator's name as long as the operators' store keeps it, in letters among the widest of the alphabet.
+const char* const kLongestOperator = "ЩЕРБАШЕВСКИЙ Ж.Ж";
+
+// The narrowest memo of this font in which each of the lines stands whole.
+int widthFor(const QStringList& lines, int size, bool bold)
+{
+    TrpMemoView m;
+    m.Font.SetName(QString::fromLatin1(kFont));
+    m.Font.SetSize(size);
+    m.Font.SetStyle(bold ? gfx::TFontStyles(gfx::fsBold) : gfx::TFontStyles(0));
+    m.GapX = 2;
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, m.CalcWidth({line}) + 2 * m.GapX);
+    return width;
+}
 
 // One template being made: its page and what the page already holds.
 class Maker {
@@ -101,14 +125,36 @@ public:
         Band(btMasterHeader, headerY, headerHeight, bfPrintOnFirstPage | bfPrintOnLastPage | bfReprintOnNewPage);
         Band(btMasterData, headerY + headerHeight + 12, dataHeight,
              bfStretched | bfPrintOnFirstPage | bfPrintOnLastPage, QString::fromLatin1(kDataSet));
-        int x = 0;
+        // Every line of a title, and a column's longest value, stand whole; the columns of free text give up
+        // what that takes, down to their own titles' words.
+        std::vector<int> widths, least;
         for (const Column& c : columns) {
-            Text(x, headerY, c.width, headerHeight, QString::fromUtf8(c.caption), 7, true, adCenter | adMiddle, frAll);
-            TrpMemoView* cell =
-                Text(x, headerY + headerHeight + 12, c.width, dataHeight, QString::fromUtf8(c.text), 7, false, c.adjust, frAll);
+            const int words = widthFor(QString::fromUtf8(c.caption).split(QLatin1Char('\n')), 7, true);
+            const int whole = c.whole ? widthFor({QString::fromUtf8(c.whole)}, 7, false) : 0;
+            least.push_back(std::max(words, whole));
+            widths.push_back(std::max(c.width, least.back()));
+        }
+        // Each in proportion to what it can give.
+        int excess = std::accumulate(widths.begin(), widths.end(), 0) - width();
+        int slack = 0;
+        for (size_t i = 0; i < columns.size(); ++i)
+            slack += columns[i].wraps ? widths[i] - least[i] : 0;
+        const int toGive = std::min(excess, slack);
+        for (size_t i = 0; i < columns.size() && excess > 0; ++i)
+            if (columns[i].wraps && slack > 0) {
+                const int give = std::min(excess, (toGive * (widths[i] - least[i]) + slack - 1) / slack);
+                widths[i] -= give;
+                excess -= give;
+            }
+        int x = 0;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const Column& c = columns[i];
+            Text(x, headerY, widths[i], headerHeight, QString::fromUtf8(c.caption), 7, true, adCenter | adMiddle, frAll);
+            TrpMemoView* cell = Text(x, headerY + headerHeight + 12, widths[i], dataHeight, QString::fromUtf8(c.text), 7,
+                                     false, c.adjust, frAll);
             if (!c.wraps)
                 cell->Flags &= ~mfWordWrap;
-            x += c.width;
+            x += widths[i];
         }
     }
 
@@ -194,12 +240,12 @@ void journalDefault(TrpReport& r)
             {{"№", "[number_row]", 30, adRight},
              {"Дата и время", "[date]", 110, adLeft},
              {"Прибор", "[pribor]", 40, adCenter},
-             {"Ф.И.О. / состояние прибора", "[FIO][Text_State_pribor]", 170, adLeft, true},
-             {"Результат, мг/л", "[izm]", 60, adRight},
+             {"Ф.И.О. / состояние\nприбора", "[FIO][Text_State_pribor]", 170, adLeft, true, kNoName},
+             {"Результат,\nмг/л", "[izm]", 60, adRight},
              {"Выдох", "[stat]", 55, adCenter},
-             {"Номер выдоха", "[number_vidoh]", 50, adRight},
+             {"Номер\nвыдоха", "[number_vidoh]", 50, adRight},
              {"Превышение", "[Previshenie]", 65, adCenter},
-             {"Оператор", "[oper]", 104, adLeft, true}});
+             {"Оператор", "[oper]", 104, adLeft, true, kLongestOperator}});
     m.PageFooter(400);
 }
 
@@ -211,18 +257,18 @@ void journalMP(TrpReport& r)
             {{"№", "[number_row]", 28, adRight},
              {"Дата и время", "[date]", 105, adLeft},
              {"Прибор", "[pribor]", 44, adCenter},
-             {"Ф.И.О. / событие", "[FIO]", 122, adLeft, true},
-             {"Алкоголь, мг/л", "[izm]", 50, adRight},
-             {"В воздухе, мг/л", "[izm_air]", 50, adRight},
+             {"Ф.И.О. /\nсобытие", "[FIO]", 122, adLeft, true, kNoName},
+             {"Алкоголь,\nмг/л", "[izm]", 50, adRight},
+             {"В воздухе,\nмг/л", "[izm_air]", 50, adRight},
              {"Выдох", "[stat]", 55, adCenter},
-             {"Номер выдоха", "[number_vidoh]", 45, adRight},
+             {"Номер\nвыдоха", "[number_vidoh]", 45, adRight},
              {"Превышение", "[Previshenie]", 64, adCenter},
              {"Место", "[meas_place]", 72, adLeft, true},
-             {"Номер авто", "[obsl_nauto]", 60, adLeft, true},
+             {"Номер\nавто", "[obsl_nauto]", 60, adLeft, true},
              {"Инспектор", "[insp_fio]", 103, adLeft, true},
              {"Подразделение", "[insp_depr]", 78, adLeft, true},
-             {"Нагрудный знак", "[insp_numb]", 56, adLeft, true},
-             {"Оператор", "[oper]", 60, adLeft, true}});
+             {"Нагрудный\nзнак", "[insp_numb]", 56, adLeft, true},
+             {"Оператор", "[oper]", 60, adLeft, true, kLongestOperator}});
     m.PageFooter(400);
 }
 
