@@ -324,9 +324,9 @@ bool TIniFile::store(const Document& doc)
 {
     const QString file = path();
     // A new file is its owner's only (settings name the operators); a replaced one keeps its mode.
-    QString why;
-    if (!WriteWholeFile(file, doc.bytes(), &why, 0600))
-        return fail(QStringLiteral("Cannot write %1: %2").arg(file, why));
+    int err = 0;
+    if (!WriteWholeFile(file, doc.bytes(), nullptr, 0600, &err))
+        return fail(QStringLiteral("Cannot write %1: %2").arg(file, systemError(err)));
     return succeed();
 }
 
