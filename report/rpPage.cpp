@@ -4,6 +4,8 @@
 #include "report/rpStream.h"
 #include "report/rpView.h"
 
+#include <algorithm>
+
 TrpPage::TrpPage(int size, int width, int height, int orientation)
 {
     ChangePaper(size, width, height, orientation);
@@ -47,6 +49,11 @@ int TrpPage::RightMargin() const
     if (!UseMargins)
         return PrnInfo.Pgw;
     return pgMargins.Right != 0 ? PrnInfo.Pgw - pgMargins.Right : PrnInfo.Ofx + PrnInfo.Pw;
+}
+
+int TrpPage::ColumnWidth() const
+{
+    return (RightMargin() - LeftMargin()) / std::max(1, int(ColCount));
 }
 
 int TrpPage::BottomMargin() const

@@ -26,6 +26,8 @@ public:
     int TopMargin() const;
     int LeftMargin() const;
     int RightMargin() const;
+    // One column's width: the room between the margins shared by ColCount columns (0 counts as 1).
+    int ColumnWidth() const;
     int BottomMargin() const;
 
     int Count() const { return int(Objects.size()); }

@@ -344,7 +344,6 @@ void TrpPageRun::TossObjects()
     }
 
     ColCount = std::max(1, int(Page->ColCount));
-    Page->ColWidth = (Page->RightMargin() - Page->LeftMargin()) / ColCount;
 }
 
 void TrpPageRun::PrepareObjects()
@@ -695,7 +694,7 @@ void TrpPageRun::NewColumn(TrpRunBand* band)
         if (Page->ColumnIndex < ColCount - 1) {
             ShowBand(Band(btColumnFooter));
             ++Page->ColumnIndex;
-            Page->ColumnX += Page->ColWidth + Page->ColGap;
+            Page->ColumnX += Page->ColumnWidth() + Page->ColGap;
             Page->CurrentY = Page->ColumnTopY;
             ShowBand(Band(btColumnHeader));
             MarkFresh();

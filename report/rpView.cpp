@@ -12,6 +12,18 @@ namespace {
 
 int nextObjectId = 0;
 
+// The text gaps inside a frame of a scaled width: a frame's inner half and two pixels across, a quarter of it
+// and one pixel down.
+int gapAcross(double scaledWidth)
+{
+    return rpRound(scaledWidth / 2) + 2;
+}
+
+int gapDown(double scaledWidth)
+{
+    return rpRound(scaledWidth / 2) / 2 + 1;
+}
+
 gfx::TPenStyle penStyleOf(int frameStyle)
 {
     switch (frameStyle) {
@@ -113,12 +125,22 @@ void TrpView::CalcGaps()
     const int by = rpRound((w * ScaleY - 1) / 2);
     const int by1 = rpRound(w * ScaleY / 2);
     FrameWidth = w * ScaleX;
-    GapX = bx1 + 2;
-    GapY = by1 / 2 + 1;
+    GapX = gapAcross(w * ScaleX);
+    GapY = gapDown(w * ScaleY);
     DRect.Left = x + ((FrameTyp & frLeft) ? bx : 0);
     DRect.Top = y + ((FrameTyp & frTop) ? by : 0);
     DRect.Right = ScaledRight() - ((FrameTyp & frRight) ? bx1 : 0) + 1;
     DRect.Bottom = ScaledBottom() - ((FrameTyp & frBottom) ? by1 : 0) + 1;
+}
+
+int TrpView::DesignGapX() const
+{
+    return gapAcross(FrameWidth);
+}
+
+int TrpView::DesignGapY() const
+{
+    return gapDown(FrameWidth);
 }
 
 void TrpView::RestoreCoord()

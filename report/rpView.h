@@ -40,6 +40,10 @@ public:
 
     virtual void CalcGaps();
     virtual void RestoreCoord();
+    // The text gaps CalcGaps gives at the design scale, as the designer draws the object: what its XML form
+    // states, whether or not it has been drawn (drawing leaves its working gaps in GapX and GapY).
+    int DesignGapX() const;
+    int DesignGapY() const;
     virtual void ShowBackGround();
     virtual void ShowFrame();
     void BeginDraw(gfx::TCanvas* canvas);

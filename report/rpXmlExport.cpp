@@ -301,7 +301,7 @@ QString objectElementText(const TrpView* v, const TrpPage* page)
     a += attr(QStringLiteral("Frame.Typ"), frame) +
          attr(QStringLiteral("Frame.Width"), QString::number(v->FrameWidth, 'g', 6)) +
          attr(QStringLiteral("Frame.Color"), qint64(v->FrameColor)) + attr(QStringLiteral("Frame.Style"), v->FrameStyle) +
-         attr(QStringLiteral("GapX"), v->GapX) + attr(QStringLiteral("GapY"), v->GapY) +
+         attr(QStringLiteral("GapX"), v->DesignGapX()) + attr(QStringLiteral("GapY"), v->DesignGapY()) +
          attr(QStringLiteral("Memo.text"), v->Memo.join(kCrLf));
     if (!v->Script.isEmpty())
         for (const char* event : {"OnBeforePrint", "OnClick", "OnActivate"})
@@ -323,7 +323,7 @@ QString pageElementText(const TrpPage* page, int number)
                 attr(QStringLiteral("RightMargin"), toMillimetres(info.Pgw - page->RightMargin())) +
                 attr(QStringLiteral("TopMargin"), toMillimetres(page->TopMargin())) +
                 attr(QStringLiteral("BottomMargin"), toMillimetres(info.Pgh - page->BottomMargin())) +
-                attr(QStringLiteral("Columns"), page->ColCount) + attr(QStringLiteral("ColumnWidth"), page->ColWidth);
+                attr(QStringLiteral("Columns"), page->ColCount) + attr(QStringLiteral("ColumnWidth"), page->ColumnWidth());
     if (page->PrintToPrevPage)
         a += attr(QStringLiteral("PrintOnPreviousPage"), QStringLiteral("True"));
     return QStringLiteral("<TrpxReportPage") + a;
