@@ -1,6 +1,8 @@
-// The journal database: the shared generated journal (fixture.h; VELT_BENCH_RECORDS records). Opening it
-// with the first whole view and the first filing (cold, once each), then the warm views, filings and scans,
-// a full read of every field beside the same read by dbfread on the same file.
+// The database engine alone, under the journal's statements written out by hand (hence BM_Engine...: the
+// program's own paths to the same waits are bench_program_open's and bench_journal_filing's). The shared
+// generated journal (fixture.h; VELT_BENCH_RECORDS records): opening it with the first whole view and the first
+// filing (cold, once each), then the warm views, filings and scans, a full read of every field beside the same
+// read by dbfread on the same file.
 #include "fixture.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
@@ -140,7 +142,7 @@ int nextFiling = 0; // dates new to the journal across all filings of the run
 
 // Start-up to the first whole view: the connection opened, the tables read as far as the view needs them,
 // the identifiers indexed by the same read as the journal's first view has them (for its first filing).
-void BM_ColdOpenAndFirstView(benchmark::State& state)
+void BM_EngineColdOpenAndFirstView(benchmark::State& state)
 {
     journal();
     const double before = benchfx::ResidentMB();
@@ -155,11 +157,11 @@ void BM_ColdOpenAndFirstView(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ColdOpenAndFirstView)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineColdOpenAndFirstView)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 // The first filing after start-up: the program has opened the journal and shown it; the timed part is
 // the filing alone.
-void BM_ColdFirstFiling(benchmark::State& state)
+void BM_EngineColdFirstFiling(benchmark::State& state)
 {
     Open o;
     ShowWholeView(o.view);
@@ -167,7 +169,7 @@ void BM_ColdFirstFiling(benchmark::State& state)
         if (!FileOne(o, nextFiling++))
             state.SkipWithError("duplicate");
 }
-BENCHMARK(BM_ColdFirstFiling)->Unit(benchmark::kMicrosecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineColdFirstFiling)->Unit(benchmark::kMicrosecond)->Iterations(1)->MeasureProcessCPUTime();
 
 const char* kSurnameFilter = "SELECT * FROM Base WHERE OBSL_FAM LIKE 'ИВАНОВ%' ORDER BY DATA_IZM";
 
@@ -183,7 +185,7 @@ void ShowSurnameFilter(TADOQuery& view)
 // makes, answered by a scan of the file while the surname index is built aside. second_ms: the same filter
 // at once after it, which meets that index still being made (a user's next filter comes later), with its
 // processor time; rss_mb with it.
-void BM_ColdFilteredView(benchmark::State& state)
+void BM_EngineColdFilteredView(benchmark::State& state)
 {
     Open o;
     ShowWholeView(o.view);
@@ -196,20 +198,20 @@ void BM_ColdFilteredView(benchmark::State& state)
     state.counters["second_cpu_ms"] = second.CpuMs();
     state.counters["rss_mb"] = benchfx::ResidentMB();
 }
-BENCHMARK(BM_ColdFilteredView)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineColdFilteredView)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime();
 
 // Warm figures: the connection is open before the timing starts, as in a running program.
 
-void BM_WarmWholeView(benchmark::State& state)
+void BM_EngineWarmWholeView(benchmark::State& state)
 {
     Open o;
     ShowWholeView(o.view);
     for (auto _ : state)
         ShowWholeView(o.view);
 }
-BENCHMARK(BM_WarmWholeView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineWarmWholeView)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_WarmFilteredView(benchmark::State& state)
+void BM_EngineWarmFilteredView(benchmark::State& state)
 {
     Open o;
     ShowWholeView(o.view);
@@ -221,7 +223,7 @@ void BM_WarmFilteredView(benchmark::State& state)
     const QString text = QString::fromUtf8(texts[state.range(0)]);
     int rows = 0;
     // The first runs build the indexes the filter needs (the first scans and builds aside, the next takes
-    // the index in): those are cold figures (BM_ColdFilteredView).
+    // the index in): those are cold figures (BM_EngineColdFilteredView).
     for (int i = 0; i < 2; ++i) {
         o.view.Close();
         o.view.SetSQL(text);
@@ -237,9 +239,9 @@ void BM_WarmFilteredView(benchmark::State& state)
     state.counters["rows"] = rows;
 }
 // 0: a season and a surname, 1: a surname alone, 2: one day.
-BENCHMARK(BM_WarmFilteredView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineWarmFilteredView)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-void BM_WarmFileOneMeasurement(benchmark::State& state)
+void BM_EngineWarmFileOneMeasurement(benchmark::State& state)
 {
     Open o;
     ShowWholeView(o.view);
@@ -248,9 +250,9 @@ void BM_WarmFileOneMeasurement(benchmark::State& state)
         if (!FileOne(o, nextFiling++))
             state.SkipWithError("duplicate");
 }
-BENCHMARK(BM_WarmFileOneMeasurement)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineWarmFileOneMeasurement)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-void BM_IdentifierWindowView(benchmark::State& state)
+void BM_EngineIdentifierWindowView(benchmark::State& state)
 {
     Open o;
     for (auto _ : state) {
@@ -262,9 +264,9 @@ void BM_IdentifierWindowView(benchmark::State& state)
         o.view.Last();
     }
 }
-BENCHMARK(BM_IdentifierWindowView)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineIdentifierWindowView)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-void BM_LocateInWholeView(benchmark::State& state)
+void BM_EngineLocateInWholeView(benchmark::State& state)
 {
     Open o;
     o.view.SetSQL("SELECT * FROM Base ORDER BY DATA_IZM");
@@ -275,9 +277,9 @@ void BM_LocateInWholeView(benchmark::State& state)
         benchmark::DoNotOptimize(o.view.Locate("ID", id, loPartialKey));
     }
 }
-BENCHMARK(BM_LocateInWholeView)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineLocateInWholeView)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-void BM_FullScanEveryField(benchmark::State& state)
+void BM_EngineFullScanEveryField(benchmark::State& state)
 {
     Open o;
     o.view.SetSQL("SELECT * FROM Base");
@@ -289,11 +291,11 @@ void BM_FullScanEveryField(benchmark::State& state)
     }
     state.SetBytesProcessed(state.iterations() * journal().bytes);
 }
-BENCHMARK(BM_FullScanEveryField)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineFullScanEveryField)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // The same full scan by dbfread (every field of every record, the memo included), timed as a whole
 // process; its start-up is measured alone and taken off.
-void BM_FullScanByDbfread(benchmark::State& state)
+void BM_EngineFullScanByDbfread(benchmark::State& state)
 {
     journal();
     bool failed = false;
@@ -315,11 +317,11 @@ void BM_FullScanByDbfread(benchmark::State& state)
         state.SkipWithError("dbfread failed");
     state.SetBytesProcessed(state.iterations() * journal().bytes);
 }
-BENCHMARK(BM_FullScanByDbfread)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineFullScanByDbfread)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Shift+End over the whole view, as the grid's selection does it: every record's bookmark is checked and
 // ordered against the anchor's.
-void BM_OrderBookmarksToTheEnd(benchmark::State& state)
+void BM_EngineOrderBookmarksToTheEnd(benchmark::State& state)
 {
     Open o;
     o.view.SetSQL("SELECT * FROM Base ORDER BY DATA_IZM");
@@ -335,11 +337,11 @@ void BM_OrderBookmarksToTheEnd(benchmark::State& state)
             state.SkipWithError("order");
     }
 }
-BENCHMARK(BM_OrderBookmarksToTheEnd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineOrderBookmarksToTheEnd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // Deleting 1,000 records marked across the whole view, as the grid deletes its marked rows: from the last
 // mark to the first, each checked, gone to and deleted. Each iteration works on a fresh copy of the journal.
-void BM_DeleteMarkedRecords(benchmark::State& state)
+void BM_EngineDeleteMarkedRecords(benchmark::State& state)
 {
     journal();
     const int marked = int(state.range(0));
@@ -375,7 +377,7 @@ void BM_DeleteMarkedRecords(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DeleteMarkedRecords)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineDeleteMarkedRecords)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -1,29 +1,253 @@
 #!/usr/bin/env bash
-# Runs every benchmark program of a finished build and prints one table. Builds nothing.
+# Runs every benchmark program of a finished build several times and prints one table: the min / median / max
+# of the runs for every figure, each goal beside its figure, "!" on a miss. Builds nothing.
 #
 #   bench/run-all.sh [build-folder]            (build/ unless given)
 #   taskset -c 0,1 bench/run-all.sh            (held to two processors)
 #
-# The journal benchmarks run once for each size in VELT_BENCH_SIZES ("10000 100000 1000000" unless set); their
-# journals are generated once into VELT_BENCH_FIXTURES (/tmp/velt-bench-fixtures unless set) and reused by later
-# runs. The other programs do not depend on the journal's size and run once. BENCH_MIN_TIME (seconds, 0.2 unless
-# set) bounds each warm figure; cold figures are single runs by design. Run as root, the disk-cold start drops the
-# page cache (it says disk_cold 0 where it could not).
+# Each program with a goal runs VELT_BENCH_RUNS times (5 unless set), each time a process of its own, so that a
+# cold figure (the first of its kind in a process) is measured cold every time; a program without any goal runs
+# once. The journal programs (`sized` below) run at each size of VELT_BENCH_SIZES ("10000 100000 1000000" unless
+# set); their journals are generated once into VELT_BENCH_FIXTURES (/tmp/velt-bench-fixtures unless set) and
+# reused. The others do not depend on the journal's size. BENCH_MIN_TIME (seconds, 0.2 unless set) bounds each
+# warm figure of a run. Run as root, the disk-cold start drops the page cache (it says disk_cold 0 where it could
+# not). VELT_BENCH_ONLY="program ..." runs only those programs (names without bench_).
 #
-# Each cell is the wall time with the processor time of all the program's threads beside it, then the counters.
-# The goal column names each figure's goal; a cell that misses it is marked "!".
+# The table: a row for the wall time of each benchmark at each size, a row for its processor time (every thread
+# of the program), a row for each counter a goal judges, the other counters' medians beside the wall time, and
+# the 1-minute load average over the runs (lowest-highest, read as each run started). A goal on a wait is judged
+# on the largest of the runs, a goal on a rate on the smallest; a figure that misses it is marked "!".
+# Benchmarks that time an engine alone rather than the program's path are named BM_Engine... and shown apart.
+#
+# Adding a figure and its goal:
+#   1. Write the benchmark in a program under bench/ (one .cpp a program, built as bench_<name>). A program
+#      listed in `sized` below runs at every size; any other runs once a run. Name it BM_Engine... when it
+#      times an engine alone and not what the program does.
+#   2. Add a line to GOALS (below, at the top of the table's script): the program (without "bench_"), a regular
+#      expression matched at the start of the benchmark's name (arguments included: "BM_Export" or
+#      "BM_PrepareJournalReport/100000"), the goal's text, and its checks by column ("10000" ... for the sizes,
+#      "once" for the others, "*" for every column). A check is one of
+#          at_most(figure, limit)      a wait: the largest of the runs is at most limit
+#          at_least(figure, limit)     a rate: the smallest of the runs is at least limit
+#          ratio_at_most(a, b, limit)  the median of a over the median of b is at most limit
+#      where a figure is "wall" or "cpu" (in ms), "MB/s" (bytes_per_second), or a counter by its name.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 bin=$build/bench
 sizes=${VELT_BENCH_SIZES:-10000 100000 1000000}
+runs=${VELT_BENCH_RUNS:-5}
 min_time=${BENCH_MIN_TIME:-0.2}
+only=${VELT_BENCH_ONLY:-}
 sized=(bench_dbf_journal bench_journal_filing bench_grid_paint bench_program_open bench_report_journal_window bench_table_close)
-once=()
+
+table=$(cat <<'EOF'
+import json, os, re, statistics, sys
+
+M, K = "1000000", "100000"
+
+def at_most(figure, limit):
+    return ("max", figure, limit)
+
+def at_least(figure, limit):
+    return ("min", figure, limit)
+
+def ratio_at_most(a, b, limit):
+    return ("ratio", (a, b), limit)
+
+# (program, benchmark name at its start, goal text, {column: [checks]}). See the top of this script.
+GOALS = [
+    ("program_open", r"BM_ProgramOpenAndFirstView", "<= 300 ms wall and processor, under 200 MB resident at 1,000,000 "
+     "held to two processors; <= 60 ms at 100,000",
+     {M: [at_most("wall", 300), at_most("cpu", 300), at_most("rss_mb", 200)], K: [at_most("wall", 60), at_most("cpu", 60)]}),
+    ("program_open", r"BM_ProgramOpenDiskCold", "disk-cold at 1,000,000: median within 1.5 times the median cold read of "
+     "the file (read_ms), <= 300 ms processor",
+     {M: [at_least("disk_cold", 1), ratio_at_most("wall", "read_ms", 1.5), at_most("cpu", 300)]}),
+    ("program_open", r"BM_ProgramFirstFiling", "<= 0.5 ms at 1,000,000", {M: [at_most("wall", 0.5)]}),
+    ("program_open", r"BM_ProgramFirstSurnameFilter", "<= 50 ms wall, <= 100 ms processor at 1,000,000; "
+     "second_ms (the next filter) <= 50 ms", {M: [at_most("wall", 50), at_most("cpu", 100), at_most("second_ms", 50)]}),
+    ("journal_filing", r"BM_ColdFirstFiling", "<= 0.5 ms at 1,000,000", {M: [at_most("wall", 0.5)]}),
+    ("journal_filing", r"BM_FileBurstOf1000", "< 1 s with the end-of-burst view at 1,000,000", {M: [at_most("wall", 1000)]}),
+    ("journal_filing", r"BM_GridRepaint", "<= 3 ms at every size", {"*": [at_most("wall", 3)]}),
+    ("dbf_journal", r"BM_EngineColdOpenAndFirstView", "< 100 ms at 100,000, < 300 ms at 1,000,000",
+     {K: [at_most("wall", 100)], M: [at_most("wall", 300)]}),
+    ("dbf_journal", r"BM_EngineColdFirstFiling", "< 1 ms at 1,000,000", {M: [at_most("wall", 1)]}),
+    ("dbf_journal", r"BM_EngineColdFilteredView", "< 50 ms at 1,000,000; second_ms (the same filter at once after) <= 50 ms",
+     {M: [at_most("wall", 50), at_most("second_ms", 50)]}),
+    ("dbf_journal", r"BM_EngineFullScanEveryField", ">= 500 MB/s", {"*": [at_least("MB/s", 500)]}),
+    ("table_close", r"BM_CloseWhileTheSurnameIndexIsMade", "<= 50 ms at 1,000,000 (the slowest of five closes)",
+     {M: [at_most("wall", 50)]}),
+    ("grid_paint", r".", "<= 3 ms at every size", {"*": [at_most("wall", 3)]}),
+    ("grid_export", r"BM_Export", "< 1 s (100,000 records)", {"once": [at_most("wall", 1000)]}),
+    ("grid_export", r"BM_Import", "< 2 s (100,000 records)", {"once": [at_most("wall", 2000)]}),
+    ("grid_typing", r".", "< 5 ms a key (100,000 records)", {"once": [at_most("wall", 5)]}),
+    ("report_journal_window", r"BM_JournalF8", "F8 to the report window: <= 0.5 s at 10,000, <= 2.5 s and "
+     "<= 250 MB peak at 100,000", {"10000": [at_most("wall", 500)], K: [at_most("wall", 2500), at_most("peak_mb", 250)]}),
+    ("report_journal_window", r"BM_JournalPrintButton", "within 1.2 times F8 (the same build)", {}),
+    ("report_journal_window", r"BM_PreviewFirstPagePaint", "< 50 ms", {"*": [at_most("wall", 50)]}),
+    ("report_build", r"BM_PrepareJournalReport/100000", "< 10 s", {"once": [at_most("wall", 10000)]}),
+    ("consolidated_report", r".", "< 2 s (100,000 records)", {"once": [at_most("wall", 2000)]}),
+    ("designer", r"BM_MoveSelectionOf200", "< 16 ms a step", {"once": [at_most("wall", 16)]}),
+    ("designer", r"BM_OpenTwentyPageTemplate", "< 200 ms", {"once": [at_most("wall", 200)]}),
+    ("rq_download", r".", "wire_ratio <= 1.2", {"once": [at_most("wire_ratio", 1.2)]}),
+    ("sources_load", r"BM_SixteenIdleSources", "< 2% of one core (cpu_percent)", {"once": [at_most("cpu_percent", 2)]}),
+    ("video_frames", r".", "25 frames a second with < 20% of one core",
+     {"once": [at_least("frames_per_s", 24), at_most("cpu_pct_of_core", 20)]}),
+]
+
+def goal_of(program, name):
+    for p, pattern, text, checks in GOALS:
+        if p == program and re.match(pattern, name):
+            return text, checks
+    return "", {}
+
+def checks_at(checks, column):
+    return checks.get(column, checks.get("*", []))
+
+if sys.argv[1] == "programs":  # the programs some goal names
+    print(" ".join(sorted({"bench_" + g[0] for g in GOALS})))
+    sys.exit(0)
+
+folder, processors, machine, sizes = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+columns = sizes + ["once"]
+unit_scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+plain = {"iterations", "real_time", "cpu_time", "time_unit", "name", "run_name", "run_type", "repetitions",
+         "repetition_index", "threads", "family_index", "per_family_instance_index", "bytes_per_second",
+         "error_occurred", "error_message", "aggregate_name", "aggregate_unit", "label"}
+
+# runs[(program, benchmark)][column] = [{figure: value}, ...], one a run; loads likewise.
+runs, order, errors, loads = {}, [], {}, {}
+for name in sorted(os.listdir(folder)):
+    if not name.endswith(".json"):
+        continue
+    program, column, _ = name[:-5].split("@")
+    program = program.removeprefix("bench_")
+    try:
+        with open(os.path.join(folder, name[:-5] + ".load")) as f:
+            loads.setdefault((program, column), []).append(float(f.read().split()[0]))
+        with open(os.path.join(folder, name)) as f:
+            report = json.load(f)
+    except (OSError, ValueError, IndexError):
+        continue
+    for b in report.get("benchmarks", []):
+        if b.get("run_type") == "aggregate":
+            continue
+        bench = re.sub(r"/(iterations:\d+|real_time|manual_time|process_time)", "", b["name"])
+        key = (program, bench)
+        if key not in runs:
+            runs[key] = {}
+            order.append(key)
+        if b.get("error_occurred"):
+            errors[(key, column)] = b.get("error_message", "")
+            continue
+        scale = unit_scale[b["time_unit"]]
+        figures = {"wall": b["real_time"] * scale, "cpu": b["cpu_time"] * scale}
+        if "bytes_per_second" in b:
+            figures["MB/s"] = b["bytes_per_second"] / 1e6
+        for c, v in b.items():
+            if c not in plain and isinstance(v, (int, float)):
+                figures[c] = v
+        runs[key].setdefault(column, []).append(figures)
+
+def number(v):
+    if v == 0:
+        return "0"
+    if abs(v) >= 1000:
+        return f"{v:,.0f}"
+    return f"{v:.3g}"
+
+def spread(values):
+    return f"{number(min(values))} / {number(statistics.median(values))} / {number(max(values))}"
+
+def judge(check, samples):
+    """(figure shown, its min/median/max text, met)"""
+    how, figure, limit = check
+    if how == "ratio":
+        a, b = figure
+        va, vb = [s.get(a) for s in samples], [s.get(b) for s in samples]
+        if None in va or None in vb or statistics.median(vb) == 0:
+            return f"{a}/{b}", "missing", False
+        value = statistics.median(va) / statistics.median(vb)
+        return f"median {a} / median {b}", number(value), value <= limit
+    values = [s.get(figure) for s in samples]
+    if None in values:
+        return figure, "missing", False
+    met = max(values) <= limit if how == "max" else min(values) >= limit
+    return figure, spread(values), met
+
+unit_of = {"wall": "wall ms", "cpu": "cpu ms", "MB/s": "MB/s"}
+sections = {False: [], True: []}  # engine alone or not
+missed = False
+for program, bench in order:
+    text, checks = goal_of(program, bench)
+    rows = sections["Engine" in bench]
+    for column in columns:
+        samples = runs[(program, bench)].get(column)
+        error = errors.get(((program, bench), column))
+        if not samples and error is None:
+            continue
+        where = column if column == "once" else f"{int(column):,}"
+        load = loads.get((program, column), [])
+        load_text = f"{min(load):.1f}-{max(load):.1f}" if load else ""
+        head = f"{program} {bench}"
+        if error is not None and not samples:
+            rows.append([head, where, "!", "error: " + error, "", load_text, "", text])
+            missed = True
+            continue
+        judged = checks_at(checks, column)
+        others = [f"{c} {number(statistics.median([s[c] for s in samples if c in s]))}"
+                  for c in samples[0] if c not in ("wall", "cpu", "MB/s")
+                  and not any(ch[1] == c for ch in judged)]
+        lines = [("wall", spread([s["wall"] for s in samples]), None),
+                 ("cpu", spread([s["cpu"] for s in samples]), None)]
+        if "MB/s" in samples[0]:
+            lines.append(("MB/s", spread([s["MB/s"] for s in samples]), None))
+        for check in judged:
+            figure, shown, met = judge(check, samples)
+            for i, (f, _, _) in enumerate(lines):
+                if f == figure:
+                    lines[i] = (f, shown, met)
+                    break
+            else:
+                lines.append((figure, shown, met))
+        for i, (figure, shown, met) in enumerate(lines):
+            mark = "!" if met is False else ""
+            missed = missed or met is False
+            rows.append([head if i == 0 else "", where if i == 0 else "", mark, unit_of.get(figure, figure), shown,
+                         load_text if i == 0 else "", ", ".join(others) if i == 0 else "",
+                         text if i == 0 and judged else ""])
+
+with open(os.path.join(folder, "load-start")) as f:
+    start = f.read().strip()
+with open(os.path.join(folder, "load-end")) as f:
+    end = f.read().strip()
+print(f"processors: {processors} of {machine}; load average (1, 5, 15 min): {start} at the start, {end} at the end")
+head = ["benchmark", "records", "", "figure", "min / median / max", "load", "other counters (median)", "goal"]
+for engine, title in ((False, "The program's path"), (True, "Engines alone (not the program's path)")):
+    rows = sections[engine]
+    if not rows:
+        continue
+    print()
+    print(title)
+    table = [head] + rows
+    widths = [max(len(r[i]) for r in table) for i in range(len(head))]
+    for i, r in enumerate(table):
+        print("  ".join(cell.ljust(w) for cell, w in zip(r, widths)).rstrip())
+        if i == 0:
+            print("  ".join("-" * w for w in widths))
+if missed:
+    print()
+    print("! misses its goal (a wait on the largest run, a rate on the smallest)")
+EOF
+)
+
+judged=" $(python3 -c "$table" programs) "
+programs=()
 for path in "$bin"/bench_*; do
     program=$(basename "$path")
-    [[ -f $path && -x $path && " ${sized[*]} " != *" $program "* ]] && once+=("$program")
+    [[ -f $path && -x $path ]] || continue
+    [[ -z $only || " $only " == *" ${program#bench_} "* ]] && programs+=("$program")
 done
 for program in "${sized[@]}"; do
     if [[ ! -x $bin/$program ]]; then
@@ -38,10 +262,12 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cut -d' ' -f1-3 /proc/loadavg >"$out/load-start"
 
 failed=0
-run() { # json-file program [env...]
-    local json=$1 program=$2
-    shift 2
-    echo "running $program ${*}" >&2
+run() { # program column run [env...]
+    local program=$1 column=$2 k=$3
+    shift 3
+    local json=$out/$program@$column@$k.json
+    echo "running $program ${*} (run $k)" >&2
+    cut -d' ' -f1 /proc/loadavg >"${json%.json}.load"
     local rc=0
     env "$@" "$bin/$program" --benchmark_min_time="$min_time" --benchmark_format=json \
         --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$json.err" || rc=$?
@@ -52,139 +278,22 @@ run() { # json-file program [env...]
     fi
 }
 
-for n in $sizes; do
-    for program in "${sized[@]}"; do
-        run "$out/$program@$n.json" "$program" VELT_BENCH_RECORDS="$n"
-    done
-done
-for program in "${once[@]}"; do
-    run "$out/$program@once.json" "$program"
+for program in "${programs[@]}"; do
+    times=1
+    [[ $judged == *" $program "* ]] && times=$runs
+    if [[ " ${sized[*]} " == *" $program "* ]]; then
+        for n in $sizes; do
+            for ((k = 1; k <= times; ++k)); do
+                run "$program" "$n" "$k" VELT_BENCH_RECORDS="$n"
+            done
+        done
+    else
+        for ((k = 1; k <= times; ++k)); do
+            run "$program" once "$k"
+        done
+    fi
 done
 cut -d' ' -f1-3 /proc/loadavg >"$out/load-end"
 
-python3 - "$out" "$(nproc)" "$(nproc --all)" $sizes <<'EOF'
-import json, os, re, sys
-
-folder, processors, machine, sizes = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-columns = sizes + ["once"]
-rows, order = {}, []
-unit_scale = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
-
-def seconds_text(s):
-    for unit, scale in (("s", 1.0), ("ms", 1e-3), ("us", 1e-6)):
-        if s >= scale:
-            return f"{s / scale:.3g} {unit}"
-    return f"{s / 1e-9:.3g} ns"
-
-def ms(b, key="real_time"):
-    return b[key] * unit_scale[b["time_unit"]] * 1e3
-
-def at_most(limit, key="real_time"):
-    return lambda b: ms(b, key) <= limit
-
-def both(*checks):
-    return lambda b: all(c(b) for c in checks)
-
-def counter(name, limit, below=True):
-    return lambda b: name in b and (b[name] <= limit if below else b[name] >= limit)
-
-M, K = "1000000", "100000"
-# (program, benchmark name, goal text, {column: check}); "*" checks every column.
-GOALS = [
-    ("program_open", r"BM_ProgramOpenAndFirstView", "<= 300 ms wall and processor at 1,000,000 held to two processors, "
-     "<= 60 ms at 100,000; under 200 MB resident",
-     {M: both(at_most(300), at_most(300, "cpu_time"), counter("rss_mb", 200)), K: both(at_most(60), at_most(60, "cpu_time"))}),
-    ("program_open", r"BM_ProgramOpenDiskCold", "disk-cold at 1,000,000 within 1.5 times a cold read of the file (ratio)",
-     {M: lambda b: b.get("disk_cold") == 1 and b.get("ratio", 99) <= 1.5}),
-    ("program_open", r"BM_ProgramFirstFiling", "<= 0.5 ms at 1,000,000", {M: at_most(0.5)}),
-    ("journal_filing", r"BM_ColdFirstFiling", "<= 0.5 ms at 1,000,000", {M: at_most(0.5)}),
-    ("journal_filing", r"BM_FileBurstOf1000", "< 1 s with the end-of-burst view at 1,000,000", {M: at_most(1000)}),
-    ("dbf_journal", r"BM_ColdOpenAndFirstView", "< 100 ms at 100,000, < 300 ms at 1,000,000", {K: at_most(100), M: at_most(300)}),
-    ("dbf_journal", r"BM_ColdFirstFiling", "< 1 ms at 1,000,000", {M: at_most(1)}),
-    ("dbf_journal", r"BM_ColdFilteredView", "< 50 ms at 1,000,000; second_ms (the same filter at once after) <= 50 ms",
-     {M: both(at_most(50), counter("second_ms", 50))}),
-    ("dbf_journal", r"BM_FullScanEveryField", ">= 500 MB/s", {"*": lambda b: b.get("bytes_per_second", 0) >= 500e6}),
-    ("table_close", r"BM_CloseWhileTheSurnameIndexIsMade", "<= 50 ms at 1,000,000 (the slowest of five closes)", {M: at_most(50)}),
-    ("grid_paint", r".", "<= 3 ms at every size", {"*": at_most(3)}),
-    ("grid_export", r"BM_Export", "< 1 s (100,000 records)", {"once": at_most(1000)}),
-    ("grid_export", r"BM_Import", "< 2 s (100,000 records)", {"once": at_most(2000)}),
-    ("grid_typing", r".", "< 5 ms a key (100,000 records)", {"once": at_most(5)}),
-    ("report_journal_window", r"BM_JournalF8", "F8 to the report window: <= 0.5 s at 10,000, <= 2.5 s and "
-     "<= 250 MB peak at 100,000", {"10000": at_most(500), K: both(at_most(2500), counter("peak_mb", 250))}),
-    ("report_journal_window", r"BM_JournalPrintButton", "within 1.2 times F8 (the same build)", {}),
-    ("report_journal_window", r"BM_PreviewFirstPagePaint", "< 50 ms", {"*": at_most(50)}),
-    ("report_build", r"BM_PrepareJournalReport/100000", "< 10 s", {"once": at_most(10000)}),
-    ("consolidated_report", r".", "< 2 s (100,000 records)", {"once": at_most(2000)}),
-    ("designer", r"BM_MoveSelectionOf200", "< 16 ms a step", {"once": at_most(16)}),
-    ("designer", r"BM_OpenTwentyPageTemplate", "< 200 ms", {"once": at_most(200)}),
-    ("rq_download", r".", "wire_ratio <= 1.2", {"once": counter("wire_ratio", 1.2)}),
-    ("sources_load", r"BM_SixteenIdleSources", "< 2% of one core (cpu_percent)", {"once": counter("cpu_percent", 2)}),
-    ("video_frames", r".", "25 frames a second with < 20% of one core",
-     {"once": both(counter("frames_per_s", 24, below=False), counter("cpu_pct_of_core", 20))}),
-]
-
-def goal_of(program, name):
-    for p, pattern, text, checks in GOALS:
-        if p == program and re.match(pattern, name):
-            return text, checks
-    return "", {}
-
-shown_counters = {"iterations", "real_time", "cpu_time", "time_unit", "name", "run_name", "run_type", "repetitions",
-                  "repetition_index", "threads", "family_index", "per_family_instance_index", "bytes_per_second",
-                  "error_occurred", "error_message", "aggregate_name", "aggregate_unit", "label"}
-missed = False
-for name in sorted(os.listdir(folder)):
-    if not name.endswith(".json"):
-        continue
-    program, column = name[:-5].split("@")
-    program = program.removeprefix("bench_")
-    try:
-        with open(os.path.join(folder, name)) as f:
-            report = json.load(f)
-    except (OSError, ValueError):
-        continue
-    for b in report.get("benchmarks", []):
-        if b.get("run_type") == "aggregate":
-            continue
-        bench = re.sub(r"/(iterations:\d+|real_time|manual_time|process_time)", "", b["name"])
-        key = (program, bench)
-        if key not in rows:
-            rows[key] = {}
-            order.append(key)
-        if b.get("error_occurred"):
-            rows[key][column] = "error: " + b.get("error_message", "")
-            continue
-        text = seconds_text(b["real_time"] * unit_scale[b["time_unit"]])
-        extra = ["cpu " + seconds_text(b["cpu_time"] * unit_scale[b["time_unit"]])]
-        if "bytes_per_second" in b:
-            extra.append(f"{b['bytes_per_second'] / 1e6:.0f} MB/s")
-        for c, v in b.items():
-            if c not in shown_counters and isinstance(v, (int, float)):
-                extra.append(f"{c} " + (f"{v:,.0f}" if abs(v) >= 1000 else f"{v:.3g}"))
-        cell = text + " (" + ", ".join(extra) + ")"
-        check = goal_of(program, bench)[1]
-        check = check.get(column, check.get("*"))
-        if check and not check(b):
-            cell = "! " + cell
-            missed = True
-        rows[key][column] = cell
-
-with open(os.path.join(folder, "load-start")) as f:
-    start = f.read().strip()
-with open(os.path.join(folder, "load-end")) as f:
-    end = f.read().strip()
-print(f"processors: {processors} of {machine}; load average (1, 5, 15 min): {start} at the start, {end} at the end")
-print()
-shown = [c for c in columns if any(c in r for r in rows.values())]
-head = ["benchmark"] + [c if c == "once" else f"{int(c):,} records" for c in shown] + ["goal"]
-table = [head] + [[f"{p} {n}"] + [rows[(p, n)].get(c, "") for c in shown] + [goal_of(p, n)[0]] for p, n in order]
-widths = [max(len(r[i]) for r in table) for i in range(len(head))]
-for i, r in enumerate(table):
-    print("  ".join(cell.ljust(w) for cell, w in zip(r, widths)).rstrip())
-    if i == 0:
-        print("  ".join("-" * w for w in widths))
-if missed:
-    print()
-    print("! misses its goal")
-EOF
+python3 -c "$table" "$out" "$(nproc)" "$(nproc --all)" $sizes
 exit $failed
