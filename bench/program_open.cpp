@@ -7,8 +7,10 @@
 //
 // Disk-cold: the page cache dropped before the open (as root; disk_cold 0 says it could not be), beside a
 // sequential read of the same file, cold too, with read_ms and ratio (goal: at most 1.5 times that read).
-// And the first measurement filed after the start, as the manager delivers it.
+// And, after the start, the first measurement filed as the instruments' manager delivers it, and the first
+// surname filter as the operator makes it in the filter window, to the grid repainted.
 // Every figure's processor time counts all the program's threads.
+#include "Devices/Manager.h"
 #include "app/Interface.h"
 #include "app/MainForm.h"
 #include "bench/support/BenchMain.h"
@@ -16,6 +18,8 @@
 #include "db/DBInfoPribors.h"
 #include "fixture.h"
 #include "grid/DBGridEx.h"
+#include "journal/Default_MP_Filter.h"
+#include "platform/controls/DialogPort.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DbfTable.h"
@@ -23,15 +27,21 @@
 #include "platform/rtl/IniFile.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -57,11 +67,22 @@ struct Installation {
         QFile ini(work + QStringLiteral("/VELT.ini"));
         if (ini.open(QIODevice::WriteOnly))
             ini.write("[Methods]\r\nAppType=default_mp\r\nVideo=0\r\nJpegQuality=75\r\nProgUseOnlyForAlkozamok=0\r\n\r\n"
-                      "[SizeTable]\r\nDATA_IZM=125\r\nFIO=560\r\nIZM=100\r\nIZM_AIR=110\r\nPRIBOR=50\r\n");
+                      "[SizeTable]\r\nDATA_IZM=125\r\nFIO=560\r\nIZM=100\r\nIZM_AIR=110\r\nPRIBOR=50\r\n\r\n"
+                      // A measurement source whose instrument type is not chosen yet: the manager starts
+                      // without asking, and no driver reads a port beside the benchmarks.
+                      "[Device_000]\r\nTypeDev=\r\n");
         ::sync(); // the copy written out: its write-back would share the disk with the timed reads
     }
     QString table() const { return benchfx::DbfFile(work).absoluteFilePath(); }
 };
+
+// One installation for the process: each benchmark starts the program over it anew (a copy of a million
+// records a benchmark would only wear the disk). The first filing adds one record to its journal.
+Installation& installation()
+{
+    static Installation inst;
+    return inst;
+}
 
 // Whether the page cache could be dropped (root only).
 bool dropPageCache()
@@ -106,6 +127,11 @@ struct Program {
         main->Interface->EndBurst();
         initMs = init.WallMs();
         initCpuMs = init.CpuMs();
+        // The instruments' manager and its burst watchdog, as start-up makes them. Its thread is not started:
+        // it would only look at the empty stack; a benchmark delivers on the main thread as that thread's
+        // call there does.
+        main->Manager = std::make_unique<TManager>(true, main->WorkDir, main->DBInfoPribors.get());
+        main->Manager->CreateControlMeasure(main->Interface.get());
         main->show();
         QCoreApplication::processEvents();
         // The grid's rows painted as the window shows them.
@@ -128,15 +154,16 @@ void report(benchmark::State& state, const Program& p)
     state.counters["rss_mb"] = benchfx::ResidentMB();
 }
 
-// The first measurement after the start, delivered as the manager delivers the first of a burst: the burst
-// begun through the journal facade, then the record filed (the duplicate search, the insert, the view of the
-// newest records). Timed alone; the grid's repaint that follows is the main loop's.
+// The first measurement after the start, delivered as the instruments' manager delivers it: a driver has
+// pushed it onto the manager's stack; timed, what the manager's thread has the main thread do: the record
+// taken off the stack, the burst watchdog kicked (the burst begun in the journal), the record filed (the
+// duplicate search, the insert, the view of the newest records) and whether it was filed asked. The grid's
+// repaint that follows is the main loop's.
 void BM_ProgramFirstFiling(benchmark::State& state)
 {
-    Installation inst;
     for (auto _ : state) {
         state.PauseTiming();
-        auto p = std::make_unique<Program>(inst);
+        auto p = std::make_unique<Program>(installation());
         p->Start();
         TVELTMeasurement m = ZeroMeasurement();
         m.SerialNumber = 4321;
@@ -147,11 +174,14 @@ void BM_ProgramFirstFiling(benchmark::State& state)
         m.Probe.RecordType = 1;
         m.ModelCode = 10;
         m.DeviceType = 3;
+        TManager& manager = *p->main->Manager;
+        if (!PushMeasurement(manager.StackHooks(), &m))
+            state.SkipWithError("stack full");
         state.ResumeTiming();
-        p->main->Interface->BeginBurst();
-        p->main->Interface->OnMeasurements(&m, 0);
+        if (manager.PopMeasurement(&m))
+            manager.DeliverMeasurement();
         state.PauseTiming();
-        if (!p->main->Interface->LastRecordFiled())
+        if (!p->main->Interface->LastRecordFiled() || StackCount(manager.StackHooks()) != 0)
             state.SkipWithError("not filed");
         state.counters["records"] = p->main->ADOQuery->RecordCount();
         p.reset();
@@ -178,7 +208,7 @@ double readWhole(const QString& path)
 // read of the same file.
 void BM_ProgramOpenDiskCold(benchmark::State& state)
 {
-    Installation inst;
+    Installation& inst = installation();
     bool cold = true;
     double openMs = 0, readMs = 0;
     for (auto _ : state) {
@@ -205,7 +235,7 @@ BENCHMARK(BM_ProgramOpenDiskCold)->Unit(benchmark::kMillisecond)->Iterations(1)-
 // The page cache warm (the journal read just before), as at a restart of the program.
 void BM_ProgramOpenAndFirstView(benchmark::State& state)
 {
-    Installation inst;
+    Installation& inst = installation();
     for (auto _ : state) {
         state.PauseTiming();
         readWhole(inst.table());
@@ -219,6 +249,86 @@ void BM_ProgramOpenAndFirstView(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ProgramOpenAndFirstView)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
+// The filter window as the operator fills it in: "По фамилии" ticked, the surname typed, then pressed()
+// called and "ок" pressed.
+class SurnameTyped : public ctl::TScopedDialogPort {
+public:
+    SurnameTyped(const char* surname, std::function<void()> pressed) : surname_(QString::fromUtf8(surname)), pressed_(std::move(pressed)) {}
+    int Exec(QDialog& dialog) override
+    {
+        auto* window = dynamic_cast<TfmDefault_MP_Filter*>(&dialog);
+        if (!window)
+            return 0;
+        if (!window->cbfFam_active->isChecked())
+            window->cbfFam_active->click();
+        window->efFam->setText(surname_);
+        pressed_();
+        window->bOK->click();
+        return dialog.result();
+    }
+    bool AskFile(ctl::TFileQuestion&, QWidget*) override { return false; }
+    void Popup(QMenu&, const QPoint&) override {}
+
+private:
+    QString surname_;
+    std::function<void()> pressed_;
+};
+
+// Counts the paints of a widget.
+class Paints : public QObject {
+public:
+    explicit Paints(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The operator's surname filter from the main window's "фильтр/поиск": the filter window filled in; from its
+// "ок" on (pressed() is called just before), the statement the window's filter makes, the view read and
+// standing on its last row, the caption, and the main loop until the grid has repainted. False when the
+// view was not filtered or the grid not repainted.
+bool filterBySurname(Program& p, const char* surname, const std::function<void()>& pressed)
+{
+    bool wasPressed = false;
+    SurnameTyped port(surname, [&] {
+        wasPressed = true;
+        pressed();
+    });
+    Paints paints(p.main->DBGrid->viewport());
+    p.main->bFiltr->click();
+    for (int i = 0; i < 1000 && paints.count == 0; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return wasPressed && paints.count > 0 && p.main->pStat->text().contains(QString::fromUtf8(surname));
+}
+
+// The first surname filter after the start (the page cache warm), then the same filter at once after it
+// (second_ms and its processor time second_cpu_ms), which meets the surname index still being made aside.
+void BM_ProgramFirstSurnameFilter(benchmark::State& state)
+{
+    const char* surname = "ИВАНОВ";
+    std::unique_ptr<Program> p;
+    for (auto _ : state) {
+        state.PauseTiming();
+        readWhole(installation().table());
+        p = std::make_unique<Program>(installation());
+        p->Start();
+        if (!filterBySurname(*p, surname, [&] { state.ResumeTiming(); }))
+            state.SkipWithError("the filter window did not filter, or the grid was not repainted");
+    }
+    if (!p)
+        return;
+    state.counters["rows"] = p->main->ADOQuery->RecordCount();
+    std::optional<benchfx::Stopwatch> second;
+    filterBySurname(*p, surname, [&] { second.emplace(); });
+    state.counters["second_ms"] = second ? second->WallMs() : -1;
+    state.counters["second_cpu_ms"] = second ? second->CpuMs() : -1;
+    p.reset();
+}
+BENCHMARK(BM_ProgramFirstSurnameFilter)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 
