@@ -13,8 +13,9 @@
 namespace dbf {
 namespace {
 
-// Small enough that a thread's window stays in its cache and costs few fresh pages.
-constexpr qint64 kWindowBytes = 128 << 10;
+// The records made readable at once: few enough calls, and a window read into a buffer (where the file
+// cannot be mapped) stays small.
+constexpr qint64 kWindowBytes = 1 << 20;
 
 // The processors this process may run on: held to two (taskset), more threads would only take turns.
 int processors()
@@ -79,13 +80,23 @@ void readRange(const LockedFile& file, const RecordLayout& layout, quint32 from,
 {
     if (from >= to)
         return;
+    // The range is mapped and its records handed over where they lie in the system's cache: copying them
+    // out first cost most of a scan. A window the mapping cannot give is read into a buffer.
     const quint32 perWindow = std::max<quint32>(1, quint32(kWindowBytes / layout.recordLength));
-    const std::size_t size = std::size_t(std::min(perWindow, to - from)) * std::size_t(layout.recordLength);
-    const std::unique_ptr<char[]> buffer(new char[size]);
+    const qint64 begin = layout.headerLength + qint64(from) * layout.recordLength;
+    const MappedRange mapped(file, begin, qint64(to - from) * layout.recordLength);
+    std::unique_ptr<char[]> buffer;
     for (quint32 first = from; first < to; first += perWindow) {
         const quint32 n = std::min(perWindow, to - first);
         const qint64 bytes = qint64(n) * layout.recordLength;
-        if (file.readAt(layout.headerLength + qint64(first) * layout.recordLength, buffer.get(), bytes) != bytes)
+        const qint64 at = qint64(first - from) * layout.recordLength;
+        if (mapped.resident(at, bytes)) {
+            window(mapped.data() + at, first, n);
+            continue;
+        }
+        if (!buffer)
+            buffer.reset(new char[std::size_t(std::min(perWindow, to - from)) * std::size_t(layout.recordLength)]);
+        if (file.readAt(begin + at, buffer.get(), bytes) != bytes)
             recordsCutShort(file, first, n);
         window(buffer.get(), first, n);
     }

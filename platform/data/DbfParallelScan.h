@@ -32,6 +32,19 @@ void runParallel(std::size_t n, const std::function<void(std::size_t)>& work);
 void readRange(const LockedFile& file, const RecordLayout& layout, quint32 from, quint32 to,
                const std::function<void(const char* records, quint32 first, quint32 n)>& window);
 
+// Asks the processor for a field of the record kFetchAhead records after record i of the n in records, when
+// there is one: a scan that reads a field or two of each record otherwise waits on memory at every record.
+constexpr quint32 kFetchAhead = 16;
+template <class Field>
+inline void prefetchField(const char* records, quint32 i, quint32 n, int recordLength, const Field& field)
+{
+    if (i + kFetchAhead < n) {
+        const char* ahead = records + std::size_t(i + kFetchAhead) * std::size_t(recordLength) + field.offset;
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + field.length - 1);
+    }
+}
+
 // Calls f(record, bytes) for the records [from, to) in file order.
 template <class F>
 void forEachInRange(const LockedFile& file, const RecordLayout& layout, quint32 from, quint32 to, F&& f)

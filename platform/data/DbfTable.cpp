@@ -613,7 +613,7 @@ const ColumnIndex& Table::indexUnlocked(int column) const
     // every processor at once, not in one more scan of this thread.
     const Column& col = header_.columns.at(static_cast<std::size_t>(column));
     if (deletedKnown_ && canBuildTextIndex(col, codePage_)) {
-        TextIndexOrder order = buildTextIndex(*file_, layout(), col, codePage_, scanRanges(count_, 0, scans_.perThread));
+        TextIndexOrder order = buildTextIndex(*file_, layout(), deleted_, col, codePage_, scanRanges(count_, 0, scans_.perThread));
         auto index = newIndex(column, false);
         index->adopt(std::move(order.records), std::move(order.prefixes));
         return *(indexes_[column] = std::move(index));
@@ -659,7 +659,10 @@ const ColumnIndex* Table::readyIndexUnlocked(int column) const
 std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& test, int column) const
 {
     const Column& c = header_.columns.at(static_cast<std::size_t>(column));
-    auto read = std::make_shared<TextIndexRead>(readTextIndex(*file_, layout(), c, codePage_, scanRanges(count_, 0, scans_.perThread), test));
+    if (!deletedKnown_)
+        scanOnEveryProcessorUnlocked({}, nullptr);  // the read below takes the live records from the marks
+    auto read = std::make_shared<TextIndexRead>(
+        readTextIndex(*file_, layout(), deleted_, c, codePage_, scanRanges(count_, 0, scans_.perThread), test));
     std::vector<quint32> out = std::move(read->matching);
     if (indexes_.count(column) || pending_.count(column))
         return out;

@@ -2,8 +2,10 @@
 
 #include "platform/data/DbfCollation.h"
 #include "platform/data/DbfIndex.h"
+#include "platform/data/DbfCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace dbf {
 namespace {
@@ -11,6 +13,7 @@ namespace {
 constexpr int kFirstTableBits = 10;
 constexpr quint16 kDeleted = 0xFFFF;
 constexpr std::size_t kMostGroups = 0xFFFE;
+constexpr quint32 kLongHead = 1u << 31;
 
 // A making told to stop looks at its flag every this many steps: records placed or keys compared.
 constexpr unsigned kStopBlock = 1u << 14;
@@ -81,6 +84,15 @@ struct Part {
     std::vector<quint64> prefixes;
     std::vector<LongKey> longs;
     std::vector<char> tails;
+    // While grouping a 'C' column of eight bytes or more: the groups of the fields' first eight bytes as they
+    // lie and whether anything but blanks follows them (a field's prefix is a function of the two, so it is
+    // worked out once a kind of field, not once a record), each with its prefix's group; a hash table of
+    // them (entry + 1, 0 when free).
+    bool heads = false;
+    std::vector<quint64> headBytes;
+    std::vector<quint32> headGroup;  // the prefix's group; kLongHead set when something follows
+    std::vector<quint32> headTable;
+    int headBits = kFirstTableBits;
     // Where each group's next record goes in the index.
     std::vector<quint32> next;
     // The live records the read's test passed.
@@ -105,6 +117,7 @@ void rehash(Part& p, int bits)
     }
 }
 
+// The group of a prefix, made when new; the caller counts the record.
 quint16 groupOf(Part& p, quint64 prefix, bool isLong)
 {
     const std::size_t mask = p.table.size() - 1;
@@ -112,19 +125,60 @@ quint16 groupOf(Part& p, quint64 prefix, bool isLong)
     for (; p.table[s]; s = (s + 1) & mask) {
         const quint32 g = p.table[s] - 1;
         if (p.groupPrefix[g] == prefix) {
-            ++p.groupSize[g];
             p.groupLong[g] |= isLong;
             return static_cast<quint16>(g);
         }
     }
     const auto g = static_cast<quint32>(p.groupPrefix.size());
     p.groupPrefix.push_back(prefix);
-    p.groupSize.push_back(1);
+    p.groupSize.push_back(0);
     p.groupLong.push_back(isLong);
     p.table[s] = g + 1;
     if (p.groupPrefix.size() * 2 > p.table.size())
         rehash(p, p.tableBits + 1);
     return static_cast<quint16>(g);
+}
+
+// The prefix's group of a field by its first eight bytes (head) and whether more than blanks follows them;
+// -1 when there are too many kinds of field to gain from.
+int headGroup(Part& p, quint64 head, bool isLong, const char* field, const ByteCollation& collation)
+{
+    const quint32 tag = isLong ? kLongHead : 0;
+    const std::size_t mask = p.headTable.size() - 1;
+    std::size_t s = slotOf(head + tag, p.headBits);
+    for (; p.headTable[s]; s = (s + 1) & mask) {
+        const quint32 e = p.headTable[s] - 1;
+        if (p.headBytes[e] == head && (p.headGroup[e] & kLongHead) == tag)
+            return static_cast<int>(p.headGroup[e] & ~kLongHead);
+    }
+    if (p.headBytes.size() >= 4 * kMostGroups)
+        return -1;
+    // The head holds the whole text when nothing follows it; else every one of its bytes counts.
+    const int n = isLong ? 8 : int(trimBlankEnd(field, field + 8) - field);
+    const quint16 g = groupOf(p, textPrefix(collation, field, n), isLong);
+    p.headBytes.push_back(head);
+    p.headGroup.push_back(g | tag);
+    p.headTable[s] = quint32(p.headBytes.size());
+    if (p.headBytes.size() * 2 > p.headTable.size()) {
+        p.headBits += 1;
+        p.headTable.assign(std::size_t(1) << p.headBits, 0);
+        const std::size_t m = p.headTable.size() - 1;
+        for (quint32 i = 0; i < p.headBytes.size(); ++i) {
+            std::size_t t = slotOf(p.headBytes[i] + (p.headGroup[i] & kLongHead), p.headBits);
+            while (p.headTable[t])
+                t = (t + 1) & m;
+            p.headTable[t] = i + 1;
+        }
+    }
+    return g;
+}
+
+void stopHeads(Part& p)
+{
+    p.heads = false;
+    std::vector<quint64>().swap(p.headBytes);
+    std::vector<quint32>().swap(p.headGroup);
+    std::vector<quint32>().swap(p.headTable);
 }
 
 void stopGrouping(Part& p)
@@ -139,6 +193,7 @@ void stopGrouping(Part& p)
             p.records.push_back(p.from + quint32(i));
             p.prefixes.push_back(p.groupPrefix[p.groups[i]]);
         }
+    stopHeads(p);
     std::vector<quint16>().swap(p.groups);
     std::vector<quint32>().swap(p.groupSize);
     std::vector<quint32>().swap(p.table);
@@ -146,36 +201,60 @@ void stopGrouping(Part& p)
     std::vector<uchar>().swap(p.groupLong);
 }
 
-void scan(Part& p, const LockedFile& file, const RecordLayout& layout, const Column& c, const ByteCollation& collation,
-          const std::function<bool(const char*)>& test, quint64 lowPrefix, quint64 highPrefix)
+void scan(Part& p, const LockedFile& file, const RecordLayout& layout, const std::vector<quint64>& deleted, const Column& c,
+          const ByteCollation& collation, const std::function<bool(const char*)>& test, quint64 lowPrefix, quint64 highPrefix)
 {
     p.groups.reserve(p.to - p.from);
     p.table.assign(std::size_t(1) << p.tableBits, 0);
+    p.heads = c.type == 'C' && c.length >= 8;  // no leading blanks are trimmed, the head is whole
+    if (p.heads)
+        p.headTable.assign(std::size_t(1) << p.headBits, 0);
     // With more distinct prefixes than this, ordering them costs about what sorting the records does.
     const std::size_t mostGroups = std::min<std::size_t>(kMostGroups, std::max<std::size_t>(64, (p.to - p.from) / 8));
     readRange(file, layout, p.from, p.to, [&](const char* records, quint32 first, quint32 n) {
         for (quint32 i = 0; i < n; ++i) {
             const char* record = records + std::size_t(i) * std::size_t(layout.recordLength);
-            if (record[0] == '*') {
+            prefetchField(records, i, n, layout.recordLength, c);
+            if ((deleted[(first + i) >> 6] >> ((first + i) & 63)) & 1) {
                 if (p.grouping)
                     p.groups.push_back(kDeleted);
                 continue;
             }
             const char* field = record + c.offset;
-            int begin = 0;
-            const int end = trimText(c, field, &begin);
-            const quint64 prefix = textPrefix(collation, field + begin, end - begin);
-            if (test && prefix >= lowPrefix && prefix <= highPrefix && test(record))
-                p.found.push_back(first + i);
-            const bool isLong = end - begin > 8;
+            int begin = 0, end = 0;
+            bool isLong = false;
+            quint64 prefix = 0;
+            int g = -1;
+            if (p.heads) {
+                quint64 head;
+                std::memcpy(&head, field, 8);
+                isLong = trimBlankEnd(field + 8, field + c.length) != field + 8;
+                g = headGroup(p, head, isLong, field, collation);
+                if (g < 0)
+                    stopHeads(p);
+                else if (isLong)
+                    end = int(trimBlankEnd(field, field + c.length) - field);
+            }
+            if (g < 0) {
+                end = trimText(c, field, &begin);
+                isLong = end - begin > 8;
+                prefix = textPrefix(collation, field + begin, end - begin);
+                if (p.grouping)
+                    g = groupOf(p, prefix, isLong);
+            } else {
+                prefix = p.groupPrefix[std::size_t(g)];
+            }
             if (p.grouping) {
-                p.groups.push_back(groupOf(p, prefix, isLong));
-                if (p.groupPrefix.size() > mostGroups)
-                    stopGrouping(p);
+                ++p.groupSize[std::size_t(g)];
+                p.groups.push_back(static_cast<quint16>(g));
             } else {
                 p.records.push_back(first + i);
                 p.prefixes.push_back(prefix);
             }
+            if (p.grouping && p.groupPrefix.size() > mostGroups)
+                stopGrouping(p);
+            if (test && prefix >= lowPrefix && prefix <= highPrefix && test(record))
+                p.found.push_back(first + i);
             if (isLong) {
                 p.longs.push_back({first + i, quint32(end - begin - 8), p.tails.size()});
                 p.tails.insert(p.tails.end(), field + begin + 8, field + end);
@@ -344,8 +423,9 @@ TextIndexRead::~TextIndexRead() = default;
 TextIndexRead::TextIndexRead(TextIndexRead&&) noexcept = default;
 TextIndexRead& TextIndexRead::operator=(TextIndexRead&&) noexcept = default;
 
-TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, const Column& column, rtl::CodePage codePage,
-                            const std::vector<std::pair<quint32, quint32>>& ranges, const TextIndexTest& test)
+TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, const std::vector<quint64>& deleted,
+                            const Column& column, rtl::CodePage codePage, const std::vector<std::pair<quint32, quint32>>& ranges,
+                            const TextIndexTest& test)
 {
     TextIndexRead read;
     read.parts_ = std::make_unique<TextIndexRead::Parts>();
@@ -358,7 +438,7 @@ TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, 
         if (test.make)
             tests[i] = test.make();
     }
-    runParallel(parts.size(), [&](std::size_t k) { scan(parts[k], file, layout, column, *read.parts_->collation, tests[k], test.lowPrefix, test.highPrefix); });
+    runParallel(parts.size(), [&](std::size_t k) { scan(parts[k], file, layout, deleted, column, *read.parts_->collation, tests[k], test.lowPrefix, test.highPrefix); });
     for (Part& p : parts) {
         read.matching.insert(read.matching.end(), p.found.begin(), p.found.end());
         std::vector<quint32>().swap(p.found);
@@ -387,10 +467,10 @@ TextIndexOrder TextIndexRead::place(const TextIndexStop& stop)
     return out;
 }
 
-TextIndexOrder buildTextIndex(const LockedFile& file, const RecordLayout& layout, const Column& column, rtl::CodePage codePage,
-                              const std::vector<std::pair<quint32, quint32>>& ranges)
+TextIndexOrder buildTextIndex(const LockedFile& file, const RecordLayout& layout, const std::vector<quint64>& deleted,
+                              const Column& column, rtl::CodePage codePage, const std::vector<std::pair<quint32, quint32>>& ranges)
 {
-    return readTextIndex(file, layout, column, codePage, ranges).place();
+    return readTextIndex(file, layout, deleted, column, codePage, ranges).place();
 }
 
 } // namespace dbf

@@ -1,7 +1,9 @@
 #pragma once
 // The order of a text column's index made straight from the table file, in one pass split over threads:
 // each thread reads its range of records past the cache and takes every live record's keyPrefix off the
-// field bytes (no key is made), counting the records of each prefix in a hash of its own. The distinct
+// field bytes (no key is made; a field whose first eight bytes were seen before takes their prefix),
+// counting the records of each prefix in a hash of its own. Only the column's bytes of each record are
+// read: the table's deletion marks tell the live records. The distinct
 // prefixes are then ordered and the records placed by counting, which keeps file order among equal keys.
 // A key longer than its prefix keeps its bytes aside; they decide the order only among records whose
 // prefixes are equal. A column of too many distinct prefixes is sorted by prefix and record instead.
@@ -58,18 +60,19 @@ public:
 private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
-    friend TextIndexRead readTextIndex(const LockedFile&, const RecordLayout&, const Column&, rtl::CodePage,
-                                       const std::vector<std::pair<quint32, quint32>>&, const TextIndexTest&);
+    friend TextIndexRead readTextIndex(const LockedFile&, const RecordLayout&, const std::vector<quint64>&, const Column&,
+                                       rtl::CodePage, const std::vector<std::pair<quint32, quint32>>&, const TextIndexTest&);
 };
 
 // Reads the live records below layout.count in the ranges given (scanRanges), one thread a range, for the
-// column's index; the records that pass the test, when one is given, are kept in matching. Raises when
-// the file cannot be read.
-TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, const Column& column, rtl::CodePage codePage,
-                            const std::vector<std::pair<quint32, quint32>>& ranges, const TextIndexTest& test = {});
+// column's index; deleted: the table's deletion marks of those records, a bit a record. The records that
+// pass the test, when one is given, are kept in matching. Raises when the file cannot be read.
+TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, const std::vector<quint64>& deleted,
+                            const Column& column, rtl::CodePage codePage, const std::vector<std::pair<quint32, quint32>>& ranges,
+                            const TextIndexTest& test = {});
 
 // The order of the live records below layout.count, read in the ranges given.
-TextIndexOrder buildTextIndex(const LockedFile& file, const RecordLayout& layout, const Column& column, rtl::CodePage codePage,
-                              const std::vector<std::pair<quint32, quint32>>& ranges);
+TextIndexOrder buildTextIndex(const LockedFile& file, const RecordLayout& layout, const std::vector<quint64>& deleted,
+                              const Column& column, rtl::CodePage codePage, const std::vector<std::pair<quint32, quint32>>& ranges);
 
 } // namespace dbf

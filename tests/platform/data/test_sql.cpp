@@ -957,7 +957,8 @@ TEST(QueryRead, EveryFieldOfEveryRecordReadsAsWritten)
 // Text indexes made straight from the file on many threads, at once or aside of the read that answers a
 // first filter, order their records as their keys do, ties in file order, and stay in step with the records
 // written while one is made; that read finds what testing every record finds. Surnames: few, shared by many records and told apart past their
-// eighth letter or by case, Ё, blanks; first names: many, most told apart by their prefixes.
+// eighth letter or by case, Ё, blanks; first names: many, most told apart by their prefixes; STAT: a column
+// narrower than a prefix.
 TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
 {
     auto table = conn.openTable("Base");
@@ -975,6 +976,7 @@ TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
             std::vector<QVariant> v(table->columns().size());
             v[0] = i + 1;
             v[3] = QString::asprintf("2010.%02d.%02d 10:00:00", 1 + i * 5 % 12, 1 + i % 28);
+            v[6] = QString::number(i % 3);
             v[11] = QString::fromUtf8(surnames[(i * 7) % std::size(surnames)]);
             v[12] = nameOf(i);
             table->append(v);
@@ -1015,6 +1017,7 @@ TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
     const char* queries[] = {
         "SELECT * FROM Base ORDER BY OBSL_FAM",
         "SELECT * FROM Base ORDER BY OBSL_NAME",
+        "SELECT * FROM Base ORDER BY STAT",
         "SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM",
         "SELECT * FROM Base WHERE OBSL_FAM LIKE 'константинов%' ORDER BY OBSL_FAM",
         "SELECT * FROM Base WHERE OBSL_FAM = 'КОНСТАНТ' ORDER BY ID",
