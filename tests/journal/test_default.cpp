@@ -358,6 +358,17 @@ TEST(Default, AnEventOpensAsItsDescriptionBrokenAfter43Characters)
     EXPECT_EQ(j.ctrl->ActWindow().result(), 2);
 }
 
+// The journal's table moved away behind the journal's back, so that nothing can be filed; gives where it went.
+template <class J>
+static QString moveTableAway(J& j)
+{
+    j.query->Close();
+    j.conn->ReleaseFiles();
+    const QString moved = j.dir.file("DATABASE/gone.DBF");
+    EXPECT_TRUE(QFile::rename(j.base(), moved));
+    return moved;
+}
+
 // Both variants: a measurement the table refuses is logged whole and told once per burst, is not counted as
 // filed, and the next burst tells its failure again.
 template <class J>
@@ -366,10 +377,7 @@ static void unfiledIsToldOncePerBurst()
     J j;
     const auto a = Measurement(2013, 1, 1, 0, 0, 0, 5, 0.1);
     const auto b = Measurement(2013, 1, 1, 0, 1, 0, 5, 0.2);
-    j.query->Close();
-    j.conn->ReleaseFiles();
-    const QString moved = j.dir.file("DATABASE/gone.DBF");
-    ASSERT_TRUE(QFile::rename(j.base(), moved));
+    const QString moved = moveTableAway(j);
     ctl::TScriptedMessageBoxPort boxes;
     j.ctrl->NewMeasure(&a, 0);
     EXPECT_FALSE(j.ctrl->LastMeasureFiled());
@@ -403,9 +411,7 @@ static void unfiledIsToldAboveTheOpenAct()
     J j;
     const auto a = Measurement(2013, 1, 1, 0, 0, 0, 5, 0.1);
     const auto b = Measurement(2013, 1, 1, 0, 1, 0, 5, 0.2);
-    j.query->Close();
-    j.conn->ReleaseFiles();
-    ASSERT_TRUE(QFile::rename(j.base(), j.dir.file("DATABASE/gone.DBF")));
+    moveTableAway(j);
     std::vector<QWidget*> owners;
     auto expectBox = [&] {
         j.dialogs.Then(std::function<void(QMessageBox*)>([&](QMessageBox* box) {

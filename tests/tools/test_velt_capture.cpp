@@ -346,7 +346,8 @@ TEST(CaptureServer, AClientThatNeverReadsIsHeldToABoundedQueue)
 }
 
 // Clients that ask for frames and never read hold the server to kMaxQueuedReplyBytes of replies all
-// together: past it the one holding the most unread is dropped, never the server, and the journal is served.
+// together: past it the one whose replies have waited longest is dropped, never the server, and the journal,
+// which reads, is served.
 TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
 {
     testutil::TempDir dir;
