@@ -27,6 +27,8 @@ constexpr size_t kReadAhead = 64 * 1024;
 constexpr int kTickMs = 100;
 // With no descriptor left even to turn a client away, the listening socket rests this long.
 constexpr auto kListenRest = std::chrono::seconds(1);
+// Connections taken in one pass of the loop: a flood of them never holds the others up.
+constexpr int kAcceptsPerPass = 64;
 // Clients dropped for the bound on replies are said at most this often.
 constexpr auto kDroppedSaidEvery = std::chrono::seconds(1);
 
@@ -136,7 +138,7 @@ bool TCaptureServer::sweep()
 
 void TCaptureServer::accept()
 {
-    for (;;) {
+    for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -163,6 +165,10 @@ void TCaptureServer::accept()
         auto c = std::make_unique<Client>();
         c->fd = fd;
         c->since = Clock::now();
+        // What it said on connecting (a client's Hello comes at once) is taken now: a client that said who it is
+        // is never one that leaves for the next newcomer.
+        receive(*c);
+        serve(*c);
         clients_.push_back(std::move(c));
     }
 }
