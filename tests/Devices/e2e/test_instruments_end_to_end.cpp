@@ -8,6 +8,7 @@
 #include "Devices/VELT_C/Velt_c.h"
 #include "Devices/test_rq_fixture.h"
 #include "common/dialogscript.h"
+#include "common/testutil.h"
 #include "app/LoginForm.h"
 #include "app/MainForm.h"
 #include "app/ProgParam.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -34,16 +34,7 @@ QString u(const char* s)
     return QString::fromUtf8(s);
 }
 
-QString runPython(const QString& script, const QString& path)
-{
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "python: " << p.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
+using testutil::runPython;
 
 // The program in a fresh work folder with one operator and the given sources, logged in and shown.
 class Program {
