@@ -131,14 +131,37 @@ TScriptedMessageBoxPort::~TScriptedMessageBoxPort()
 
 void TScriptedMessageBoxPort::Answer(int result)
 {
+    Then([result](const Asked&) { return result; });
+}
+
+void TScriptedMessageBoxPort::Then(Step step)
+{
     std::lock_guard<std::mutex> g(lock_);
-    script_.push_back(result);
+    script_.push_back(std::move(step));
 }
 
 std::vector<TScriptedMessageBoxPort::Asked> TScriptedMessageBoxPort::AskedSoFar() const
 {
     std::lock_guard<std::mutex> g(lock_);
     return asked_;
+}
+
+QStringList TScriptedMessageBoxPort::Texts() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    QStringList texts;
+    for (const Asked& a : asked_)
+        texts << a.text;
+    return texts;
+}
+
+QStringList TScriptedMessageBoxPort::Captions() const
+{
+    std::lock_guard<std::mutex> g(lock_);
+    QStringList captions;
+    for (const Asked& a : asked_)
+        captions << a.caption;
+    return captions;
 }
 
 int TScriptedMessageBoxPort::Count() const
@@ -156,13 +179,25 @@ void TScriptedMessageBoxPort::Clear()
 
 int TScriptedMessageBoxPort::Show(const QString& text, const QString& caption, unsigned flags)
 {
-    std::lock_guard<std::mutex> g(lock_);
-    int result = DefaultResult(flags);
-    if (!script_.empty()) {
-        result = script_.front();
-        script_.pop_front();
+    const Asked box{text, caption, flags, DefaultResult(flags)};
+    Step step;
+    size_t index = 0;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!script_.empty()) {
+            step = std::move(script_.front());
+            script_.pop_front();
+        }
+        asked_.push_back(box);
+        index = asked_.size() - 1;
     }
-    asked_.push_back({text, caption, flags, result});
+    if (!step)
+        return box.result;
+    // Unlocked: a step that runs the event loop may meet further boxes.
+    const int result = step(box);
+    std::lock_guard<std::mutex> g(lock_);
+    if (index < asked_.size())
+        asked_[index].result = result;
     return result;
 }
 

@@ -5,8 +5,10 @@
 // was asked. Flags and results keep the platform's values, so callers read as the platform's callers do:
 // MessageBox(text, caption, MB_OKCANCEL | MB_ICONWARNING) == IDOK.
 #include <QString>
+#include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -70,8 +72,8 @@ public:
     int Show(const QString& text, const QString& caption, unsigned flags) override;
 };
 
-// The test port: answers from a script in order; with the script used up it gives the default button.
-// Installs itself on construction and restores the previous port when destroyed.
+// The test port: answers from a script in order and records what was asked; with the script used up it gives
+// the default button. Installs itself on construction and restores the previous port when destroyed.
 class TScriptedMessageBoxPort : public TMessageBoxPort {
 public:
     struct Asked {
@@ -88,8 +90,16 @@ public:
     TScriptedMessageBoxPort(const TScriptedMessageBoxPort&) = delete;
     TScriptedMessageBoxPort& operator=(const TScriptedMessageBoxPort&) = delete;
 
+    // A box's turn in the script: the step runs while the box stands open (the event loop runs under it as
+    // under a real box) and gives the result; it may throw, as a port that cannot show boxes does. The box
+    // is recorded before its step runs.
+    using Step = std::function<int(const Asked& box)>;
+
     void Answer(int result); // queue one answer
+    void Then(Step step);    // queue one step
     std::vector<Asked> AskedSoFar() const;
+    QStringList Texts() const;
+    QStringList Captions() const;
     int Count() const;
     void Clear();
 
@@ -97,7 +107,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::deque<int> script_;
+    std::deque<Step> script_;
     std::vector<Asked> asked_;
     TMessageBoxPort* previous_;
 };

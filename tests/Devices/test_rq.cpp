@@ -315,16 +315,12 @@ TEST(RqDriver, AStepThatFailsIsLoggedWithItsReasonAndTheThreadGoesOn)
 {
     // Boxes that cannot be shown: the port step that raises one fails with the reason, and the next choice is
     // served as ever.
-    struct Refusing : ctl::TMessageBoxPort {
-        TMessageBoxPort* previous = ctl::SetMessageBoxPort(this);
-        ~Refusing() override { ctl::SetMessageBoxPort(previous); }
-        int Show(const QString&, const QString&, unsigned) override { throw std::runtime_error("no screen for boxes"); }
-    };
     Sim sim(296, {"--serial", "3333"});
     Rig rig;
     TVelt_B* d = rig.Make("VELT-B (тип 2)", 5);
     {
-        Refusing refusing;
+        ctl::TScriptedMessageBoxPort refusing;
+        refusing.Then([](const ctl::TScriptedMessageBoxPort::Asked&) -> int { throw std::runtime_error("no screen for boxes"); });
         TRqPanel* p = d->Panel();
         p->cbAutoEnum->setChecked(false);
         p->cbPort->setCurrentIndex(-1); // "---": port 0, which has its box

@@ -1386,36 +1386,6 @@ TEST(MainForm, AMeasurementThatCannotBeFiledIsToldOncePerBurstAndLoggedWhole)
     w.FormDestroy();
 }
 
-namespace {
-
-// A message box port whose boxes stay open, the event loop running under them as under a real modal box,
-// until the test's condition for that box holds.
-class HeldBoxes : public TMessageBoxPort {
-public:
-    HeldBoxes() : previous_(SetMessageBoxPort(this)) {}
-    ~HeldBoxes() override { SetMessageBoxPort(previous_); }
-    // Whether box `index` (from 0) may be answered now; empty: at once.
-    std::function<bool(int index)> until;
-    QStringList texts;
-    int open = 0, mostOpen = 0;
-
-    int Show(const QString& text, const QString&, unsigned flags) override
-    {
-        const int index = int(texts.size());
-        texts << text;
-        mostOpen = std::max(mostOpen, ++open);
-        if (until)
-            EXPECT_TRUE(testutil::PumpUntil([&] { return until(index); }, 60000)) << "box " << index << " held for ever";
-        --open;
-        return DefaultResult(flags);
-    }
-
-private:
-    TMessageBoxPort* previous_;
-};
-
-} // namespace
-
 // The real road of a result: pushed by a driver, handed over by the manager, the bursts told by the watchdog.
 // A box held open lets the rest of its burst through and is the burst's only box; a burst that fails while it
 // is open gets a box of its own once it is answered. The record count beside the grid stays the grid's.
@@ -1452,35 +1422,41 @@ TEST(MainForm, AFailingBurstIsToldOnceHoweverLongItsBoxStaysOpen)
         tight.rlim_cur = rlim_t(QFileInfo(env.work + "/DATABASE/Base.DBF").size() + 10);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
 
-        HeldBoxes boxes;
-        bool secondPushed = false;
-        boxes.until = [&](int index) {
-            if (index > 0)
-                return true;
-            // The first box stays open over the rest of its burst, the burst's end and a whole second burst.
-            if (!secondPushed && handedOver(8)) {
-                push(20, 3);
-                secondPushed = true;
-            }
-            return secondPushed && handedOver(11);
-        };
+        TScriptedMessageBoxPort boxes;
+        bool secondPushed = false, firstOpen = false;
+        // The first box stays open, the event loop running under it as under a real modal box, over the rest of
+        // its burst, the burst's end and a whole second burst; no other box opens meanwhile.
+        boxes.Then([&](const TScriptedMessageBoxPort::Asked& box) {
+            firstOpen = true;
+            EXPECT_TRUE(testutil::PumpUntil(
+                [&] {
+                    if (!secondPushed && handedOver(8)) {
+                        push(20, 3);
+                        secondPushed = true;
+                    }
+                    return secondPushed && handedOver(11);
+                },
+                60000))
+                << "the first box held for ever";
+            EXPECT_EQ(boxes.Count(), 1) << "a box opened over the first";
+            firstOpen = false;
+            return DefaultResult(box.flags);
+        });
         push(1, 8);
-        ASSERT_TRUE(testutil::PumpUntil([&] { return handedOver(11) && boxes.open == 0 && boxes.texts.size() == 2; }, 60000))
-            << boxes.texts.size();
-        EXPECT_EQ(boxes.mostOpen, 1);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return handedOver(11) && !firstOpen && boxes.Count() == 2; }, 60000))
+            << boxes.Count();
         countMatchesGrid();
 
         // A burst whose box is answered at once, while its results still come: one box again.
-        boxes.until = {};
         push(30, 4);
         ASSERT_TRUE(testutil::PumpUntil([&] { return handedOver(15); }, 60000));
         QCoreApplication::processEvents();
         setrlimit(RLIMIT_FSIZE, &saved);
         signal(SIGXFSZ, oldHandler);
-        ASSERT_EQ(boxes.texts.size(), 3);
-        EXPECT_EQ(boxes.texts[1], TUnfiledNotice::Text(u("файл журнала достиг предельного размера"),
+        ASSERT_EQ(boxes.Count(), 3);
+        EXPECT_EQ(boxes.Texts()[1], TUnfiledNotice::Text(u("файл журнала достиг предельного размера"),
                                                        u("прибор 0812, 2024.03.01 10:00:22, 0.220 мг/л")));
-        for (const QString& text : boxes.texts)
+        for (const QString& text : boxes.Texts())
             EXPECT_FALSE(text.contains("INSERT") || text.contains("File too large")) << text.toStdString();
         countMatchesGrid();
         int logged = 0;
@@ -1492,7 +1468,7 @@ TEST(MainForm, AFailingBurstIsToldOnceHoweverLongItsBoxStaysOpen)
         push(40, 1);
         ASSERT_TRUE(testutil::PumpUntil([&] { return handedOver(16); }, 60000));
         EXPECT_EQ(stack.Tally->Unfiled, 15u);
-        EXPECT_EQ(boxes.texts.size(), 3);
+        EXPECT_EQ(boxes.Count(), 3);
         EXPECT_EQ(w.StatusPanels[3]->text(), u("Всего записей: 201"));
         countMatchesGrid();
         w.FormDestroy();

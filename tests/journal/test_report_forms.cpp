@@ -72,21 +72,6 @@ QStringList pdfImages(const QString& file)
     return sizes;
 }
 
-class RecordingBoxes : public ctl::TMessageBoxPort {
-public:
-    RecordingBoxes() : previous_(ctl::SetMessageBoxPort(this)) {}
-    ~RecordingBoxes() override { ctl::SetMessageBoxPort(previous_); }
-    int Show(const QString& text, const QString&, unsigned) override
-    {
-        texts << text;
-        return ctl::IDOK;
-    }
-    QStringList texts;
-
-private:
-    ctl::TMessageBoxPort* previous_;
-};
-
 struct Row {
     const char* date;
     int pribor;
@@ -269,7 +254,7 @@ TEST_F(ReportForms, LongOperatorNamesAndTheTitlesStandWholeInBothJournals)
                     << "a lone \"" << token.toStdString() << "\" in: " << line.toStdString();
     };
     {
-        RecordingBoxes boxes;
+        ctl::TScriptedMessageBoxPort boxes;
         TfmDefault_MP_Report w;
         ASSERT_TRUE(w.ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
         check(w, QString::fromUtf8("№ Дата и время Прибор Ф.И.О. / событие Алкоголь, мг/л В воздухе, Выдох Номер выдоха "
@@ -277,7 +262,7 @@ TEST_F(ReportForms, LongOperatorNamesAndTheTitlesStandWholeInBothJournals)
                      .split(' '));
     }
     {
-        RecordingBoxes boxes;
+        ctl::TScriptedMessageBoxPort boxes;
         TfmDefault_Report w;
         ASSERT_TRUE(w.ShowJournal(&table, nullptr, work.path(), "Петров"));
         check(w, QString::fromUtf8("№ Дата и время Прибор Ф.И.О. / состояние прибора Результат, мг/л Выдох Номер выдоха "
@@ -382,10 +367,10 @@ TEST_F(ReportForms, ActVariablesOfBothVariants)
 TEST_F(ReportForms, JournalOfEachVariantPrintsItsRowsToPdf)
 {
     {
-        RecordingBoxes boxes;
+        ctl::TScriptedMessageBoxPort boxes;
         TfmDefault_MP_Report w;
         ASSERT_TRUE(w.ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
-        EXPECT_EQ(boxes.texts, QStringList()); // every name the template uses is declared or answered
+        EXPECT_EQ(boxes.Texts(), QStringList()); // every name the template uses is declared or answered
         EXPECT_EQ(w.ReportKind(), 1);
         ASSERT_GE(w.PreviewPages(), 1);
         print(w);
@@ -395,17 +380,17 @@ TEST_F(ReportForms, JournalOfEachVariantPrintsItsRowsToPdf)
                                      "Иванов Иван", "прерван.", "отказ.", "руч.отбор", "(?)", "был отказ", "Москва",
                                      "--------------------------------", "Стр. 1"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
-        EXPECT_EQ(boxes.texts, saved());
+        EXPECT_EQ(boxes.Texts(), saved());
     }
     {
-        RecordingBoxes boxes;
+        ctl::TScriptedMessageBoxPort boxes;
         TfmDefault_Report w;
         ASSERT_TRUE(w.ShowJournal(&table, nullptr, work.path(), "Петров"));
         print(w);
         const QString text = pdfText(out);
         for (const char* expected : {"20.05.2024 12:00:00", "был отказ от", "норм.", "..."})
             EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
-        EXPECT_EQ(boxes.texts, saved());
+        EXPECT_EQ(boxes.Texts(), saved());
         // Its photo object shows no_photo.jpg of the work folder.
         EXPECT_EQ(pdfImages(out), QStringList{"240x320"});
     }
@@ -482,11 +467,11 @@ TEST_F(ReportForms, PageListOfTheDialog)
 TEST_F(ReportForms, MissingTemplateIsReportedAndTheWindowIsLeftToItsCaller)
 {
     QFile::remove(work.file("REPORTS/Report_MP.rpf"));
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     auto w = std::make_unique<TfmDefault_MP_Report>();
     EXPECT_FALSE(w->ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].contains("Report_MP.rpf"));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].contains("Report_MP.rpf"));
     EXPECT_EQ(w->ReportKind(), 0);
     w->bPrintClick(); // nothing to print
     EXPECT_EQ(printDialogs(), 0);
@@ -496,11 +481,11 @@ TEST_F(ReportForms, MissingTemplateIsReportedAndTheWindowIsLeftToItsCaller)
 TEST_F(ReportForms, MissingNoPhotoLeavesThePictureEmpty)
 {
     QFile::remove(work.file("no_photo.jpg"));
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     TfmDefault_Report w;
     ASSERT_TRUE(w.ShowJournal(&table, nullptr, work.path(), "Петров"));
     print(w);
-    EXPECT_EQ(boxes.texts, saved());
+    EXPECT_EQ(boxes.Texts(), saved());
     EXPECT_TRUE(pdfText(out).contains("Журнал измерений"));
     EXPECT_EQ(pdfImages(out), QStringList());
     // PHOTOS/tmp.jpg wins over no_photo.jpg when present.
@@ -519,13 +504,13 @@ TEST_F(ReportForms, BuildErrorStopsPrinting)
     ASSERT_TRUE(broken.LoadFromFile(work.file("REPORTS/AktDefault.rpf")));
     broken.Values.Clear();
     broken.SaveToFile(work.file("REPORTS/AktDefault.rpf"));
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     TfmDefault_Report w;
     ASSERT_TRUE(w.ShowAct(work.path(), act('0', 0.1)));
     w.rpRepAkt->OnGetValue = nullptr; // nothing answers: the names are worked out as expressions
-    boxes.texts.clear();
+    boxes.Clear();
     w.bPrintClick();
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.Count(), 1);
     EXPECT_EQ(printDialogs(), 0);
     EXPECT_FALSE(QFile::exists(out));
 }

@@ -76,20 +76,6 @@ ParserScope::~ParserScope()
     rpParser = previous_;
 }
 
-RecordingBoxes::RecordingBoxes() : previous_(ctl::SetMessageBoxPort(this)) {}
-
-RecordingBoxes::~RecordingBoxes()
-{
-    ctl::SetMessageBoxPort(previous_);
-}
-
-int RecordingBoxes::Show(const QString& text, const QString& caption, unsigned)
-{
-    texts.append(text);
-    captions.append(caption);
-    return ctl::IDOK;
-}
-
 QByteArray sampleBmp()
 {
     QImage img(3, 2, QImage::Format_RGB32);

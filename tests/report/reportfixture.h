@@ -1,7 +1,7 @@
 #pragma once
 // Test instruments of the report engine tests: a small expression evaluator standing in for the
-// parser (numbers, quoted texts, names and [names] through the report, "+"), a message-box port that
-// records, and a report built in code with every kind of object.
+// parser (numbers, quoted texts, names and [names] through the report, "+"), and a report built in code
+// with every kind of object. The boxes the engine shows are answered by ctl::TScriptedMessageBoxPort.
 #include "platform/controls/MessageBox.h"
 #include "report/rpGlobals.h"
 
@@ -29,18 +29,6 @@ public:
 
 private:
     TrpParserBase* previous_;
-};
-
-class RecordingBoxes : public ctl::TMessageBoxPort {
-public:
-    RecordingBoxes();
-    ~RecordingBoxes() override;
-    int Show(const QString& text, const QString& caption, unsigned flags) override;
-    QStringList texts;
-    QStringList captions;
-
-private:
-    ctl::TMessageBoxPort* previous_;
 };
 
 // Two pages; memo (font, highlight, format, script), band, line, sub-report, a BMP and a JPEG picture,

@@ -359,7 +359,7 @@ TEST_F(BuildTest, MutatedTemplatesBuildAndDrawWithoutCrashing)
 {
     // A template that loads despite damage still builds and draws: no crash, no endless page or
     // recursion. VELT_FUZZ_ROUNDS asks for a longer run by hand (under the sanitizers, say).
-    rptest::RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     QByteArray good;
     {
         ReportFixture r;
@@ -421,10 +421,10 @@ TEST_F(BuildTest, BuildErrorFailsThePreparationWithItsText)
     EXPECT_EQ(BuildErrorText, QStringLiteral("An error occured during calculating\r[ 'x' * 2 ]\rReport: TestReport\r"
                                              "Band: Master data"));
 
-    rptest::RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     rpShowReport(f.report.get());
-    EXPECT_EQ(boxes.texts, QStringList{BuildErrorText});
-    EXPECT_EQ(boxes.captions, QStringList{"Error"});
+    EXPECT_EQ(boxes.Texts(), QStringList{BuildErrorText});
+    EXPECT_EQ(boxes.Captions(), QStringList{"Error"});
     EXPECT_EQ(f.PageCount(), 0);
 }
 

@@ -55,7 +55,7 @@ TEST(ReportComponent, DefaultsVariablesAndObjects)
 
 TEST(ReportComponent, PrinterChoiceFromTheFile)
 {
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     TrpReport report;
     CurReport = &report;
     const int before = Prn().PrinterIndex;
@@ -67,7 +67,7 @@ TEST(ReportComponent, PrinterChoiceFromTheFile)
     EXPECT_EQ(Prn().PrinterIndex, before);
     report.Pages->Add();
     EXPECT_FALSE(report.ChangePrinter(before, 99));
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Printer selected is not valid")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Printer selected is not valid")});
     EXPECT_EQ(Prn().PrinterIndex, before);
     EXPECT_TRUE(report.ChangePrinter(before, Prn().DefaultIndex));
     EXPECT_EQ(report.Pages->Pages(0)->pgWidth, 2100);

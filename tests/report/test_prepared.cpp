@@ -182,7 +182,7 @@ TEST_F(Prepared, ReportSavesAndLoadsItsPreparedFile)
     EXPECT_EQ(other.EMFPages->Count(), 2);
     QFile::remove(name);
     // A damaged file leaves no pages and says so.
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     QByteArray bad = save(*report.EMFPages);
     bad.truncate(bad.size() - 5);
     bad[bad.size() - 60] = char(0x7F);
@@ -192,7 +192,7 @@ TEST_F(Prepared, ReportSavesAndLoadsItsPreparedFile)
     f.close();
     EXPECT_FALSE(other.LoadPreparedReport(name));
     EXPECT_EQ(other.EMFPages->Count(), 0);
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.Count(), 1);
     QFile::remove(name);
 }
 

@@ -125,10 +125,10 @@ TEST_F(ReportWindowTest, FailedBuildIsFalseAndShowsItsErrorWithNoPages)
     ASSERT_TRUE(report->LoadFromFile(templateFile));
     EXPECT_FALSE(report->PrepareReport());
 
-    rptest::RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     report->ShowReport();
-    ASSERT_EQ(boxes.texts.size(), 1);
-    EXPECT_TRUE(boxes.texts[0].startsWith("An error occured during calculating"));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("An error occured during calculating"));
     EXPECT_EQ(preview->AllPages(), 0);
     EXPECT_EQ(report->EMFPages->Count(), 0);
 }

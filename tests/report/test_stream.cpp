@@ -93,7 +93,7 @@ TEST(StreamPrimitives, FrameWidthStoredSoThatItReadsBack)
 
 TEST(TemplateStream, ReportBuiltInCodeRoundTripsByteForByte)
 {
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     TrpReport original;
     buildSampleReport(original);
     const QByteArray first = saveToBytes(original);
@@ -101,7 +101,7 @@ TEST(TemplateStream, ReportBuiltInCodeRoundTripsByteForByte)
 
     TrpReport loaded;
     ASSERT_TRUE(loadFromBytes(loaded, first));
-    EXPECT_TRUE(boxes.texts.isEmpty());
+    EXPECT_TRUE(boxes.Texts().isEmpty());
     EXPECT_EQ(saveToBytes(loaded), first);
 
     ASSERT_EQ(loaded.Pages->Count(), 2);
@@ -159,7 +159,7 @@ TEST(TemplateStream, ReportBuiltInCodeRoundTripsByteForByte)
 
 TEST(TemplateStream, VersionAboveTheSupportedOneLoadsNothing)
 {
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     TrpReport report;
     buildSampleReport(report);
     QByteArray bytes = saveToBytes(report);
@@ -167,8 +167,8 @@ TEST(TemplateStream, VersionAboveTheSupportedOneLoadsNothing)
     TrpReport target;
     target.Pages->Add();
     EXPECT_FALSE(loadFromBytes(target, bytes));
-    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Unsupported RPF format")});
-    EXPECT_EQ(boxes.captions, QStringList{QStringLiteral("Error")});
+    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Unsupported RPF format")});
+    EXPECT_EQ(boxes.Captions(), QStringList{QStringLiteral("Error")});
     EXPECT_EQ(target.Pages->Count(), 1);
     EXPECT_EQ(target.Pages->Pages(0)->Count(), 0);
 }
@@ -187,10 +187,10 @@ TEST(TemplateStream, DamagedBodiesLeaveOneEmptyPage)
     QByteArray noPage = good;
     noPage[firstObject + 1] = char(9);
     for (const QByteArray& bytes : {badTag, typ7, noPage, good.left(good.size() - 3)}) {
-        RecordingBoxes boxes;
+        ctl::TScriptedMessageBoxPort boxes;
         TrpReport target;
         EXPECT_FALSE(loadFromBytes(target, bytes));
-        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Unsupported RPF format")});
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Unsupported RPF format")});
         ASSERT_EQ(target.Pages->Count(), 1);
         EXPECT_EQ(target.Pages->Pages(0)->Count(), 0);
     }
@@ -221,16 +221,16 @@ TEST(TemplateStream, BoundsFarBeyondAnyPaperAreDamage)
         buildSampleReport(report);
         d(report);
         const QByteArray bytes = saveToBytes(report);
-        RecordingBoxes boxes;
+        ctl::TScriptedMessageBoxPort boxes;
         TrpReport target;
         EXPECT_FALSE(loadFromBytes(target, bytes));
-        EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Unsupported RPF format")});
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Unsupported RPF format")});
     }
 }
 
 TEST(TemplateStream, EveryTruncationAndManyMutationsLoadWithoutCrashing)
 {
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     TrpReport report;
     buildSampleReport(report);
     const QByteArray good = saveToBytes(report);
@@ -264,7 +264,7 @@ TEST(TemplateStream, EveryTruncationAndManyMutationsLoadWithoutCrashing)
 
 TEST(TemplateStream, OldestFormWithoutVersionByte)
 {
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     QByteArray s;
     QBuffer b(&s);
     b.open(QIODevice::WriteOnly);
@@ -367,10 +367,10 @@ TEST(TemplateStream, FramedMemoReadsAsMemoAndUnknownAddInFails)
     EXPECT_EQ(target.Pages->Pages(0)->Objects[0]->Typ, gtMemo);
 
     QByteArray unknown = bytes.left(at) + QByteArray(1, char(10)) + QByteArray("\x04\x00TFoo\x00", 7) + bytes.mid(at + 1);
-    RecordingBoxes boxes;
+    ctl::TScriptedMessageBoxPort boxes;
     TrpReport other;
     EXPECT_FALSE(loadFromBytes(other, unknown));
-    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(boxes.Count(), 1);
     try {
         rpCreateObject(10, QStringLiteral("TFoo"));
         FAIL();
