@@ -330,12 +330,28 @@ bool TIniFile::store(const Document& doc)
     return succeed();
 }
 
-QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
+TIniFile::Document TIniFile::read() const
 {
     std::lock_guard<std::mutex> guard(iniLock());
     Document doc;
-    if (!load(doc, nullptr))
-        return def;
+    load(doc, nullptr); // a file that cannot be read reads as empty
+    return doc;
+}
+
+bool TIniFile::edit(const std::function<bool(Document&)>& change)
+{
+    Document doc;
+    QString error;
+    if (!load(doc, &error))
+        return fail(error);
+    if (!change(doc))
+        return succeed();
+    return store(doc);
+}
+
+QString TIniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
+{
+    const Document doc = read();
     const Line* line = doc.key(section, ident);
     return line ? valueOf(*line) : def;
 }
@@ -376,30 +392,25 @@ bool TIniFile::WriteString(const QString& section, const QString& ident, const Q
         return fail(QStringLiteral("Cannot write %1: [%2] %3 holds characters that cp1251 has no byte for")
                         .arg(fileName_, sec, key));
 
-    Document doc;
-    QString error;
-    if (!load(doc, &error))
-        return fail(error);
-    const QByteArray before = doc.bytes();
-
-    const int header = doc.findSection(sec);
-    const int k = doc.findKey(header, key);
-    if (k >= 0) {
-        const QByteArray& raw = doc.lines[k].raw;
-        doc.lines[k] = classify(trimBlanks(raw.left(raw.indexOf('='))) + '=' + valueBytes);
-    } else if (header >= 0) {
-        // After the section's last non-blank line, so blank lines before the next section stay there.
-        int at = doc.sectionEnd(header);
-        while (at > header + 1 && trimBlanks(doc.lines[at - 1].raw).isEmpty())
-            --at;
-        doc.lines.insert(doc.lines.begin() + at, classify(keyBytes + '=' + valueBytes));
-    } else {
-        doc.lines.push_back(classify('[' + secBytes + ']'));
-        doc.lines.push_back(classify(keyBytes + '=' + valueBytes));
-    }
-    if (doc.bytes() == before)
-        return succeed();
-    return store(doc);
+    return edit([&](Document& doc) {
+        const QByteArray before = doc.bytes();
+        const int header = doc.findSection(sec);
+        const int k = doc.findKey(header, key);
+        if (k >= 0) {
+            const QByteArray& raw = doc.lines[k].raw;
+            doc.lines[k] = classify(trimBlanks(raw.left(raw.indexOf('='))) + '=' + valueBytes);
+        } else if (header >= 0) {
+            // After the section's last non-blank line, so blank lines before the next section stay there.
+            int at = doc.sectionEnd(header);
+            while (at > header + 1 && trimBlanks(doc.lines[at - 1].raw).isEmpty())
+                --at;
+            doc.lines.insert(doc.lines.begin() + at, classify(keyBytes + '=' + valueBytes));
+        } else {
+            doc.lines.push_back(classify('[' + secBytes + ']'));
+            doc.lines.push_back(classify(keyBytes + '=' + valueBytes));
+        }
+        return doc.bytes() != before;
+    });
 }
 
 bool TIniFile::WriteInteger(const QString& section, const QString& ident, int value)
@@ -428,27 +439,18 @@ bool TIniFile::SectionExists(const QString& section) const
 
 bool TIniFile::ValueExists(const QString& section, const QString& ident) const
 {
-    std::lock_guard<std::mutex> guard(iniLock());
-    Document doc;
-    return load(doc, nullptr) && doc.key(section, ident) != nullptr;
+    return read().key(section, ident) != nullptr;
 }
 
 void TIniFile::ReadSection(const QString& section, QStringList& idents) const
 {
-    std::lock_guard<std::mutex> guard(iniLock());
-    idents.clear();
-    Document doc;
-    if (load(doc, nullptr))
-        idents = doc.keys(section);
+    idents = read().keys(section);
 }
 
 void TIniFile::ReadSections(QStringList& sections) const
 {
-    std::lock_guard<std::mutex> guard(iniLock());
     sections.clear();
-    Document doc;
-    if (!load(doc, nullptr))
-        return;
+    const Document doc = read();
     for (const Line& l : doc.lines)
         if (l.kind == Kind::Section && !sections.contains(l.name, Qt::CaseInsensitive))
             sections << l.name;
@@ -456,11 +458,8 @@ void TIniFile::ReadSections(QStringList& sections) const
 
 void TIniFile::ReadSectionValues(const QString& section, QStringList& nameEqualsValue) const
 {
-    std::lock_guard<std::mutex> guard(iniLock());
     nameEqualsValue.clear();
-    Document doc;
-    if (!load(doc, nullptr))
-        return;
+    const Document doc = read();
     for (const QString& name : doc.keys(section))
         nameEqualsValue << name + QLatin1Char('=') + valueOf(*doc.key(section, name));
 }
@@ -468,38 +467,31 @@ void TIniFile::ReadSectionValues(const QString& section, QStringList& nameEquals
 bool TIniFile::EraseSection(const QString& section)
 {
     std::lock_guard<std::mutex> guard(iniLock());
-    Document doc;
-    QString error;
-    if (!load(doc, &error))
-        return fail(error);
-    bool changed = false;
-    for (int header = doc.findSection(section.trimmed()); header >= 0; header = doc.findSection(section.trimmed(), header)) {
-        doc.lines.erase(doc.lines.begin() + header, doc.lines.begin() + doc.sectionEnd(header));
-        changed = true;
-    }
-    if (!changed)
-        return succeed();
-    return store(doc);
+    return edit([&](Document& doc) {
+        bool changed = false;
+        for (int header = doc.findSection(section.trimmed()); header >= 0;
+             header = doc.findSection(section.trimmed(), header)) {
+            doc.lines.erase(doc.lines.begin() + header, doc.lines.begin() + doc.sectionEnd(header));
+            changed = true;
+        }
+        return changed;
+    });
 }
 
 bool TIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     std::lock_guard<std::mutex> guard(iniLock());
-    Document doc;
-    QString error;
-    if (!load(doc, &error))
-        return fail(error);
-    bool changed = false;
-    for (int header = doc.findSection(section.trimmed()); header >= 0;
-         header = doc.findSection(section.trimmed(), header + 1)) {
-        for (int k = doc.findKey(header, ident.trimmed()); k >= 0; k = doc.findKey(header, ident.trimmed())) {
-            doc.lines.erase(doc.lines.begin() + k);
-            changed = true;
+    return edit([&](Document& doc) {
+        bool changed = false;
+        for (int header = doc.findSection(section.trimmed()); header >= 0;
+             header = doc.findSection(section.trimmed(), header + 1)) {
+            for (int k = doc.findKey(header, ident.trimmed()); k >= 0; k = doc.findKey(header, ident.trimmed())) {
+                doc.lines.erase(doc.lines.begin() + k);
+                changed = true;
+            }
         }
-    }
-    if (!changed)
-        return succeed();
-    return store(doc);
+        return changed;
+    });
 }
 
 } // namespace rtl

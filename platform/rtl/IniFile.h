@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace rtl {
 
 class TIniFile {
@@ -56,6 +58,11 @@ public:
 private:
     struct Document;
     bool load(Document& doc, QString* error) const;
+    // The file as it stands, read under the lock; one that cannot be read reads as empty.
+    Document read() const;
+    // With the lock held: the file read, changed, and written back when the change says it altered it; a
+    // file that cannot be read is told and left as it is.
+    bool edit(const std::function<bool(Document&)>& change);
     bool store(const Document& doc);
     bool fail(const QString& error);
     bool succeed();
