@@ -1,4 +1,4 @@
-# The warnings our own code builds with (never third-party code): shadowed names, virtuals hidden by an
+# The warnings our own code builds with, the tests' included (never third-party code): shadowed names, virtuals hidden by an
 # overload and polymorphic classes without a virtual destructor are mistakes waiting to happen.
 set(VELT_WARNINGS -Wall -Wextra -Wshadow -Woverloaded-virtual -Wnon-virtual-dtor)
 
@@ -36,6 +36,7 @@ function(velt_tests name)
   set(target test_${name})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE velt_test_main ${ARG_DEPS})
+  target_compile_options(${target} PRIVATE ${VELT_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     VELT_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
     VELT_BINARY_DIR="${PROJECT_BINARY_DIR}")

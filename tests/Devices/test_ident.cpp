@@ -49,8 +49,9 @@ TEST(Identification, FaultsEndItWithTheirLineAndRecordOnlyWhatIsSound)
             << d->Panel()->LogText().toStdString();
         EXPECT_TRUE(d->Panel()->LogText().endsWith(U(c.line))) << d->Panel()->LogText().toStdString();
         EXPECT_EQ(info.Count(), c.recorded);
-        if (c.recorded)
+        if (c.recorded) {
             EXPECT_EQ(info.Snapshot().Instruments()[0].rows.at(0).NORMA, c.norma);
+        }
         if (c.box) {
             ASSERT_EQ(rig.boxes.Count(), 1);
             EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U(c.box));

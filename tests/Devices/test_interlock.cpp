@@ -83,8 +83,9 @@ TEST_F(Interlock, TheDownloadWaitsForTheOperatorsTwoButtons)
         EXPECT_EQ(records[i].ModelCode, 12u);
         EXPECT_EQ(records[i].DeviceType, 6u);
         EXPECT_EQ(QByteArray(records[i].Model), rtl::toCp1251(U("VELT-B АЛКО")));
-        if (i)
+        if (i) {
             EXPECT_GT(records[i].Probe.Timestamp, records[i - 1].Probe.Timestamp);
+        }
     }
 }
 

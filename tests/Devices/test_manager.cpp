@@ -324,8 +324,9 @@ TEST_F(Manager, NewSourcesTakeFreeNumbersAndASeventeenthIsRefused)
     EXPECT_NE(n1, 1);
     std::set<int> numbers;
     for (int s = 0; s < 16; ++s)
-        if (m->Source(s))
+        if (m->Source(s)) {
             EXPECT_TRUE(numbers.insert(m->Source(s)->GetNumber()).second) << "number used twice";
+        }
     while (m->Form()->pcListDevSource->count() < 16)
         m->AddDeviceClick();
     for (int s = 0; s < 16; ++s)

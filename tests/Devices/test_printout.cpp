@@ -102,8 +102,9 @@ TEST(Printout, SkippedRecordsTrashAndBadHeadersAreLogged)
     };
     for (const Bad& b : bad) {
         EXPECT_TRUE(Decode({b.bytes, {}}).empty()) << b.bytes.toHex().constData();
-        if (b.logged)
+        if (b.logged) {
             EXPECT_TRUE(log.Contains(b.logged)) << b.logged;
+        }
     }
 }
 

@@ -131,8 +131,9 @@ TEST(EndToEnd, PrintedMeasurementsShowInTheWindowAndLandInTheJournal)
                 << "row " << r << " painted " << std::hex << px;
         }
         const QRect below = w.DBGrid->CellRect(2, 6).translated(0, 3 * w.DBGrid->CellRect(2, 6).height());
-        if (below.bottom() < shot.height())
+        if (below.bottom() < shot.height()) {
             EXPECT_NE(shot.pixel(below.center()) & 0xFFFFFF, lightRed & 0xFFFFFF);
+        }
 
         w.FormDestroy();
     }

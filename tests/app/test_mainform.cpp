@@ -157,8 +157,9 @@ struct Env : ProgramFolder {
         login(password);
         const bool ok = w.FormCreate();
         EXPECT_EQ(boxes.Count(), 1);
-        if (boxes.Count() >= 1)
+        if (boxes.Count() >= 1) {
             EXPECT_EQ(boxes.AskedSoFar().back().text, kNoInstruments);
+        }
         boxes.Clear();
         return ok;
     }
@@ -1129,8 +1130,9 @@ TEST(MainForm, AJournalThatCannotBeUsedIsToldAndNeverWritten)
         }
         EXPECT_FALSE(env.log().contains(u("Запрос Логина-Пароля...")));
         EXPECT_EQ(made, 0);
-        if (!before.isEmpty())
+        if (!before.isEmpty()) {
             EXPECT_EQ(testutil::readFile(base), before);
+        }
     }
     {
         // Held by another program: told why.
@@ -1182,9 +1184,9 @@ TEST(MainForm, TheDefaultJournalShowsItsTitlesAndValuesWholeAtTheWindowsSize)
         for (int c = 0; c < grid.Columns().Count(); ++c) {
             SCOPED_TRACE(c);
             TColumnEx* column = grid.Columns().GetColumn(c);
-            const int w = grid.ColWidths(c + 1);
-            used += w + 1;
-            EXPECT_LE(QFontMetrics(column->Title().GetFont().ToQFont()).horizontalAdvance(column->Title().Caption()), w);
+            const int colWidth = grid.ColWidths(c + 1);
+            used += colWidth + 1;
+            EXPECT_LE(QFontMetrics(column->Title().GetFont().ToQFont()).horizontalAdvance(column->Title().Caption()), colWidth);
             for (view.First(); !view.Eof(); view.Next()) {
                 if (c == 1 && width < 1600)
                     continue; // the names take what the window leaves
@@ -1195,7 +1197,7 @@ TEST(MainForm, TheDefaultJournalShowsItsTitlesAndValuesWholeAtTheWindowsSize)
                 if (c == 0)
                     left = cell.horizontalAdvance(view.FieldByName("DATA_IZM")->AsString());
                 EXPECT_LE(right, 30) << "a value drawn from 30 pixels left of the edge";
-                EXPECT_LE(2 + left + (right ? 30 : 0), w);
+                EXPECT_LE(2 + left + (right ? 30 : 0), colWidth);
             }
         }
         EXPECT_EQ(used, grid.ClientWidth());

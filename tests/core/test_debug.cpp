@@ -24,7 +24,7 @@ const QByteArray kHeader20240102 = "\r\n-===( 2024.01.02 )======================
 // A log with a clock the test sets and fixed ids.
 struct FakeLog {
     rtl::SystemTime now{2024, 1, 2, 2, 3, 4, 5, 6};
-    TDebug log{TDebug::Sources{[this] { return now; }, [] { return 0x1aul; }, [] { return 0x2bul; }}};
+    TDebug log{TDebug::Sources{[this] { return now; }, [] { return 0x1aul; }, [] { return 0x2bul; }, {}, {}}};
 };
 
 void printWithPrefix(TDebug& log, const char* prefix, const char* fmt, ...) VELT_PRINTF(3, 4);
@@ -64,7 +64,7 @@ TEST(Debug, WholeFileByteForByte)
     // Ids above three digits keep all of theirs.
     testutil::TempDir dir2;
     TDebug wide(TDebug::Sources{[] { return rtl::SystemTime{2024, 1, 2, 2, 0, 0, 0, 0}; }, [] { return 0x12345ul; },
-                                [] { return 0xabcdeful; }});
+                                [] { return 0xabcdeful; }, {}, {}});
     wide.SetBaseName(dir2.file("w"));
     wide.Print("x");
     EXPECT_EQ(readFile(dir2.file("w.log")), kHeader20240102 + "00:00:00.000 12345\\abcdef  x\r\n");

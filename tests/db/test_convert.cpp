@@ -30,8 +30,9 @@ struct Fixture : convertfixture::Fixture<Converter> {
         if (const auto target = Converter::TargetFor(required, detected))
             rows = converter().ConvertRows(*target, detected, progress);
         rowsError = converter().LastError();
-        if (rows != Rows::Converted)
+        if (rows != Rows::Converted) {
             EXPECT_EQ(converter().PutOldBack(), RestoreResult::Restored);
+        }
         // The engine tells its outcomes; it shows nothing.
         EXPECT_EQ(boxes.Count(), 0);
         return rows;
@@ -199,8 +200,9 @@ TEST(Conversion, FailuresRollBack)
         EXPECT_EQ(fx.convert(c.required, c.detected), c.result);
         fx.expectOldJournalBack();
         EXPECT_EQ(fx.tableAside(), c.tableMade);
-        if (c.tableMade)
+        if (c.tableMade) {
             EXPECT_TRUE(fx.rowsError.contains("NUM_VIDOH")) << fx.rowsError.toStdString();
+        }
     }
 }
 

@@ -132,9 +132,9 @@ std::vector<std::pair<int, int>> killPoints()
 }
 
 INSTANTIATE_TEST_SUITE_P(ConversionCrash, KilledAtStep, testing::ValuesIn(killPoints()),
-                         [](const auto& info) {
-                             return std::string(info.param.first ? "Cancelled" : "Through") + "Step"
-                                    + std::to_string(info.param.second);
+                         [](const auto& point) {
+                             return std::string(point.param.first ? "Cancelled" : "Through") + "Step"
+                                    + std::to_string(point.param.second);
                          });
 
 TEST(ConversionCrash, KilledFromOutsideWhileRowsAreWritten)

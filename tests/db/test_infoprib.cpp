@@ -134,8 +134,9 @@ TEST(DBInfoPribors, AddRecordsNewRowsAndUpdatesTheLifetimeCount)
         for (const Step& s : steps) {
             const QByteArray before = bytesOf(file);
             EXPECT_EQ(info.Add(s.record), s.result) << s.what;
-            if (!s.result)
+            if (!s.result) {
                 EXPECT_EQ(bytesOf(file), before) << s.what << ": nothing written";
+            }
         }
         EXPECT_EQ(info.Count(), 3);
         EXPECT_EQ(info.AllLifeZapis(17, QStringLiteral("2010.01.01 00:00:00")), 120);

@@ -148,10 +148,12 @@ TEST(JournalTableCheck, DamagedRefusedAndCutTables)
             EXPECT_TRUE(check.Reason.isEmpty()) << check.Reason.toStdString();
         // Cut: the lost record told beside the whole ones, which open.
         EXPECT_EQ(check.MissingRecords, c.verdict == V::Open ? 1u : 0u);
-        if (c.verdict == V::Open)
+        if (c.verdict == V::Open) {
             EXPECT_EQ(check.WholeRecords, 2u);
-        if (!before.isEmpty() && c.verdict != V::Open)
+        }
+        if (!before.isEmpty() && c.verdict != V::Open) {
             EXPECT_EQ(testutil::readFile(base), before);
+        }
     }
 
     {

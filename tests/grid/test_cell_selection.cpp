@@ -15,11 +15,11 @@ struct CellGrid : JournalGrid {
     bool selected(int dataRow, int dataCol)
     {
         // The bookmark of a window row: move there and back.
-        TDataSet* ds = grid.DataLink()->DataSet();
-        const QByteArray here = ds->GetBookmark();
-        ds->MoveBy(dataRow - grid.DataLink()->ActiveRecord());
-        const QByteArray row = ds->GetBookmark();
-        ds->GotoBookmark(here);
+        TDataSet* view = grid.DataLink()->DataSet();
+        const QByteArray here = view->GetBookmark();
+        view->MoveBy(dataRow - grid.DataLink()->ActiveRecord());
+        const QByteArray row = view->GetBookmark();
+        view->GotoBookmark(here);
         return grid.Selection().DataCellSelected(dataCol, row);
     }
 };

@@ -295,10 +295,12 @@ TEST(InplaceWrapEditor, TheEditorShowsTheWrappedLines)
         const QRect r = view->cursorRect(at).translated(origin);
         EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](int y) { return y >= r.top() && y <= r.bottom(); }))
             << "ink on line " << i;
-        if (i == 0)
+        if (i == 0) {
             EXPECT_LE(r.top(), rows.front()) << "nothing above the first line";
-        if (i == layout->lineCount() - 1)
+        }
+        if (i == layout->lineCount() - 1) {
             EXPECT_GE(r.bottom() + 1, rows.back()) << "nothing below the last line";
+        }
     }
     // The same text on one line is ink within one line's height.
     n.col("PRIM")->SetWordWrap(false);

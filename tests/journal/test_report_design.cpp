@@ -91,8 +91,8 @@ TEST(JournalReportDesign, ATemplateDesignedOverTheJournalPrintsTheSameRowsAsTheP
                 ++shown;
                 ASSERT_GE(f.DatasetCB->count(), 1);
                 EXPECT_EQ(f.DatasetCB->itemText(0), QStringLiteral("ADOQuery"));
-                for (const char* field : {"DATA_IZM", "PRIBOR", "IZM"})
-                    testutil::ClickItem(f.FieldsL, field, Qt::ControlModifier);
+                for (const char* name : {"DATA_IZM", "PRIBOR", "IZM"})
+                    testutil::ClickItem(f.FieldsL, name, Qt::ControlModifier);
                 QTest::mouseClick(f.BandCB, Qt::LeftButton, {}, QPoint(8, f.BandCB->height() / 2));
                 QTest::mouseClick(f.Button1, Qt::LeftButton);
             });

@@ -137,8 +137,8 @@ protected:
         rtl::setFormatSettings(rtl::TFormatSettings::russian());
         ASSERT_TRUE(Prn().IsDefault()) << "tests print through the default printer into a PDF";
         QDir().mkpath(work.file("REPORTS"));
-        for (const QString& name : {"Report.rpf", "AktDefault.rpf", "Report_MP.rpf", "AktDefault_MP.rpf"})
-            ASSERT_TRUE(QFile::copy(kTemplates + "/REPORTS/" + name, work.file("REPORTS/" + name)));
+        for (const char* name : {"Report.rpf", "AktDefault.rpf", "Report_MP.rpf", "AktDefault_MP.rpf"})
+            ASSERT_TRUE(QFile::copy(kTemplates + "/REPORTS/" + name, work.file(QStringLiteral("REPORTS/") + name)));
         ASSERT_TRUE(QFile::copy(kTemplates + "/no_photo.jpg", work.file("no_photo.jpg")));
         out = work.file("out.pdf");
         info = std::make_unique<TDBInfoPribors>(work.path());
@@ -699,15 +699,15 @@ TEST_F(ReportForms, PrintToAFolderThatCannotBeWrittenIsToldInTheDialog)
         });
         QTest::mouseClick(w.bPrint, Qt::LeftButton);
         EXPECT_TRUE(shown) << c.what;
-        const auto told = boxes.AskedSoFar();
-        ASSERT_EQ(told.size(), c.otherName ? 2u : 1u) << c.what;
-        EXPECT_EQ(told[0].text, QString::fromUtf8("Отчёт нельзя сохранить в файл\n%1\n\n%2")
+        const auto asked = boxes.AskedSoFar();
+        ASSERT_EQ(asked.size(), c.otherName ? 2u : 1u) << c.what;
+        EXPECT_EQ(asked[0].text, QString::fromUtf8("Отчёт нельзя сохранить в файл\n%1\n\n%2")
                                     .arg(file, QString::fromUtf8(c.problem).arg(home.documents())))
             << c.what;
-        EXPECT_EQ(told[0].icon(), ctl::MB_ICONERROR) << c.what;
+        EXPECT_EQ(asked[0].icon(), ctl::MB_ICONERROR) << c.what;
         EXPECT_FALSE(QFileInfo::exists(file)) << c.what;
         if (c.otherName) {
-            EXPECT_EQ(told[1].text, saved()[0]);
+            EXPECT_EQ(asked[1].text, saved()[0]);
             EXPECT_TRUE(pdfText(out).contains(QString::fromUtf8("Журнал измерений")));
         }
     }

@@ -32,14 +32,6 @@ protected:
     int top() const { return f.page->PrnInfo.Ofy; }
 };
 
-QStringList numbers(int from, int to)
-{
-    QStringList l;
-    for (int n = from; n <= to; ++n)
-        l << QString::number(n);
-    return l;
-}
-
 TEST_F(BuildTest, JournalLikeListBreaksPagesAndCountsThemInTwoPasses)
 {
     f.AddRows(100, {}, {}, [](int n) { return QString::fromUtf8("Иванов %1").arg(n); });
@@ -66,8 +58,9 @@ TEST_F(BuildTest, JournalLikeListBreaksPagesAndCountsThemInTwoPasses)
         SCOPED_TRACE(p);
         const QStringList texts = f.TextList(p);
         int k = 0;
-        if (p == 0)
+        if (p == 0) {
             EXPECT_EQ(texts[k++], QString::fromUtf8("Журнал"));
+        }
         EXPECT_EQ(texts[k++], "Header");
         const int rows = p == 0 ? firstRows : std::min(otherRows, 101 - next);
         for (int r = 0; r < rows; ++r, ++next) {

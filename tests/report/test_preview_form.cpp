@@ -140,7 +140,7 @@ TEST_F(PreviewFormTest, SavingTheReportAlwaysWritesRppAndOpeningReadsItBack)
     EXPECT_FALSE(QFile::exists(dir.filePath("copy.txt")));
     ASSERT_TRUE(QFile::exists(dir.filePath("copy.rpp")));
     EXPECT_EQ(view().PageCount(), 4); // the view has its pages back
-    ctl::TScriptedMessageBoxPort boxes;
+    boxes.Clear();
     boxes.Answer(ctl::IDYES);
     view().CurrentPage = 2;
     form->DelPageBtnClick();
@@ -155,7 +155,7 @@ TEST_F(PreviewFormTest, SavingTheReportAlwaysWritesRppAndOpeningReadsItBack)
 
 TEST_F(PreviewFormTest, DeletingIsRefusedOnOnePageAndWherePreparedPagesAreFixed)
 {
-    ctl::TScriptedMessageBoxPort boxes;
+    boxes.Clear();
     // Without a designer pages are not edited, whatever the report allows.
     open();
     EXPECT_TRUE(form->FormKeyDown(Qt::Key_Delete, {}));

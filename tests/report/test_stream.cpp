@@ -237,8 +237,9 @@ TEST(TemplateStream, EveryTruncationAndManyMutationsLoadWithoutCrashing)
     for (int n = 0; n < good.size(); ++n) {
         TrpReport target;
         const bool ok = loadFromBytes(target, good.left(n));
-        if (!ok && n > 0)
+        if (!ok && n > 0) {
             EXPECT_EQ(target.Pages->Count(), 1) << n;
+        }
     }
     // Deterministic mutations: flipped bytes, spliced lengths, cut tails.
     quint32 seed = 12345;

@@ -89,11 +89,13 @@ TEST(XmlExport, EveryShippedTemplateIsWellFormedWithItsPagesInMillimetres)
             EXPECT_TRUE(names.contains("TrpxPageFooter"));
             EXPECT_TRUE(texts.contains(QString::fromUtf8("Журнал измерений")));
             for (const Element& e : elements)
-                if (e.name == "TrpxMasterData")
+                if (e.name == "TrpxMasterData") {
                     EXPECT_EQ(e.attributes.value("DataSetName"), QString("rpDBDataSet1"));
+                }
         }
-        if (QString(name) == "AktDefault_MP.rpf")
+        if (QString(name) == "AktDefault_MP.rpf") {
             EXPECT_TRUE(names.contains("TrpxPictureView"));
+        }
     }
 }
 

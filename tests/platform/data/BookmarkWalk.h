@@ -30,8 +30,9 @@ inline void walkBookmarks(TDataSet& ds, const std::function<void(int)>& append)
             ds.GotoBookmark(live[i].first);
             EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), live[i].second) << i;
             EXPECT_EQ(ds.RecNo(), int(i) + 1);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(ds.CompareBookmarks(live[i - 1].first, live[i].first), 0) << i;
+            }
         }
         for (const auto& g : gone)
             EXPECT_FALSE(ds.BookmarkValid(g.first)) << g.second;

@@ -230,8 +230,9 @@ TEST_F(MemFixture, LocateAndLookup)
         ds.First();
         const bool found = ds.Locate(c.field, c.value, c.options);
         EXPECT_EQ(found, c.expectId != 0) << c.field << " " << c.value.toString().toStdString();
-        if (found)
+        if (found) {
             EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), c.expectId) << c.field;
+        }
     }
     EXPECT_EQ(ds.Lookup("ID", 9, "NAME").toString(), QString::fromUtf8("Имя9"));
     EXPECT_TRUE(ds.Locate("ID;NAME", QVariantList{8, QString::fromUtf8("Имя8")}, {}));

@@ -304,8 +304,9 @@ TEST(DbfTable, DamagedFilesAreRefusedUntouchedOrOpenedWithTheirWholeRecords)
         EXPECT_EQ(t->recordCount(), quint32(c.expectRecords));
         EXPECT_EQ(t->missingOnOpen(), c.missing);
         EXPECT_EQ(t->cutOnOpen(), c.cut);
-        if (c.cut)
+        if (c.cut) {
             EXPECT_EQ(testutil::readFile(d.file("T.DBF")), patched(4, le32(2)).left(header + 2 * record) + "\x1A");
+        }
         for (quint32 r = 0; r < t->recordCount(); ++r)
             EXPECT_EQ(t->value(r, 0).toLongLong(), r + 1);
         // Appending after a torn tail overwrites it and counts right.
@@ -524,8 +525,9 @@ TEST(DbfTable, KilledWriterLeavesEveryReturnedInsert)
     for (quint32 r = 0; r < t->recordCount(); ++r) {
         ASSERT_EQ(t->value(r, 0).toLongLong(), r + 1);
         ASSERT_EQ(t->value(r, 1).toString(), QStringLiteral("N%1").arg(r + 1));
-        if ((r + 1) % 7 == 0)
+        if ((r + 1) % 7 == 0) {
             ASSERT_EQ(t->value(r, 3).toByteArray(), kJpeg);
+        }
     }
 }
 
@@ -556,8 +558,9 @@ TEST(DbfTable, AnInsertKilledAtAnyInstantLeavesWhatOutsideReadersCountAlike)
             ours = t->recordCount();
             ASSERT_TRUE(ours == 1 || ours == 2);
             EXPECT_EQ(t->value(0, 3).toByteArray(), kJpeg);
-            if (ours == 2)
+            if (ours == 2) {
                 EXPECT_EQ(t->value(1, 3).toByteArray(), kJpeg);
+            }
         }
         counts << QString::number(ours);
         const QString state = dir.filePath(QStringLiteral("S%1.DBF").arg(stop));
@@ -629,9 +632,10 @@ TEST(FieldOrder, OrdersFieldsAsTheirKeysDo)
         }
         for (std::size_t a = 0; a < fields.size(); ++a)
             for (std::size_t b = 0; b < fields.size(); ++b)
-                if (order.prefix(fields[a].constData()) == order.prefix(fields[b].constData()))
+                if (order.prefix(fields[a].constData()) == order.prefix(fields[b].constData())) {
                     ASSERT_EQ(sign(order.compareTies(fields[a].constData(), fields[b].constData())), sign(keys[a].compare(keys[b])))
                         << fields[a].toHex().constData() << " / " << fields[b].toHex().constData();
+                }
     };
     const dbf::Column whole{"N", 'N', 11, 0, 0}, decimals{"F", 'N', 11, 3, 0};
     std::vector<QByteArray> numbers;
@@ -721,8 +725,9 @@ TEST(DbfCodec, FieldBytesReadIntoTheirValues)
         EXPECT_EQ(got.isValid(), c.want.isValid());
         EXPECT_EQ(got.typeId(), c.want.typeId());
         EXPECT_EQ(got, c.want);
-        if (c.want.typeId() == QMetaType::Double)
+        if (c.want.typeId() == QMetaType::Double) {
             EXPECT_EQ(std::signbit(got.toDouble()), std::signbit(c.want.toDouble()));
+        }
     }
 }
 

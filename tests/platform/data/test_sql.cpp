@@ -597,8 +597,9 @@ TEST_F(Journal, LocateFindsTheFirstRowInViewOrder)
         SCOPED_TRACE(c.field);
         q.First();
         EXPECT_EQ(q.Locate(c.field, c.value, c.options), c.id != 0);
-        if (c.id)
+        if (c.id) {
             EXPECT_EQ(q.FieldByName("ID")->AsInteger(), c.id);
+        }
     }
     exec("DELETE FROM Base WHERE ID = 3");
     open("SELECT * FROM Base ORDER BY DATA_IZM");
@@ -798,7 +799,7 @@ TEST_F(Journal, TheFirstReadOnManyThreadsOrdersAndFindsWhatOneScanDoes)
     auto aggregate = [&](const char* what) { return open(QString("SELECT %1 AS X FROM Base").arg(what)).FieldByName("X")->AsInteger(); };
     {
         auto empty = conn.openTable("Base");
-        empty->tuneScans({0, 100});
+        empty->tuneScans({0, 100, {}});
         EXPECT_TRUE(records(open(queries[0])).isEmpty());
         EXPECT_TRUE(open("SELECT MAX(ID) AS X FROM Base").FieldByName("X")->IsNull());
     }
@@ -842,7 +843,7 @@ TEST_F(Journal, TheFirstReadOnManyThreadsOrdersAndFindsWhatOneScanDoes)
             table.reset();
             table = conn.openTable("Base");
             if (manyThreads)
-                table->tuneScans({0, 100});  // a first read in ranges even of a small table
+                table->tuneScans({0, 100, {}});  // a first read in ranges even of a small table
             table->indexAlongside(table->columnIndex("ID"));
             for (const QString& query : queries) {
                 SCOPED_TRACE(query.toStdString());
@@ -962,7 +963,7 @@ TEST(QueryRead, EveryFieldOfEveryRecordReadsAsWritten)
 TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
 {
     auto table = conn.openTable("Base");
-    table->tuneScans({0, 100});  // a scan and an index build in parts, aside even for a small table
+    table->tuneScans({0, 100, {}});  // a scan and an index build in parts, aside even for a small table
     const char* surnames[] = {"КОНСТАНТИНОВ", "Константинова", "КОНСТАНТИН", "КОНСТАНТ", "КОНСТАНТИНОВ ПЕТР", "ИВАНОВ", "иванов",
                               " ИВАНОВ", "Ёлкин", "ЕЛКИН", "", "IVANOV", "ЯКОВЛЕВ-ЩЕРБАКОВ"};
     const QString letters = QString::fromUtf8("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЭЮЯ");
@@ -993,7 +994,7 @@ TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
         table.reset();
         conn.ReleaseFiles();
         table = conn.openTable("Base");
-        table->tuneScans({0, 100});
+        table->tuneScans({0, 100, {}});
         open("SELECT * FROM Base ORDER BY DATA_IZM");
         const QString text = QString::fromUtf8("SELECT * FROM Base WHERE OBSL_FAM LIKE '%1' ORDER BY DATA_IZM").arg(QString::fromUtf8(first));
         EXPECT_EQ(ids(open(text)), byTestingEveryRecord(text));
@@ -1002,7 +1003,7 @@ TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
     table.reset();
     conn.ReleaseFiles();
     table = conn.openTable("Base");
-    table->tuneScans({0, 100});
+    table->tuneScans({0, 100, {}});
     open("SELECT * FROM Base ORDER BY DATA_IZM");  // the first whole scan
 
     const QString konst = QString::fromUtf8("SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM");
@@ -1047,7 +1048,7 @@ TEST_F(Journal, ATableClosedWhileAnIndexIsMadeStopsTheMakingAndTheNextOpenMakesI
         table->append(v);
     }
     std::atomic<bool> making{false}, toldToStop{false};
-    dbf::Table::Scans scans{0, 100};
+    dbf::Table::Scans scans{0, 100, {}};
     scans.atBuildBlock = [&](const std::atomic<bool>& stop) {
         making = true;
         // Held at its first block until the table closes (a hang guard of seconds): the close must not wait for
@@ -1068,7 +1069,7 @@ TEST_F(Journal, ATableClosedWhileAnIndexIsMadeStopsTheMakingAndTheNextOpenMakesI
     EXPECT_TRUE(toldToStop);
 
     table = conn.openTable("Base");
-    table->tuneScans({0, 100});
+    table->tuneScans({0, 100, {}});
     open("SELECT * FROM Base ORDER BY DATA_IZM");
     for (const char* query : {"SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM", "SELECT * FROM Base ORDER BY OBSL_FAM"}) {
         SCOPED_TRACE(query);
@@ -1082,7 +1083,7 @@ TEST_F(Journal, ATableClosedWhileAnIndexIsMadeStopsTheMakingAndTheNextOpenMakesI
 TEST_F(Journal, AFileCutShortFailsAScanOnManyThreadsClearly)
 {
     auto table = conn.openTable("Base");
-    table->tuneScans({0, 100});
+    table->tuneScans({0, 100, {}});
     for (int i = 0; i < 1000; ++i) {
         std::vector<QVariant> v(table->columns().size());
         v[0] = i + 1;

@@ -169,8 +169,9 @@ TEST(Jpeg, TruncatedOrCorruptDataIsAClearErrorAndLeavesThePictureAlone)
     for (qsizetype n = 0; n < good.size(); n += 13) {
         QImage img;
         QString error;
-        if (!jpeg::decode(good.left(n), img, &error))
+        if (!jpeg::decode(good.left(n), img, &error)) {
             EXPECT_FALSE(error.isEmpty());
+        }
     }
 }
 

@@ -59,7 +59,7 @@ TEST(Text, MetricsComeFromTheFont)
 
     // Advances add up: a text is as wide as its characters, with no kerning or ligatures (layout
     // code measures prefixes and spreads characters on that basis).
-    for (const QString text : {QStringLiteral("fi ffl AV To Wa"), QStringLiteral("Проверка, 0.123 мг/л")}) {
+    for (const QString& text : {QStringLiteral("fi ffl AV To Wa"), QStringLiteral("Проверка, 0.123 мг/л")}) {
         int sum = 0;
         for (QChar ch : text)
             sum += s.canvas.TextWidth(QString(ch));

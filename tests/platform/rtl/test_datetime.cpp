@@ -36,8 +36,9 @@ TEST(DateTime, RejectsInvalidFields)
     };
     for (const DateCase& c : dates) {
         EXPECT_EQ(TryEncodeDate(c.y, c.m, c.d, out), c.ok) << c.y << "-" << c.m << "-" << c.d;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_THROW(EncodeDate(c.y, c.m, c.d), EConvertError);
+        }
     }
     EXPECT_TRUE(TryEncodeTime(23, 59, 59, 999, out));
     struct TimeCase { int h, n, s, ms; };

@@ -222,8 +222,9 @@ std::vector<xls::Record> savedRecords(const QString& path)
     std::string why;
     EXPECT_TRUE(xls::ReadCompoundFile(path.toStdString(), streams, why)) << why;
     for (const auto& s : streams)
-        if (s.path == "Workbook")
+        if (s.path == "Workbook") {
             EXPECT_TRUE(xls::ReadRecords(s.data, records));
+        }
     return records;
 }
 

@@ -145,8 +145,9 @@ TEST_F(InsertFieldsTest, FieldsSideBySideGetBoldHeadersAboveAndFitThePrintableWi
         EXPECT_EQ(headers[i]->x, data[i]->x);
         EXPECT_LE(headers[i]->dx, data[i]->dx) << "a header is cut to its field";
         EXPECT_TRUE(data[i]->Selected);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(data[i]->x, data[i - 1]->x + data[i - 1]->dx - grid);
+        }
     }
     // 280 characters do not fit across: the row is scaled to end inside the right margin.
     EXPECT_LE(data[2]->x + data[2]->dx, page->RightMargin());

@@ -136,7 +136,7 @@ TEST(JournalTemplate, MadeWithTheDesignersCommandsPrintsTheJournal)
     ASSERT_TRUE(report.PrepareReport());
     Prn().OutputFile = dir.filePath("journal.pdf");
     {
-        ctl::TScriptedMessageBoxPort boxes; // told where the file went
+        ctl::TScriptedMessageBoxPort printed; // told where the file went
         rpPrintPreparedReport(&report, QString(), 1);
     }
     const QString text = pdfText(dir.filePath("journal.pdf"));

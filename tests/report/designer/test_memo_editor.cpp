@@ -189,8 +189,8 @@ TEST_F(MemoEditorTest, FieldPickerWritesDataSetAndQuotedField)
 
 TEST_F(MemoEditorTest, NoViewMeansNoEditorAndOnlyTextViewsHaveAFormat)
 {
-    TrpEditorForm e;
-    EXPECT_EQ(e.ShowEditor(), QDialog::Rejected);
+    TrpEditorForm unbound;
+    EXPECT_EQ(unbound.ShowEditor(), QDialog::Rejected);
     TrpView* line = Line(10, 10, 100, 0);
     line->Memo = QStringList{QStringLiteral("a line's memo")};
     Select({line});

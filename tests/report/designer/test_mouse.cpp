@@ -145,9 +145,9 @@ TEST_F(MouseTest, GroupResizeScalesMembersFromTheGroupsLeftTop)
     surface->MMove(Qt::NoModifier, 201 - 50, 140);
     const double k = 51.0 / 101.0;
     auto expectScaled = [k](TrpView* v, int x0, int dx0) {
-        const double a = (x0 - 100) * k, w = dx0 * k;
-        EXPECT_EQ(v->x, rpRound(a) + 100);
-        EXPECT_EQ(v->x + v->dx, rpRound(a + w) + 100);
+        const double left = (x0 - 100) * k, w = dx0 * k;
+        EXPECT_EQ(v->x, rpRound(left) + 100);
+        EXPECT_EQ(v->x + v->dx, rpRound(left + w) + 100);
     };
     expectScaled(a, 100, 50);
     expectScaled(b, 150, 51);

@@ -35,7 +35,7 @@ TEST(DesignerStartup, IsMadeHiddenRegisteredAndFreed)
 
     // Objects and tools registered later reach the designer through the engine.
     const int buttons = int(rpSpeedButtons(designer->Panel4).size());
-    rpRegisterObject({QStringLiteral("TrpTestAddIn"), nullptr, toolGlyph(), QStringLiteral("Test add-in")});
+    rpRegisterObject({QStringLiteral("TrpTestAddIn"), nullptr, toolGlyph(), QStringLiteral("Test add-in"), {}});
     EXPECT_EQ(rpSpeedButtons(designer->Panel4).size(), buttons + 1);
     EXPECT_EQ(rpSpeedButtons(designer->Panel4).last()->property("Tag").toInt(), gtAddIn + int(rpAddIns().size()) - 1);
     bool clicked = false;
