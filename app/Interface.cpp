@@ -56,40 +56,21 @@ void TInterface::SetUserInfo(const QString&, const QString&)
 {
 }
 
-void TInterface::InitDB(TADOQuery* query, TADOConnection* connection, TDataSource* ds, TADOQuery* lookup,
-                        TDBGridEx* grid, QLabel* viewPanel, QWidget* editButtons, TDBInfoPribors* info)
+void TInterface::OpenJournal(TJournalBinding binding, rtl::TIniFile& ini, const TJournalControls& controls)
 {
     auto* c = journal();
     if (!c)
         return;
-    TJournalBinding b;
-    b.Query = query;
-    b.Connection = connection;
-    b.DS = ds;
-    b.LookupQuery = lookup;
-    b.Grid = grid;
-    b.ViewPanel = viewPanel;
-    b.EditButtons = method_ == DefaultMP ? editButtons : nullptr;
-    b.InfoPribors = info;
-    c->InitJournal(b);
-}
-
-void TInterface::ReadSettings(rtl::TIniFile& ini)
-{
-    if (auto* c = journal())
-        c->ReadIni(ini);
+    const bool mp = method_ == DefaultMP;
+    if (!mp)
+        binding.EditButtons = nullptr;
+    ::OpenJournal(*c, binding, ini, mp ? &controls : nullptr);
 }
 
 void TInterface::SaveSettings(rtl::TIniFile& ini)
 {
     if (auto* c = journal())
         c->WriteIni(ini);
-}
-
-void TInterface::SetControls(QPushButton* edit, QPushButton* del, QLabel* countPanel, QPushButton* add)
-{
-    if (auto* c = mp())
-        c->SetControls(edit, del, countPanel, add);
 }
 
 void TInterface::EndBurst()

@@ -29,11 +29,10 @@ public:
     void SetDirs(const QString& appDir, const QString& workDir);
     void SetOperator(const QString& name);
     void SetUserInfo(const QString& name, const QString& info);
-    void InitDB(TADOQuery* query, TADOConnection* connection, TDataSource* ds, TADOQuery* lookup, TDBGridEx* grid,
-                QLabel* viewPanel, QWidget* editButtons, TDBInfoPribors* info);
-    void ReadSettings(rtl::TIniFile& ini);
+    // The journal opened as at start-up (OpenJournal of the journal); the edit buttons and the controls go to
+    // "default_mp" only.
+    void OpenJournal(TJournalBinding binding, rtl::TIniFile& ini, const TJournalControls& controls);
     void SaveSettings(rtl::TIniFile& ini);
-    void SetControls(QPushButton* edit, QPushButton* del, QLabel* countPanel, QPushButton* add);
     void EndBurst() override;
     void BeginBurst() override;
     void SetBurstCounter(const uint32_t* counter) override;

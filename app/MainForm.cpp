@@ -421,14 +421,7 @@ bool TfmMain::formCreate()
         setWindowTitle(u("VELT информация о версии отсутствует - Журнал измерений"));
     Dbg().Print("Определение версии приложения... VELT версия %s", b(version).constData());
 
-    Dbg().Print("Инициализация БД...");
-    Interface->InitDB(ADOQuery.get(), ADOConnection.get(), DS.get(), ADOQueryP.get(), DBGrid, pStat, pEditButtom,
-                      DBInfoPribors.get());
-
-    Interface->ReadSettings(ini);
-    settingsRead_ = true;
-    Interface->SetControls(dUpdate, bDelete, StatusPanels[3], bNew);
-    Interface->EndBurst();
+    OpenJournal(ini);
     Interface->SetUserInfo(OperatorName, QString());
 
     Dbg().Print("Инициализируем менеджер устройств-источников...");
@@ -442,6 +435,22 @@ bool TfmMain::formCreate()
         showNormal();
     Dbg().Print("Create - OK");
     return true;
+}
+
+void TfmMain::OpenJournal(rtl::TIniFile& ini)
+{
+    Dbg().Print("Инициализация БД...");
+    TJournalBinding b;
+    b.Query = ADOQuery.get();
+    b.Connection = ADOConnection.get();
+    b.DS = DS.get();
+    b.LookupQuery = ADOQueryP.get();
+    b.Grid = DBGrid;
+    b.ViewPanel = pStat;
+    b.EditButtons = pEditButtom;
+    b.InfoPribors = DBInfoPribors.get();
+    Interface->OpenJournal(b, ini, {dUpdate, bDelete, StatusPanels[3], bNew});
+    settingsRead_ = true;
 }
 
 void TfmMain::logEnvironment()

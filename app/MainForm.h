@@ -123,6 +123,10 @@ public:
     void N1Click();
     void nExitClick();
 
+    // The journal opened over the window's grid, panels and buttons as at start-up ("Инициализация БД"), its
+    // settings read from ini; the facade and the instrument table are made before.
+    void OpenJournal(rtl::TIniFile& ini);
+
     // Asks before the program ends; the answer Yes ends the message loop.
     void ConfirmClose();
     // After-open handler of the journal query: record count and the edit and delete commands.

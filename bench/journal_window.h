@@ -113,11 +113,9 @@ struct JournalWindow {
         b.ViewPanel = viewPanel;
         b.EditButtons = editButtons;
         b.InfoPribors = info.get();
-        journal->InitJournal(b);
         rtl::TIniFile ini(folder + "/VELT.ini");
-        journal->ReadIni(ini);
-        journal->SetControls(buttons[0], buttons[1], count, buttons[2]);
-        journal->QueryAfterOpenInstall();
+        const TJournalControls controls{buttons[0], buttons[1], count, buttons[2]};
+        OpenJournal(*journal, b, ini, &controls);
         journal->ShowAll();
         window->show();
         QCoreApplication::processEvents();

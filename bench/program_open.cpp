@@ -120,11 +120,7 @@ struct Program {
     void Start()
     {
         const benchfx::Stopwatch init;
-        main->Interface->InitDB(main->ADOQuery.get(), main->ADOConnection.get(), main->DS.get(), main->ADOQueryP.get(),
-                                main->DBGrid, main->pStat, main->pEditButtom, main->DBInfoPribors.get());
-        main->Interface->ReadSettings(*ini);
-        main->Interface->SetControls(main->dUpdate, main->bDelete, main->StatusPanels[3], main->bNew);
-        main->Interface->EndBurst();
+        main->OpenJournal(*ini);
         initMs = init.WallMs();
         initCpuMs = init.CpuMs();
         // The instruments' manager and its burst watchdog, as start-up makes them. Its thread is not started:

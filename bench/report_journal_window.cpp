@@ -85,11 +85,7 @@ struct Program {
         main->Interface->SetDirs(main->AppDir, main->WorkDir);
         main->Interface->SetOperator(QString::fromUtf8("ОПЕРАТОР"));
         ini = std::make_unique<rtl::TIniFile>(main->WorkDir + "/VELT.ini");
-        main->Interface->InitDB(main->ADOQuery.get(), main->ADOConnection.get(), main->DS.get(), main->ADOQueryP.get(),
-                                main->DBGrid, main->pStat, main->pEditButtom, main->DBInfoPribors.get());
-        main->Interface->ReadSettings(*ini);
-        main->Interface->SetControls(main->dUpdate, main->bDelete, main->StatusPanels[3], main->bNew);
-        main->Interface->EndBurst();
+        main->OpenJournal(*ini);
         main->show();
         main->activateWindow();
         if (QWidget* grid = main->findChild<QAbstractScrollArea*>())

@@ -41,6 +41,14 @@ struct TJournalBinding {
     TDBInfoPribors* InfoPribors = nullptr;
 };
 
+// The main window's controls that the "default_mp" journal drives.
+struct TJournalControls {
+    QPushButton* Edit = nullptr;
+    QPushButton* Delete = nullptr;
+    QLabel* CountPanel = nullptr; // "Всего записей: N"
+    QPushButton* Add = nullptr;
+};
+
 // A journal controller: "default" (application type 1) or "default_mp" (100). The facade calls each
 // operation only for the variants that have it; the defaults below are never reached for the others.
 class TJournalController {
@@ -81,3 +89,10 @@ public:
     virtual bool LastMeasureFiled() const { return true; }
     virtual void ShowConsReport() {}
 };
+
+// The journal opened as the program opens it at start-up: bound to the main window's components (the table
+// made when there is none), its settings read from the ini file, and, for "default_mp" (controls given), the
+// window's controls taken and its view's normal after-open handler installed. The program's start, the tests
+// and the benchmarks open it through this one path.
+void OpenJournal(TJournalController& journal, const TJournalBinding& binding, rtl::TIniFile& ini,
+                 const TJournalControls* controls);

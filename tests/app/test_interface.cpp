@@ -4,6 +4,7 @@
 #include "app/SettingsForm.h"
 #include "common/dialogscript.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/IniFile.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -90,8 +91,11 @@ std::vector<std::string> callEverything(TInterface& f, std::vector<std::string>&
     f.SetDirs("/app", "/work");
     f.SetOperator("OP");
     f.SetUserInfo("OP", "");
-    f.InitDB(nullptr, nullptr, nullptr, nullptr, nullptr, &panel, &buttons, nullptr);
-    f.SetControls(&edit, &del, nullptr, &add);
+    TJournalBinding binding;
+    binding.ViewPanel = &panel;
+    binding.EditButtons = &buttons;
+    rtl::TIniFile ini(QStringLiteral("/nonexistent/VELT.ini"));
+    f.OpenJournal(binding, ini, {&edit, &del, nullptr, &add});
     f.EndBurst();
     f.BeginBurst();
     f.SetBurstCounter(&counter);
@@ -117,12 +121,12 @@ TEST(Interface, DispatchByApplicationType)
 {
     const std::vector<std::string> common = {"SetDirs /app,/work", "SetOperator OP"};
     const std::vector<std::string> defaultCalls = {
-        "SetDirs /app,/work", "SetOperator OP", "InitJournal -", "NewMeasure rec 0", "NewMeasure null 0",
+        "SetDirs /app,/work", "SetOperator OP", "InitJournal -", "ReadIni", "NewMeasure rec 0", "NewMeasure null 0",
         "NewAct", "OpenAct", "DeleteRecords", "ShowAll", "ShowToday", "ShowFilterDialog", "DrawColumnCell 40 2 1",
         "ShowJournalReport"};
     const std::vector<std::string> mpCalls = {
-        "SetDirs /app,/work", "SetOperator OP", "InitJournal buttons", "SetControls", "QueryAfterOpen",
-        "QueryAfterOpenBurst", "SetBurstCounter 3", "NewMeasure rec 0", "NewMeasure null 1", "NewAct", "OpenAct",
+        "SetDirs /app,/work", "SetOperator OP", "InitJournal buttons", "ReadIni", "SetControls", "QueryAfterOpen",
+        "QueryAfterOpen", "QueryAfterOpenBurst", "SetBurstCounter 3", "NewMeasure rec 0", "NewMeasure null 1", "NewAct", "OpenAct",
         "DeleteRecords", "ShowAll", "ShowToday", "ShowFilterDialog", "DrawColumnCell 40 2 1", "IsRecordEditable",
         "ShowConsReport", "ShowJournalReport"};
     struct Case {

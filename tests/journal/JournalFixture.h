@@ -16,6 +16,7 @@
 #include "platform/data/Field.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/IniFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -96,6 +97,7 @@ struct JournalOf {
         Dbg().SetBaseName(dir.file("after"));
     }
 
+    // The journal opened as at start-up, with the work folder's VELT.ini.
     void Init()
     {
         TJournalBinding b;
@@ -107,9 +109,9 @@ struct JournalOf {
         b.ViewPanel = viewPanel;
         b.EditButtons = editButtons;
         b.InfoPribors = info.get();
-        ctrl->InitJournal(b);
-        ctrl->SetControls(edit, del, countPanel, add);
-        ctrl->QueryAfterOpenInstall();
+        rtl::TIniFile ini(dir.file("VELT.ini"));
+        const TJournalControls controls{edit, del, countPanel, add};
+        OpenJournal(*ctrl, b, ini, &controls);
     }
 
     // A control of the act window, by its name.

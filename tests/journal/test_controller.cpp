@@ -312,6 +312,9 @@ TEST(Controller, CellsArePaintedByRowKindAndNorm)
                                      Kind(1, 5, 0.151)};
     for (const auto& m : rows)
         j.ctrl->NewMeasure(&m, 0);
+    // The journal's own column widths, read as at start-up, are wider than the window: all eleven in view.
+    j.window->resize(2400, 400);
+    j.grid->resize(2400, 300);
     j.window->show();
     j.ctrl->ShowAll();
     QCoreApplication::processEvents();
