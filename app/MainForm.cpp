@@ -440,16 +440,9 @@ bool TfmMain::formCreate()
 void TfmMain::OpenJournal(rtl::TIniFile& ini)
 {
     Dbg().Print("Инициализация БД...");
-    TJournalBinding b;
-    b.Query = ADOQuery.get();
-    b.Connection = ADOConnection.get();
-    b.DS = DS.get();
-    b.LookupQuery = ADOQueryP.get();
-    b.Grid = DBGrid;
-    b.ViewPanel = pStat;
-    b.EditButtons = pEditButtom;
-    b.InfoPribors = DBInfoPribors.get();
-    Interface->OpenJournal(b, ini, {dUpdate, bDelete, StatusPanels[3], bNew});
+    Interface->OpenJournal({ADOQuery.get(), ADOConnection.get(), DS.get(), ADOQueryP.get(), DBGrid, pStat, pEditButtom,
+                            DBInfoPribors.get()},
+                           ini, {dUpdate, bDelete, StatusPanels[3], bNew});
     settingsRead_ = true;
 }
 

@@ -104,18 +104,10 @@ struct JournalWindow {
     // folder's VELT.ini, the whole journal shown on its last row.
     void Open()
     {
-        TJournalBinding b;
-        b.Query = view.get();
-        b.Connection = conn.get();
-        b.DS = ds.get();
-        b.LookupQuery = lookup.get();
-        b.Grid = grid;
-        b.ViewPanel = viewPanel;
-        b.EditButtons = editButtons;
-        b.InfoPribors = info.get();
         rtl::TIniFile ini(folder + "/VELT.ini");
         const TJournalControls controls{buttons[0], buttons[1], count, buttons[2]};
-        OpenJournal(*journal, b, ini, &controls);
+        OpenJournal(*journal, {view.get(), conn.get(), ds.get(), lookup.get(), grid, viewPanel, editButtons, info.get()},
+                    ini, &controls);
         journal->ShowAll();
         window->show();
         QCoreApplication::processEvents();

@@ -148,18 +148,16 @@ std::vector<TScriptedMessageBoxPort::Asked> TScriptedMessageBoxPort::AskedSoFar(
 
 QStringList TScriptedMessageBoxPort::Texts() const
 {
-    std::lock_guard<std::mutex> g(lock_);
     QStringList texts;
-    for (const Asked& a : asked_)
+    for (const Asked& a : AskedSoFar())
         texts << a.text;
     return texts;
 }
 
 QStringList TScriptedMessageBoxPort::Captions() const
 {
-    std::lock_guard<std::mutex> g(lock_);
     QStringList captions;
-    for (const Asked& a : asked_)
+    for (const Asked& a : AskedSoFar())
         captions << a.caption;
     return captions;
 }

@@ -100,18 +100,10 @@ struct JournalOf {
     // The journal opened as at start-up, with the work folder's VELT.ini.
     void Init()
     {
-        TJournalBinding b;
-        b.Query = query.get();
-        b.Connection = conn.get();
-        b.DS = ds.get();
-        b.LookupQuery = lookup.get();
-        b.Grid = grid;
-        b.ViewPanel = viewPanel;
-        b.EditButtons = editButtons;
-        b.InfoPribors = info.get();
         rtl::TIniFile ini(dir.file("VELT.ini"));
         const TJournalControls controls{edit, del, countPanel, add};
-        OpenJournal(*ctrl, b, ini, &controls);
+        OpenJournal(*ctrl, {query.get(), conn.get(), ds.get(), lookup.get(), grid, viewPanel, editButtons, info.get()}, ini,
+                    &controls);
     }
 
     // A control of the act window, by its name.
