@@ -1,14 +1,15 @@
 // Painting the journal's grid as the main window shows it: the "default_mp" journal's columns and cell
-// painter over the shared journal of VELT_BENCH_RECORDS records (a copy of it). A full window of rows, one page
+// painter over the shared journal of VELT_BENCH_RECORDS records (a copy of it), each repaint the main loop's
+// (asked for, then the events run until the grid has painted into the window's backing store). A full window of rows, one page
 // scrolled by the keyboard (the move and the repaint), the thumb dragged into a part not read before, and a
 // window holding marked rows. The grid reads only the records of its window, so none of these should grow
 // with the journal.
 #include "bench/support/BenchMain.h"
+#include "bench/support/Repaint.h"
 #include "fixture.h"
 #include "journal_window.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -21,17 +22,23 @@ namespace {
 struct Journal {
     QTemporaryDir dir;
     std::unique_ptr<benchfx::JournalWindow> w;
-    QImage image;
+    std::unique_ptr<benchfx::PaintCounter> paints;
 
     Journal()
     {
         benchfx::CopyJournal(benchfx::CachedJournal(benchfx::Records()), dir.path());
         w = std::make_unique<benchfx::JournalWindow>(dir.path(), true);
         w->Open();
-        image = QImage(w->grid->viewport()->size(), QImage::Format_RGB32);
+        paints = std::make_unique<benchfx::PaintCounter>(w->grid->viewport());
     }
+    bool unpainted = false;  // a repaint that never came
     // The grid's rows as the main loop paints them after a change.
-    void paint() { w->grid->viewport()->render(&image); }
+    void paint() { unpainted |= !benchfx::Repaint(w->grid->viewport(), *paints); }
+    void check(benchmark::State& state) const
+    {
+        if (unpainted)
+            state.SkipWithError("the grid did not repaint");
+    }
     void middle()
     {
         w->view->First();
@@ -64,6 +71,7 @@ void BM_PaintFullWindow(benchmark::State& state)
     j.w->view->Last();
     for (auto _ : state)
         j.paint();
+    j.check(state);
     state.counters["rows"] = j.w->grid->VisibleDataRowCount();
     state.counters["records"] = j.w->view->RecordCount();
 }
@@ -84,6 +92,7 @@ void BM_ScrollOnePage(benchmark::State& state)
         key(j.w->grid->viewport(), Qt::Key_PageDown);
         j.paint();
     }
+    j.check(state);
     state.counters["records"] = j.w->view->RecordCount();
 }
 BENCHMARK(BM_ScrollOnePage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
@@ -105,6 +114,7 @@ void BM_DragIntoUnreadPart(benchmark::State& state)
         bar->setSliderDown(false);
         j.paint();
     }
+    j.check(state);
     state.counters["records"] = j.w->view->RecordCount();
 }
 BENCHMARK(BM_DragIntoUnreadPart)->Unit(benchmark::kMillisecond)->Iterations(50)->MeasureProcessCPUTime();
@@ -120,6 +130,7 @@ void BM_PaintWithMarkedRows(benchmark::State& state)
     }
     for (auto _ : state)
         j.paint();
+    j.check(state);
     state.counters["marked"] = j.w->grid->SelectedRows().Count();
     j.w->grid->SelectedRows().Clear();
 }

@@ -6,6 +6,7 @@
 // view through the journal's cell painter, and the view reads and moves a pause deferred) are counted apart;
 // one repaint of the whole grid is timed alone.
 #include "bench/support/BenchMain.h"
+#include "bench/support/Repaint.h"
 #include "core/Measurement.h"
 #include "fixture.h"
 #include "journal_window.h"
@@ -216,13 +217,18 @@ void BM_WholeViewRefresh(benchmark::State& state)
 }
 BENCHMARK(BM_WholeViewRefresh)->ArgName("default_mp")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// One paint of the whole grid over the journal's view, as the main loop paints it after a filing.
+// One repaint of the whole grid over the journal's view after the bursts above, as the main loop makes it
+// after a filing: asked for, then the events run until the grid has painted.
 void BM_GridRepaint(benchmark::State& state)
 {
     Program& p = program(state.range(0) != 0);
     p.view->Last();
+    benchfx::PaintCounter paints(p.grid->viewport());
+    bool painted = true;
     for (auto _ : state)
-        benchmark::DoNotOptimize(p.grid->RenderToImage().cacheKey());
+        painted &= benchfx::Repaint(p.grid->viewport(), paints);
+    if (!painted)
+        state.SkipWithError("the grid did not repaint");
 }
 BENCHMARK(BM_GridRepaint)->ArgName("default_mp")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
