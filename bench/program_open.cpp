@@ -14,6 +14,7 @@
 #include "app/Interface.h"
 #include "app/MainForm.h"
 #include "bench/support/BenchMain.h"
+#include "bench/support/Repaint.h"
 #include "core/Measurement.h"
 #include "db/DBInfoPribors.h"
 #include "fixture.h"
@@ -271,18 +272,6 @@ private:
     std::function<void()> pressed_;
 };
 
-// Counts the paints of a widget.
-class Paints : public QObject {
-public:
-    explicit Paints(QWidget* w) { w->installEventFilter(this); }
-    int count = 0;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        count += e->type() == QEvent::Paint;
-        return false;
-    }
-};
-
 // The operator's surname filter from the main window's "фильтр/поиск": the filter window filled in; from its
 // "ок" on (pressed() is called just before), the statement the window's filter makes, the view read and
 // standing on its last row, the caption, and the main loop until the grid has repainted. False when the
@@ -294,11 +283,9 @@ bool filterBySurname(Program& p, const char* surname, const std::function<void()
         wasPressed = true;
         pressed();
     });
-    Paints paints(p.main->DBGrid->viewport());
+    benchfx::PaintCounter paints(p.main->DBGrid->viewport());
     p.main->bFiltr->click();
-    for (int i = 0; i < 1000 && paints.count == 0; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return wasPressed && paints.count > 0 && p.main->pStat->text().contains(QString::fromUtf8(surname));
+    return benchfx::WaitForPaint(paints, 0) && wasPressed && p.main->pStat->text().contains(QString::fromUtf8(surname));
 }
 
 // The first surname filter after the start (the page cache warm), then the same filter at once after it
