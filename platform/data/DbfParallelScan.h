@@ -3,6 +3,7 @@
 // through a small window of its own, past the table's cache (which is not thread-safe). The file holds
 // every write at once, so what is read is the table as it stands.
 #include <QtGlobal>
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -45,13 +46,23 @@ inline void prefetchField(const char* records, quint32 i, quint32 n, int recordL
     }
 }
 
-// Calls f(record, bytes) for the records [from, to) in file order.
+// The first bytes of a record: its deletion mark and the fields that follow it at once.
+struct RecordHead {
+    int offset = 0;
+    int length = 64;
+};
+
+// Calls f(record, bytes) for the records [from, to) in file order, the head of the records ahead fetched
+// early (f reads their deletion marks).
 template <class F>
 void forEachInRange(const LockedFile& file, const RecordLayout& layout, quint32 from, quint32 to, F&& f)
 {
+    const RecordHead head{0, std::min(layout.recordLength, RecordHead().length)};
     readRange(file, layout, from, to, [&](const char* records, quint32 first, quint32 n) {
-        for (quint32 i = 0; i < n; ++i)
+        for (quint32 i = 0; i < n; ++i) {
+            prefetchField(records, i, n, layout.recordLength, head);
             f(first + i, records + std::size_t(i) * std::size_t(layout.recordLength));
+        }
     });
 }
 
