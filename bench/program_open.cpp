@@ -31,7 +31,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,12 +128,12 @@ struct Program {
         // call there does.
         main->Manager = std::make_unique<TManager>(true, main->WorkDir, main->DBInfoPribors.get());
         main->Manager->CreateControlMeasure(main->Interface.get());
+        // Shown, and the main loop run until the grid has painted its rows.
+        benchfx::PaintCounter paints(main->DBGrid->viewport());
         main->show();
-        QCoreApplication::processEvents();
-        // The grid's rows painted as the window shows them.
-        QImage rows(main->DBGrid->viewport()->size(), QImage::Format_RGB32);
-        main->DBGrid->viewport()->render(&rows);
+        shown = benchfx::WaitForPaint(paints, 0);
     }
+    bool shown = false;
 
     ~Program()
     {
@@ -145,6 +144,8 @@ struct Program {
 
 void report(benchmark::State& state, const Program& p)
 {
+    if (!p.shown)
+        state.SkipWithError("the window did not paint its grid");
     state.counters["init_ms"] = p.initMs;
     state.counters["init_cpu_ms"] = p.initCpuMs;
     state.counters["records"] = p.main->ADOQuery->RecordCount();
