@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "journal/Default_MP_Report.h"
 #include "platform/controls/DialogPort.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/MemDataSet.h"
@@ -26,9 +27,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -116,6 +119,7 @@ struct Program {
 class ReadyPort : public ctl::TScopedDialogPort {
 public:
     std::function<void(QDialog&)> ready;
+    int result = QDialog::Rejected; // what the window's modal loop gives back; ready may change it
 
     int Exec(QDialog& dialog) override
     {
@@ -125,10 +129,11 @@ public:
             QImage page(w->rpPreview->size(), QImage::Format_RGB32);
             w->rpPreview->render(&page);
         }
+        result = QDialog::Rejected;
         if (ready)
             ready(dialog);
         dialog.hide();
-        return QDialog::Rejected;
+        return result;
     }
     bool AskFile(ctl::TFileQuestion&, QWidget*) override { return false; }
     void Popup(QMenu&, const QPoint&) override {}
@@ -209,6 +214,49 @@ void BM_JournalPrintButton(benchmark::State& state)
     state.counters["peak_mb"] = peakMB();
 }
 BENCHMARK(BM_JournalPrintButton)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
+// "печать" to a PDF file chosen in the print dialog: the report built again and written; write_ms is the write
+// alone (from the dialog's OK), pdf_mb the file.
+void BM_JournalPrintToPdf(benchmark::State& state)
+{
+    Installation inst;
+    // VELT_BENCH_PDF_DIR keeps the file there to be looked at.
+    const QString kept = qEnvironmentVariable("VELT_BENCH_PDF_DIR");
+    const QString file = (kept.isEmpty() ? inst.dir.path() : kept) + QStringLiteral("/journal-%1.pdf").arg(benchfx::Records());
+    ctl::TScriptedMessageBoxPort told; // "Отчёт сохранён в файл" is answered
+    double writeMs = 0;
+    bool written = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto p = std::make_unique<Program>(inst);
+        ReadyPort port;
+        bool clicked = false;
+        std::unique_ptr<benchfx::Stopwatch> write;
+        port.ready = [&](QDialog& d) {
+            if (auto* w = dynamic_cast<TfmReportWindow*>(&d); w && !clicked) {
+                clicked = true;
+                state.ResumeTiming();
+                w->bPrint->click();
+                writeMs = write ? write->WallMs() : 0;
+                state.PauseTiming();
+                written = QFileInfo(file).size() > 0;
+            } else if (auto* dialog = dynamic_cast<QPrintDialog*>(&d)) {
+                dialog->printer()->setOutputFileName(file);
+                port.result = QDialog::Accepted;
+                write = std::make_unique<benchfx::Stopwatch>();
+            }
+        };
+        p->pressF8();
+        p.reset();
+        state.ResumeTiming();
+    }
+    if (!written)
+        state.SkipWithError("no PDF written");
+    state.counters["write_ms"] = writeMs;
+    state.counters["pdf_mb"] = double(QFileInfo(file).size()) / (1024 * 1024);
+    state.counters["peak_mb"] = peakMB();
+}
+BENCHMARK(BM_JournalPrintToPdf)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 void fill(TMemDataSet& t, int records)
 {

@@ -85,7 +85,11 @@ GOALS = [
     ("report_journal_window", r"BM_JournalF8", "F8 to the report window: <= 0.5 s at 10,000, <= 2.5 s and "
      "<= 250 MB peak at 100,000", {"10000": [at_most("wall", 500)], K: [at_most("wall", 2500), at_most("peak_mb", 250)]}),
     ("report_journal_window", r"BM_JournalPrintButton", "within 1.2 times F8 (the same build)", {}),
+    ("report_journal_window", r"BM_JournalPrintToPdf", "the journal's PDF written (write_ms) <= 10 s at 100,000",
+     {K: [at_most("write_ms", 10000)]}),
     ("report_journal_window", r"BM_PreviewFirstPagePaint", "< 50 ms", {"*": [at_most("wall", 50)]}),
+    ("report_pdf", r"BM_EngineWritePdf", "PDF write within 1.5 times plain Qt's (ratio), its file within 1.2 times "
+     "(size_ratio)", {"once": [at_most("ratio", 1.5), at_most("size_ratio", 1.2)]}),
     ("report_build", r"BM_PrepareJournalReport/100000", "< 10 s", {"once": [at_most("wall", 10000)]}),
     ("consolidated_report", r".", "< 2 s (100,000 records)", {"once": [at_most("wall", 2000)]}),
     ("designer", r"BM_MoveSelectionOf200", "< 16 ms a step", {"once": [at_most("wall", 16)]}),

@@ -454,8 +454,9 @@ void TrpMemoView::ShowMemo()
             const int spare = avail - textWidth;
             if (!line.ParagraphEnd && spaces > 0 && spare > 0) {
                 int given = 0;
+                const std::vector<int> widths = c.PrefixWidths(line.Text);
                 for (int i = 0; i < line.Text.size(); ++i) {
-                    int adv = c.TextWidth(line.Text.left(i + 1)) - c.TextWidth(line.Text.left(i));
+                    int adv = widths[size_t(i)] - (i > 0 ? widths[size_t(i - 1)] : 0);
                     if (line.Text[i] == QLatin1Char(' ')) {
                         const int extra = spare / spaces + (given < spare % spaces ? 1 : 0);
                         ++given;
@@ -475,8 +476,9 @@ void TrpMemoView::ShowMemo()
             if (textWidth != target && !line.Text.isEmpty()) {
                 // Spread the characters over exactly the width the layout gave the line.
                 int prev = 0;
+                const std::vector<int> widths = c.PrefixWidths(line.Text);
                 for (int i = 0; i < line.Text.size(); ++i) {
-                    const int natural = c.TextWidth(line.Text.left(i + 1));
+                    const int natural = widths[size_t(i)];
                     const int scaled = textWidth > 0 ? rpRound(double(natural) * target / textWidth) : 0;
                     advances.push_back(scaled - prev);
                     prev = scaled;

@@ -483,6 +483,8 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
     QPainter painter;
     if (!painter.begin(printer))
         return TPrintEnd::Refused;
+    // One canvas for the job: what it keeps of its faces (glyphs, widths) serves every page.
+    gfx::TCanvas canvas(&painter);
     bool firstPage = true;
     for (int i : selected) {
         TrpPageInfo& page = pages.Pages(i);
@@ -511,7 +513,6 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
             {
                 // A page the preview has scrolled out of sight is still printed.
                 page.Visible = true;
-                gfx::TCanvas canvas(&painter);
                 pages.Draw(i, &canvas, rect);
             }
             page.Page.reset(); // the page's objects are made again when next needed

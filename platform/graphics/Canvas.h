@@ -113,6 +113,8 @@ public:
     // the natural width shared out evenly), for ExtTextOut.
     std::vector<int> CharacterPlacement(const QString& text, int width);
     int TextWidth(const QString& text);
+    // TextWidth of every beginning of the text: element i is the width of its first i + 1 characters.
+    std::vector<int> PrefixWidths(const QString& text);
     int TextHeight(const QString& text);
     TSize TextExtent(const QString& text);
     TTextMetric GetTextMetrics();
@@ -178,6 +180,13 @@ private:
     // The current font's metrics on the surface drawn on (the screen's without one).
     QFontMetrics surfaceMetrics();
     const QList<QGlyphRun>* faceGlyphs(const QPaintDevice* device, const QString& text);
+    // The characters of text at the advances dx, as one run of glyphs a face; false (nothing drawn) where a
+    // character's glyphs are not kept.
+    bool drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx);
+    // Widths of every beginning of a text of plain letters that neither kern nor join (at least one element).
+    std::vector<int> letterSum(const QPaintDevice* device, const QString& text);
+    // faceGlyphs of one character, kept by the character.
+    const QList<QGlyphRun>* letterGlyphs(const QPaintDevice* device, QChar letter);
     // The current face's figures set without shaping, when it allows that and `text` is only figures.
     const FigureGlyphs* faceFigures(const QPaintDevice* device, const QString& text);
 
@@ -202,6 +211,8 @@ private:
         QHash<QString, QList<QGlyphRun>> glyphs;  // laid out on advancesDevice_
         std::optional<QFontMetrics> metrics;  // on advancesDevice_
         std::shared_ptr<const FigureGlyphs> figures;  // on advancesDevice_, taken at the first figure text
+        QHash<char16_t, QList<QGlyphRun>> letters;    // a character's glyphs, as laid out alone
+        QHash<char16_t, qreal> letterAdvances;        // a character's advance, unrounded
     };
     std::vector<FaceFont> faces_;  // the most recently made last
     std::size_t face_ = 0;         // the current font's

@@ -30,7 +30,7 @@ QFont TCanvas::currentQFont()
             QFont f = font_.ToQFont();
             if (charExtra_ != 0)
                 f.setLetterSpacing(QFont::AbsoluteSpacing, charExtra_);
-            faces_.push_back({face, f, {}, {}, std::nullopt, nullptr});
+            faces_.push_back({face, f, {}, {}, std::nullopt, nullptr, {}, {}});
             face_ = faces_.size() - 1;
         }
         qfontGeneration_ = font_.Generation();
@@ -46,12 +46,19 @@ void TCanvas::forDevice(const QPaintDevice* device)
         for (FaceFont& f : faces_) {
             f.advances.clear();
             f.glyphs.clear();
+            f.letters.clear();
+            f.letterAdvances.clear();
             f.metrics.reset();
             f.figures.reset();
         }
         advancesDevice_ = device;
     }
 }
+
+namespace {
+bool plainRun(const QString& text);
+bool mayJoin(const QString& text);
+} // namespace
 
 int TCanvas::textAdvance(const QFontMetrics& metrics, const QPaintDevice* device, const QString& text)
 {
@@ -63,7 +70,7 @@ int TCanvas::textAdvance(const QFontMetrics& metrics, const QPaintDevice* device
         return figures->Width(text);
     if (advances.size() >= 4096)
         advances.clear();
-    const int width = metrics.horizontalAdvance(text);
+    const int width = plainRun(text) && !mayJoin(text) ? letterSum(device, text).back() : metrics.horizontalAdvance(text);
     advances.insert(text, width);
     return width;
 }
@@ -80,6 +87,20 @@ bool plainRun(const QString& text)
             return false;
     }
     return true;
+}
+
+// Letters a face may set as one glyph with their neighbour (the f ligatures) or that set on the letter before
+// them (combining marks).
+bool mayJoin(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if ((u >= 0x300 && u <= 0x36F) || (u >= 0x483 && u <= 0x489))
+            return true;
+        if (u == u'f' && i + 1 < text.size() && text[i + 1].isLetter())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -111,6 +132,18 @@ const QList<QGlyphRun>* TCanvas::faceGlyphs(const QPaintDevice* device, const QS
         run.setPositions(at);
     }
     return &*face.glyphs.insert(text, std::move(runs));
+}
+
+const QList<QGlyphRun>* TCanvas::letterGlyphs(const QPaintDevice* device, QChar letter)
+{
+    forDevice(device);
+    FaceFont& face = faces_[face_];
+    if (const auto it = face.letters.constFind(letter.unicode()); it != face.letters.cend())
+        return &*it;
+    const QList<QGlyphRun>* runs = faceGlyphs(device, QString(letter));
+    if (!runs)
+        return nullptr;
+    return &*faces_[face_].letters.insert(letter.unicode(), *runs);
 }
 
 const FigureGlyphs* TCanvas::faceFigures(const QPaintDevice* device, const QString& text)
@@ -197,7 +230,7 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
         } else {
             p->drawText(baseline, text);
         }
-    } else {
+    } else if (!drawPlacedGlyphs(*p, QPoint(x + ox, y + oy + ascent), text, *dx)) {
         int cx = x + ox;
         for (qsizetype i = 0; i < text.size(); ++i) {
             const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
@@ -209,6 +242,51 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
     }
     if (clipped || turned)
         p->restore();
+}
+
+// Each character where its advance puts it, as drawn alone, but as one run of glyphs: drawn a character at a
+// time, every one was shaped anew and became a text object of its own in a PDF (most of a printout's time
+// and four times its size).
+bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx)
+{
+    struct Segment {
+        QRawFont font;
+        QGlyphRun::GlyphRunFlags flags;
+        QList<quint32> glyphs;
+        QList<QPointF> at;
+    };
+    std::vector<Segment> placed;
+    int cx = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        const QList<QGlyphRun>* runs = pair ? faceGlyphs(p.device(), text.mid(i, 2)) : letterGlyphs(p.device(), text[i]);
+        if (!runs || i >= qsizetype(dx.size()))
+            return false;
+        for (const QGlyphRun& run : *runs) {
+            if (placed.empty() || placed.back().font != run.rawFont() || placed.back().flags != run.flags()) {
+                placed.push_back({run.rawFont(), run.flags(), {}, {}});
+                placed.back().glyphs.reserve(text.size());
+                placed.back().at.reserve(text.size());
+            }
+            Segment& to = placed.back();
+            to.glyphs += run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (const QPointF& point : positions)
+                to.at.append(point + QPointF(cx, 0));
+        }
+        cx += dx[size_t(i)];
+        if (pair)
+            ++i;
+    }
+    for (const Segment& s : placed) {
+        QGlyphRun run;
+        run.setRawFont(s.font);
+        run.setFlags(s.flags);
+        run.setGlyphIndexes(s.glyphs);
+        run.setPositions(s.at);
+        p.drawGlyphRun(baseline, run);
+    }
+    return true;
 }
 
 void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* r, const QString& text, const std::vector<int>* dx)
@@ -266,6 +344,39 @@ std::vector<int> TCanvas::CharacterPlacement(const QString& text, int width)
 int TCanvas::TextWidth(const QString& text)
 {
     return TextExtent(text).cx;
+}
+
+std::vector<int> TCanvas::PrefixWidths(const QString& text)
+{
+    QPaintDevice* device = surface();
+    if (device && plainRun(text) && !mayJoin(text))
+        return letterSum(device, text);
+    std::vector<int> widths(size_t(text.size()), 0);
+    for (qsizetype i = 0; i < text.size(); ++i)
+        widths[size_t(i)] = TextWidth(text.left(i + 1));
+    return widths;
+}
+
+// The faces neither kern nor join these letters: a beginning of the text measures the sum of its letters'
+// advances, rounded as the whole is, without shaping it.
+std::vector<int> TCanvas::letterSum(const QPaintDevice* device, const QString& text)
+{
+    std::vector<int> widths(size_t(text.size()), 0);
+    const QFont font = currentQFont(); // makes the face current
+    forDevice(device);
+    FaceFont& face = faces_[face_];
+    qreal sum = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        auto it = face.letterAdvances.constFind(u);
+        if (it == face.letterAdvances.cend())
+            it = face.letterAdvances.insert(u, QFontMetricsF(font, device).horizontalAdvance(QString(text[i])));
+        sum += *it;
+        widths[size_t(i)] = qRound(sum);
+    }
+    if (widths.empty())
+        widths.push_back(0);
+    return widths;
 }
 
 int TCanvas::TextHeight(const QString& text)

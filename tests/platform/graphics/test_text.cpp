@@ -3,6 +3,7 @@
 #include "platform/graphics/FigureGlyphs.h"
 #include "Inked.h"
 #include <QFontMetrics>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace gfx;
@@ -140,6 +141,70 @@ TEST(Text, KeptGlyphsDrawExactlyWhatThePainterDraws)
         const QFontMetrics fm(font, &theirs);
         for (const QString& text : texts)
             EXPECT_EQ(canvas.TextWidth(text), fm.horizontalAdvance(text)) << c.name << " '" << text.toStdString() << "'";
+        canvas.Release();
+        EXPECT_EQ(mine, theirs) << c.name << " " << c.size << " " << c.dpi;
+    }
+}
+
+// Texts placed at given advances (a printout spreads a line over the width its layout gave it) come out as the
+// characters drawn one by one at those advances did, and every beginning of a text measures what it measures
+// alone, in every face and on screen and printer alike.
+TEST(Text, PlacedTextDrawsAsCharacterByCharacterAndItsBeginningsMeasureAsAlone)
+{
+    struct Case {
+        const char* name;
+        int size;
+        TFontStyles style;
+        int extra;
+        int dpi;
+    };
+    const Case cases[] = {{"Arial", 7, 0, 0, 96},       {"Arial", 7, fsBold, 0, 1200},   {"Arial", 10, 0, 0, 1200},
+                          {"Times New Roman", 10, fsItalic, 0, 300}, {"Courier New", 9, 0, 2, 96},
+                          {"Tahoma", 8, 0, 0, 96},      {"Arial", 10, fsUnderline, 0, 96}};
+    const QString texts[] = {QStringLiteral("ЩЕРБАШЕВСКИЙ Ж.Ж"), QStringLiteral("0.123 мг/л  12.05.2026 14:03"),
+                             QStringLiteral("fi ffl AV To Wa, «№ 17» — ok…"), QStringLiteral("tab\there ١٢٣ עברית"),
+                             QStringLiteral(" --------------------------------"), QStringLiteral("1")};
+    for (const Case& c : cases) {
+        const int scale = c.dpi / 96;
+        QImage mine = blank(700 * scale, 120 * scale), theirs = blank(700 * scale, 120 * scale);
+        for (QImage* img : {&mine, &theirs}) {
+            img->setDotsPerMeterX(qRound(c.dpi / 0.0254));
+            img->setDotsPerMeterY(qRound(c.dpi / 0.0254));
+        }
+        TCanvas canvas(&mine);
+        canvas.Font().SetName(QString::fromLatin1(c.name));
+        canvas.Font().SetSize(c.size);
+        canvas.Font().SetStyle(c.style);
+        canvas.Font().SetColor(clBlack);
+        canvas.Brush().SetStyle(bsClear);
+        canvas.SetTextCharacterExtra(c.extra);
+        QFont font = canvas.Font().ToQFont();
+        if (c.extra)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, c.extra);
+        QPainter p(&theirs);
+        p.setFont(font);
+        p.setPen(Qt::black);
+        const QFontMetrics fm(font, &theirs);
+        int y = 3 * scale;
+        for (const QString& text : texts) {
+            const std::vector<int> widths = canvas.PrefixWidths(text);
+            ASSERT_EQ(widths.size(), size_t(text.size()));
+            for (qsizetype i = 0; i < text.size(); ++i)
+                EXPECT_EQ(widths[size_t(i)], canvas.TextWidth(text.left(i + 1)))
+                    << c.name << " " << c.dpi << " '" << text.left(i + 1).toStdString() << "'";
+            // Spread a little wider than natural, as a printout's lines are.
+            std::vector<int> dx;
+            for (qsizetype i = 0; i < text.size(); ++i)
+                dx.push_back(fm.horizontalAdvance(text[i]) + int(i % 3) * scale);
+            canvas.ExtTextOut(5 * scale, y, 0, nullptr, text, &dx);
+            int x = 5 * scale;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                p.drawText(QPoint(x, y + fm.ascent()), text.mid(i, 1));
+                x += dx[size_t(i)];
+            }
+            y += 18 * scale;
+        }
+        p.end();
         canvas.Release();
         EXPECT_EQ(mine, theirs) << c.name << " " << c.size << " " << c.dpi;
     }
