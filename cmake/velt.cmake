@@ -46,11 +46,13 @@ function(velt_tests name)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# velt_x11_tests(<folder-under-tests> FILTER <gtest filter>)
+# velt_x11_tests(<folder-under-tests> FILTER <gtest filter> [WM_FILTER <gtest filter>])
 # Runs the chosen cases of a folder's test program once more on a real X server (Xvfb), where focus, key
 # delivery and window placement behave as on a desktop; the offscreen run of the same cases stays as it is.
+# The WM_FILTER cases run on such a server under a window manager (openbox), for what only a window manager
+# does: moving windows by their frames, stacking, activation.
 function(velt_x11_tests name)
-  cmake_parse_arguments(ARG "" "FILTER" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "FILTER;WM_FILTER" "" ${ARGN})
   set(target test_${name})
   if(NOT TARGET ${target})
     return()
@@ -58,4 +60,9 @@ function(velt_x11_tests name)
   add_test(NAME ${name}.UnderX11
     COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${target}> --gtest_filter=${ARG_FILTER})
   set_tests_properties(${name}.UnderX11 PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;VELT_REAL_X=1")
+  if(ARG_WM_FILTER)
+    add_test(NAME ${name}.UnderWindowManager
+      COMMAND ${PROJECT_SOURCE_DIR}/scripts/xvfb-test.sh --wm $<TARGET_FILE:${target}> --gtest_filter=${ARG_WM_FILTER})
+    set_tests_properties(${name}.UnderWindowManager PROPERTIES ENVIRONMENT "LC_ALL=C.UTF-8;VELT_REAL_X=1")
+  endif()
 endfunction()

@@ -14,7 +14,7 @@ packages=(
   libv4l-dev
   poppler-utils locales
   qt6-translations-l10n
-  xvfb xauth xdotool imagemagick x11-apps openbox
+  xvfb xauth xdotool imagemagick x11-apps x11-utils openbox
   cups cups-client cups-bsd libcups2-dev
 )
 
