@@ -15,9 +15,23 @@ namespace {
 TQtMessageBoxPort g_qtPort;
 std::atomic<TMessageBoxPort*> g_port{&g_qtPort};
 
-QString buttonText(int result)
+} // namespace
+
+QString ButtonText(int result, TLanguage language)
 {
-    // The platform's button captions, in the program's language.
+    if (language == TLanguage::English) {
+        switch (result) {
+        case IDOK: return QStringLiteral("OK");
+        case IDCANCEL: return QStringLiteral("Cancel");
+        case IDABORT: return QStringLiteral("&Abort");
+        case IDRETRY: return QStringLiteral("&Retry");
+        case IDIGNORE: return QStringLiteral("&Ignore");
+        case IDYES: return QStringLiteral("&Yes");
+        case IDNO: return QStringLiteral("&No");
+        case IDALL: return QStringLiteral("&All");
+        }
+        return {};
+    }
     switch (result) {
     case IDOK: return QStringLiteral("OK");
     case IDCANCEL: return QString::fromUtf8("Отмена");
@@ -30,6 +44,8 @@ QString buttonText(int result)
     }
     return {};
 }
+
+namespace {
 
 QMessageBox::ButtonRole buttonRole(int result)
 {
@@ -65,10 +81,10 @@ int DefaultResult(unsigned flags)
     return index < results.size() ? results[index] : results.front();
 }
 
-int MessageBox(const QString& text, const QString& caption, unsigned flags)
+int MessageBox(const QString& text, const QString& caption, unsigned flags, TLanguage language)
 {
     int result = DefaultResult(flags);
-    Synchronize([&] { result = g_port.load()->Show(text, caption, flags); });
+    Synchronize([&] { result = g_port.load()->ShowIn(language, text, caption, flags); });
     return result;
 }
 
@@ -78,6 +94,11 @@ TMessageBoxPort* SetMessageBoxPort(TMessageBoxPort* port)
 }
 
 int TQtMessageBoxPort::Show(const QString& text, const QString& caption, unsigned flags)
+{
+    return ShowIn(TLanguage::Russian, text, caption, flags);
+}
+
+int TQtMessageBoxPort::ShowIn(TLanguage language, const QString& text, const QString& caption, unsigned flags)
 {
     // Owned by the window the user is in (a modal one first, such as an act being filled in), so that it
     // stands above that window whatever window is open, and not behind it.
@@ -99,7 +120,7 @@ int TQtMessageBoxPort::Show(const QString& text, const QString& caption, unsigne
     const std::vector<int> results = ButtonResults(flags);
     std::vector<QAbstractButton*> buttons;
     for (int r : results)
-        buttons.push_back(box.addButton(buttonText(r), buttonRole(r)));
+        buttons.push_back(box.addButton(ButtonText(r, language), buttonRole(r)));
     const int def = DefaultResult(flags);
     for (size_t i = 0; i < results.size(); ++i) {
         if (results[i] == def)
@@ -177,7 +198,12 @@ void TScriptedMessageBoxPort::Clear()
 
 int TScriptedMessageBoxPort::Show(const QString& text, const QString& caption, unsigned flags)
 {
-    const Asked box{text, caption, flags, DefaultResult(flags)};
+    return ShowIn(TLanguage::Russian, text, caption, flags);
+}
+
+int TScriptedMessageBoxPort::ShowIn(TLanguage language, const QString& text, const QString& caption, unsigned flags)
+{
+    const Asked box{text, caption, flags, DefaultResult(flags), language};
     Step step;
     size_t index = 0;
     {

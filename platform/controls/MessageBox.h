@@ -48,6 +48,10 @@ constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 constexpr int IDALL = 8;
 
+// The language a window speaks: the program's own, or the report engine's and its designer's. A box labels
+// its buttons in the language of the window that shows it.
+enum class TLanguage { Russian, English };
+
 // The results a box with these flags can give, in button order.
 std::vector<int> ButtonResults(unsigned flags);
 // The result of the default button, which is also what closing an OK-only box gives.
@@ -58,10 +62,20 @@ public:
     virtual ~TMessageBoxPort() = default;
     // Runs on the main thread; returns one of the ID* results.
     virtual int Show(const QString& text, const QString& caption, unsigned flags) = 0;
+    // The same with the buttons in a given language; a port that labels no buttons answers as Show.
+    virtual int ShowIn(TLanguage language, const QString& text, const QString& caption, unsigned flags)
+    {
+        (void)language;
+        return Show(text, caption, flags);
+    }
 };
 
 // Shows the box on the main thread (a worker thread is blocked until it is answered) and returns the result.
-int MessageBox(const QString& text, const QString& caption, unsigned flags = MB_OK);
+int MessageBox(const QString& text, const QString& caption, unsigned flags = MB_OK,
+               TLanguage language = TLanguage::Russian);
+
+// The caption of a box's button for a result, in a language.
+QString ButtonText(int result, TLanguage language);
 
 // Installs a port (not owned); null puts the program's own QMessageBox port back. Returns the previous one.
 TMessageBoxPort* SetMessageBoxPort(TMessageBoxPort* port);
@@ -70,6 +84,7 @@ TMessageBoxPort* SetMessageBoxPort(TMessageBoxPort* port);
 class TQtMessageBoxPort : public TMessageBoxPort {
 public:
     int Show(const QString& text, const QString& caption, unsigned flags) override;
+    int ShowIn(TLanguage language, const QString& text, const QString& caption, unsigned flags) override;
 };
 
 // The test port: answers from a script in order and records what was asked; with the script used up it gives
@@ -81,6 +96,7 @@ public:
         QString caption;
         unsigned flags;
         int result;
+        TLanguage language;
         unsigned buttons() const { return flags & MB_TYPEMASK; }
         unsigned icon() const { return flags & MB_ICONMASK; }
     };
@@ -104,6 +120,7 @@ public:
     void Clear();
 
     int Show(const QString& text, const QString& caption, unsigned flags) override;
+    int ShowIn(TLanguage language, const QString& text, const QString& caption, unsigned flags) override;
 
 private:
     mutable std::mutex lock_;

@@ -100,6 +100,32 @@ TEST(MessageBoxPort, QtPortShowsTextsIconAndMapsTheClickedButton)
     EXPECT_TRUE(seenButtons.contains(QString::fromUtf8("Нет")));
 }
 
+TEST(MessageBoxPort, QtPortLabelsTheButtonsInTheLanguageOfTheWindowThatAsks)
+{
+    const struct {
+        TLanguage language;
+        QStringList buttons;
+    } cases[] = {
+        {TLanguage::Russian, {QString::fromUtf8("Да"), QString::fromUtf8("Нет"), QString::fromUtf8("Отмена")}},
+        {TLanguage::English, {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buttons.join(' ').toStdString());
+        QStringList seen;
+        testutil::DialogScript dialogs;
+        dialogs.Then<QMessageBox>([&](QMessageBox* box) {
+            for (QAbstractButton* b : box->buttons())
+                seen << b->text();
+            box->buttons().constLast()->click();
+        });
+        MessageBox(QStringLiteral("Save changes?"), QStringLiteral("Confirm"), MB_YESNOCANCEL | MB_ICONQUESTION, c.language);
+        seen.sort();
+        QStringList expected = c.buttons;
+        expected.sort();
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST(MessageBoxPort, QtPortClosedByEscapeGivesCancel)
 {
     testutil::DialogScript dialogs;
