@@ -1,7 +1,6 @@
 // Loading report templates: a well-formed one, and damaged ones (flipped bytes, cut tails) that must be
 // refused quickly and without harm.
 #include "bench/support/BenchMain.h"
-#include "platform/controls/MessageBox.h"
 #include "report/rpMemoView.h"
 #include "report/rpPage.h"
 #include "report/rpReport.h"
@@ -11,11 +10,6 @@
 #include <benchmark/benchmark.h>
 
 namespace {
-
-class SilentBoxes : public ctl::TMessageBoxPort {
-public:
-    int Show(const QString&, const QString&, unsigned) override { return ctl::IDOK; }
-};
 
 QByteArray sampleTemplate()
 {
@@ -40,28 +34,32 @@ QByteArray sampleTemplate()
     return bytes;
 }
 
-void load(const QByteArray& bytes)
+// Whether the bytes were read whole.
+bool load(const QByteArray& bytes)
 {
     QByteArray copy = bytes;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
     TrpReport report;
-    benchmark::DoNotOptimize(report.LoadFromStream(b));
+    try {
+        report.LoadFromStream(b);
+    } catch (const ErpLoadError&) {
+        return false; // refused, as a damaged one must be
+    }
+    return true;
 }
 
 void BM_LoadTemplate(benchmark::State& state)
 {
     const QByteArray bytes = sampleTemplate();
     for (auto _ : state)
-        load(bytes);
+        benchmark::DoNotOptimize(load(bytes));
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_LoadTemplate)->MeasureProcessCPUTime();
 
 void BM_LoadDamagedTemplates(benchmark::State& state)
 {
-    SilentBoxes boxes;
-    ctl::TMessageBoxPort* previous = ctl::SetMessageBoxPort(&boxes);
     const QByteArray good = sampleTemplate();
     quint32 seed = 7;
     for (auto _ : state) {
@@ -72,9 +70,8 @@ void BM_LoadDamagedTemplates(benchmark::State& state)
             bytes[pos] = char(seed >> 24);
         else
             bytes.truncate(pos);
-        load(bytes);
+        benchmark::DoNotOptimize(load(bytes));
     }
-    ctl::SetMessageBoxPort(previous);
 }
 BENCHMARK(BM_LoadDamagedTemplates)->MeasureProcessCPUTime();
 

@@ -1,7 +1,7 @@
 #include "journal/ReportWindow.h"
 
+#include "core/Debug.h"
 #include "journal/JournalRecord.h"
-
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
 #include "platform/controls/MessageBox.h"
@@ -164,19 +164,36 @@ bool TfmReportWindow::showAct(const QString& workDir, const TDataReportAkt& act,
     return showReport(*rpRepAkt, templateName, 2);
 }
 
+namespace {
+
+// What is wrong with a template, in the journal's language.
+QString templateFault(const ErpLoadError& e)
+{
+    switch (e.Reason) {
+    case ErpLoadError::lrEmpty: return QString::fromUtf8("файл пуст");
+    case ErpLoadError::lrCutShort: return QString::fromUtf8("файл обрезан");
+    case ErpLoadError::lrNotReportForm: return QString::fromUtf8("это не шаблон отчёта");
+    case ErpLoadError::lrUnsupportedVersion: return QString::fromUtf8("неподдерживаемая версия ") + e.Detail;
+    case ErpLoadError::lrDamaged: break;
+    }
+    return QString::fromUtf8("файл повреждён");
+}
+
+} // namespace
+
 bool TfmReportWindow::showReport(TrpReport& report, const QString& templateName, int kind)
 {
     const QString templateFile = rtl::resolveCaseInsensitive(workDir_ + QStringLiteral("/REPORTS/") + templateName);
-    bool loaded = false;
     try {
-        loaded = report.LoadFromFile(templateFile); // a damaged file has already said so
-    } catch (const std::exception&) {
-        ctl::MessageBox(QString::fromUtf8("Не удалось открыть шаблон отчёта \"") + templateFile +
-                            QString::fromUtf8("\"."),
+        report.LoadFromFile(templateFile);
+    } catch (const std::exception& e) {
+        Dbg().Print("ReportWindow: %s", e.what());
+        const auto* damaged = dynamic_cast<const ErpLoadError*>(&e);
+        ctl::MessageBox(QString::fromUtf8("Не удалось открыть шаблон отчёта \"") + templateFile + QString::fromUtf8("\"") +
+                            (damaged ? QString::fromUtf8(": ") + templateFault(*damaged) : QString()) + QLatin1Char('.'),
                         QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
-    }
-    if (!loaded)
         return false;
+    }
     report.ShowReport();
     reportKind_ = kind;
     return true;

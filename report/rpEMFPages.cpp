@@ -213,8 +213,10 @@ qint32 readPageHeader(QIODevice& s, TrpPageInfo& p)
     p.pgHeight = rpReadInt(s);
     p.pgOr = rpReadByte(s);
     p.pgMargins = rpReadByte(s) != 0;
-    if (end < s.pos() || end > s.size())
-        throw ErpStreamError("Page end outside the file");
+    if (end < s.pos())
+        throw ErpStreamError("Page end before its start");
+    if (end > s.size())
+        throw ErpStreamCutShort();
     return end;
 }
 

@@ -104,6 +104,8 @@ extern bool ShowBandTitles;
 extern const gfx::TColor rpColors[16];
 
 constexpr int rpCurrentVersion = 23;
+// The oldest stream form, which has no version byte of its own.
+constexpr int rpOldestVersion = 21;
 constexpr int rpRegistryCapacity = rplimits::Registry;
 
 // The shared compressor of prepared pages (Enabled false; its operations copy nothing).

@@ -1,9 +1,13 @@
 #include "report/rpPages.h"
 
 #include "report/rpPage.h"
+#include "report/rpPrinter.h"
 #include "report/rpReport.h"
 #include "report/rpStream.h"
 #include "report/rpView.h"
+
+#include <optional>
+#include <utility>
 
 TrpPages::TrpPages(TrpReport* report) : report_(report) {}
 
@@ -32,19 +36,46 @@ void TrpPages::Clear()
 
 void TrpPages::LoadFromStream(QIODevice& s)
 {
-    Clear();
-    report_->PrintToDefault = rpReadBool(s);
-    report_->TwoPass = rpReadBool(s);
-    report_->SetPrinterTo(rpReadStringV(s));
+    // The pages are read in place of the report's own, which come back if the body cannot be read: names
+    // made for objects of the oldest form must be unique among the pages being read, not the old ones.
+    QList<TrpPage*> kept = std::exchange(pages_, {});
+    const bool printToDefault = report_->PrintToDefault, twoPass = report_->TwoPass;
+    const int printer = Prn().PrinterIndex;
+    try {
+        report_->PrintToDefault = rpReadBool(s);
+        report_->TwoPass = rpReadBool(s);
+        // The pages are fitted to the printer the report names.
+        report_->SetPrinterTo(rpReadStringV(s));
+        std::optional<TrpValues> values;
+        QStringList variables;
+        readBody(s, values, variables);
+        qDeleteAll(kept);
+        if (values) {
+            report_->Values.Assign(*values);
+            report_->Variables = variables;
+        }
+    } catch (...) {
+        // Rethrown for the caller to tell; the report keeps what it had.
+        qDeleteAll(pages_);
+        pages_ = kept;
+        report_->PrintToDefault = printToDefault;
+        report_->TwoPass = twoPass;
+        if (printer >= 0 && Prn().PrinterIndex != printer)
+            Prn().SetPrinterIndex(printer);
+        throw;
+    }
+}
+
+void TrpPages::readBody(QIODevice& s, std::optional<TrpValues>& values, QStringList& variables)
+{
     while (s.pos() < s.size()) {
         const quint8 tag = rpReadByte(s);
         if (tag == 0xFF) {
             Add()->LoadFromStream(s);
         } else if (tag == 0xFE) {
-            report_->Values.ReadBinaryData(s);
-            QStringList vars;
-            rpReadMemoV(s, vars);
-            report_->Variables = vars;
+            values.emplace();
+            values->ReadBinaryData(s);
+            rpReadMemoV(s, variables);
         } else if (tag == 0xFD) {
             return; // no data manager exists to read the rest
         } else if (tag > gtAddIn) {
@@ -73,6 +104,10 @@ void TrpPages::LoadFromStream(QIODevice& s)
                 rpSkip(s, 8);
         }
     }
+    // A body may end after its last object, but one with neither a page nor the end mark is a file cut
+    // right after its header.
+    if (pages_.isEmpty() && !values)
+        throw ErpStreamCutShort();
 }
 
 void TrpPages::SaveToStream(QIODevice& s) const

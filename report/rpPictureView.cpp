@@ -71,14 +71,14 @@ void TrpPictureView::LoadFromStream(QIODevice& s)
     if (kind > pkIcon)
         throw ErpStreamError("Unknown picture kind");
     SetStoredPicture(pkNone, QByteArray());
+    if (end < s.pos())
+        throw ErpStreamError("Picture end before its start");
+    if (end > s.size())
+        throw ErpStreamCutShort();
     if (kind == pkNone) {
-        if (end < s.pos() || end > s.size())
-            throw ErpStreamError("Picture end outside the stream");
         s.seek(end);
         return;
     }
-    if (end < s.pos() || end > s.size())
-        throw ErpStreamError("Picture end outside the stream");
     const QByteArray bytes = rpReadBytes(s, end - s.pos());
     if (kind == pkBitmap) {
         try {

@@ -336,7 +336,12 @@ void TrpPreviewForm::LoadFromFile(const QString& fileName)
     if (!report_)
         return;
     PreviewPanel->ConnectBack();
-    report_->LoadPreparedReport(fileName);
+    try {
+        report_->LoadPreparedReport(fileName);
+    } catch (const std::exception& e) {
+        // The pages shown stay.
+        rpMessageBox(QString::fromUtf8(e.what()), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
+    }
     connectPages();
     PreviewPanel->CurrentPage = 1;
     PreviewPanel->FormResize();
@@ -374,7 +379,7 @@ void TrpPreviewForm::SaveToFile(const QString& fileName, int filterIndex)
             }, base + f.FilterExt.mid(1));
         }
     } catch (const std::exception& e) {
-        ctl::MessageBox(QString::fromUtf8(e.what()), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
+        rpMessageBox(QString::fromUtf8(e.what()), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
     }
     connectPages();
 }
@@ -499,7 +504,7 @@ void TrpPreviewForm::DelPageBtnClick()
     TrpPageView* v = PreviewPanel;
     if (!v->EditPageEnabled() || v->PageCount() <= 1)
         return;
-    if (ctl::MessageBox(rpLoadStr(55005), rpLoadStr(55006), ctl::MB_YESNO | ctl::MB_ICONQUESTION) != ctl::IDYES)
+    if (rpMessageBox(rpLoadStr(55005), rpLoadStr(55006), ctl::MB_YESNO | ctl::MB_ICONQUESTION) != ctl::IDYES)
         return;
     v->Pages->Delete(v->CurrentPage - 1);
     v->RedrawAll();

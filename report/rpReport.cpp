@@ -34,8 +34,6 @@
 
 namespace {
 
-const char* const kUnsupported = "Unsupported RPF format";
-
 // Marks a name as being worked out for as long as the guard returned lives.
 auto evaluating(QSet<QString>& set, const QString& name)
 {
@@ -79,41 +77,112 @@ TrpReport::~TrpReport()
         MasterReport = nullptr;
 }
 
-void TrpReport::ShowLoadError()
+ErpLoadError::ErpLoadError(TReason reason, const QString& detail, const QString& fileName)
+    : ErpError((fileName.isEmpty() ? QStringLiteral("Cannot read the report: ")
+                                   : QStringLiteral("Cannot open \"") + fileName + QStringLiteral("\": ")) +
+               ReasonText(reason, detail) + QLatin1Char('.')),
+      Reason(reason), Detail(detail), FileName(fileName)
 {
-    ctl::MessageBox(QString::fromLatin1(kUnsupported), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
 }
 
-bool TrpReport::LoadFromStream(QIODevice& s)
+QString ErpLoadError::ReasonText(TReason reason, const QString& detail)
+{
+    switch (reason) {
+    case lrEmpty: return QStringLiteral("empty file");
+    case lrCutShort: return QStringLiteral("file is cut short");
+    case lrNotReportForm: return QStringLiteral("not a report form");
+    case lrUnsupportedVersion:
+        return QStringLiteral("unsupported version %1 (versions %2 to %3 are read)")
+            .arg(detail)
+            .arg(rpOldestVersion)
+            .arg(rpCurrentVersion);
+    case lrDamaged: break;
+    }
+    return QStringLiteral("damaged (") + detail + QLatin1Char(')');
+}
+
+namespace {
+
+// Whether the stream from `at` begins as a pages body does, as far as it goes: two Boolean words as they
+// are written (0 or 0xFFFF), the printer's name whole, then a page or the end mark. A body cut short
+// anywhere in that still does; a file of another kind does not.
+bool beginsAsPagesBody(QIODevice& s, qint64 at, bool oldStrings)
+{
+    if (!s.seek(at))
+        return false;
+    const QByteArray b = s.read(4 + 2 + 0xFFFF + 2);
+    const auto byte = [&b](qsizetype i) { return quint8(b[i]); };
+    for (qsizetype i = 0; i < 4 && i < b.size(); ++i)
+        if ((byte(i) != 0 && byte(i) != 0xFF) || (i % 2 == 1 && byte(i) != byte(i - 1)))
+            return false;
+    qsizetype next = 4;
+    if (oldStrings) {
+        next = b.indexOf('\0', 4);
+        if (next < 0)
+            return true;
+        ++next;
+    } else {
+        if (b.size() < 6)
+            return true;
+        next = 6 + (byte(4) | byte(5) << 8);
+        if (next < b.size() && byte(next) != 0)
+            return false;
+        ++next;
+    }
+    return next >= b.size() || byte(next) == 0xFF || byte(next) == 0xFE || byte(next) == 0xFD;
+}
+
+QString damage(const std::exception& e, qint64 at)
+{
+    QString what = QString::fromUtf8(e.what());
+    if (!what.isEmpty())
+        what[0] = what[0].toLower();
+    return what + QStringLiteral(" at byte ") + QString::number(at);
+}
+
+// Reads a stored form through `read`; a failure is raised as ErpLoadError with its reason.
+template <class Read>
+void readStored(QIODevice& s, const QString& fileName, Read&& read)
+{
+    try {
+        read();
+    } catch (const ErpLoadError&) {
+        throw;
+    } catch (const ErpStreamCutShort&) {
+        throw ErpLoadError(ErpLoadError::lrCutShort, {}, fileName);
+    } catch (const std::exception& e) {
+        throw ErpLoadError(ErpLoadError::lrDamaged, damage(e, s.pos()), fileName);
+    }
+}
+
+} // namespace
+
+void TrpReport::LoadFromStream(QIODevice& s)
 {
     CurReport = this;
     const qint64 start = s.pos();
-    quint8 version = 0;
-    try {
-        version = rpReadByte(s);
-    } catch (const ErpStreamError&) {
-        ShowLoadError();
-        return false;
-    }
+    if (s.atEnd())
+        throw ErpLoadError(ErpLoadError::lrEmpty, {});
+    const quint8 version = rpReadByte(s);
     rpVersion = version;
-    if (rpVersion < 21) {
+    if (rpVersion < rpOldestVersion) {
         // The oldest form has no version byte: its first byte is data.
-        rpVersion = 21;
+        rpVersion = rpOldestVersion;
         s.seek(start);
     }
-    if (rpVersion > rpCurrentVersion) {
-        ShowLoadError();
-        return false;
-    }
+    const qint64 body = s.pos();
+    if (rpVersion > rpCurrentVersion)
+        throw ErpLoadError(beginsAsPagesBody(s, body, false) ? ErpLoadError::lrUnsupportedVersion
+                                                              : ErpLoadError::lrNotReportForm,
+                           QString::number(version));
     try {
-        Pages->LoadFromStream(s);
-    } catch (const std::exception&) {
-        Pages->Clear();
-        Pages->Add();
-        ShowLoadError();
-        return false;
+        readStored(s, {}, [&] { Pages->LoadFromStream(s); });
+    } catch (const ErpLoadError&) {
+        // Damage or a cut in a report form, unless the stream never was one.
+        if (!beginsAsPagesBody(s, body, rpVersion < rpCurrentVersion))
+            throw ErpLoadError(ErpLoadError::lrNotReportForm, {});
+        throw;
     }
-    return true;
 }
 
 namespace {
@@ -139,14 +208,17 @@ void TrpReport::SaveToStream(QIODevice& s)
     Pages->SaveToStream(s);
 }
 
-bool TrpReport::LoadFromFile(const QString& fileName)
+void TrpReport::LoadFromFile(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ErpError(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ") + f.errorString());
-    const bool ok = LoadFromStream(f);
+    try {
+        LoadFromStream(f);
+    } catch (const ErpLoadError& e) {
+        throw ErpLoadError(e.Reason, e.Detail, fileName);
+    }
     FileName = fileName;
-    return ok;
 }
 
 void TrpReport::SaveToFile(const QString& fileName)
@@ -184,7 +256,8 @@ bool TrpReport::LoadFromDB(TDataSet* d, int docN)
     QByteArray bytes = d->Fields(1)->Value().toByteArray();
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::ReadOnly);
-    return LoadFromStream(buffer);
+    LoadFromStream(buffer);
+    return true;
 }
 
 void TrpReport::SaveTemplate(const QString& fileName, const QStringList& desc, const gfx::TBitmap* bmp)
@@ -207,14 +280,16 @@ void TrpReport::SaveTemplate(const QString& fileName, const QStringList& desc, c
     saveWhole(fileName, s.data());
 }
 
-bool TrpReport::LoadTemplate(const QString& fileName, QStringList& desc, gfx::TBitmap* bmp, bool load)
+void TrpReport::LoadTemplate(const QString& fileName, QStringList& desc, gfx::TBitmap* bmp, bool load)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ErpError(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ") + f.errorString());
+    if (f.size() == 0)
+        throw ErpLoadError(ErpLoadError::lrEmpty, {}, fileName);
     CurReport = this;
     rpVersion = rpCurrentVersion;
-    try {
+    readStored(f, fileName, [&] {
         QStringList description;
         rpReadMemo(f, description);
         const qint32 body = rpReadInt(f);
@@ -226,20 +301,14 @@ bool TrpReport::LoadTemplate(const QString& fileName, QStringList& desc, gfx::TB
                 if (hasPicture)
                     bmp->LoadFromStream(f);
             }
-            return true;
+            return;
         }
-        if (body < 0 || body > f.size() || !f.seek(body))
-            throw ErpStreamError("Stream read error");
+        if (body < 0)
+            throw ErpStreamError("Pages before the file's start");
+        if (body > f.size() || !f.seek(body))
+            throw ErpStreamCutShort();
         Pages->LoadFromStream(f);
-    } catch (const std::exception&) {
-        if (!load)
-            return false;
-        Pages->Clear();
-        Pages->Add();
-        ShowLoadError();
-        return false;
-    }
-    return true;
+    });
 }
 
 QByteArray TrpReport::ReportForm()
@@ -262,35 +331,31 @@ void TrpReport::SetReportForm(const QByteArray& bytes)
     QByteArray copy = bytes;
     QBuffer in(&copy);
     in.open(QIODevice::ReadOnly);
-    try {
+    QByteArray body;
+    readStored(in, {}, [&] {
         rpReadInt(in);
-        if (!StoreInDFM)
-            return;
-        QByteArray body = rpReadBytes(in, rpReadInt(in));
-        QBuffer s(&body);
-        s.open(QIODevice::ReadOnly);
-        LoadFromStream(s);
-    } catch (const ErpStreamError&) {
-        ShowLoadError();
-    }
+        if (StoreInDFM)
+            body = rpReadBytes(in, rpReadInt(in));
+    });
+    if (!StoreInDFM)
+        return;
+    QBuffer s(&body);
+    s.open(QIODevice::ReadOnly);
+    LoadFromStream(s);
 }
 
-bool TrpReport::LoadPreparedReport(const QString& fileName)
+void TrpReport::LoadPreparedReport(const QString& fileName)
 {
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         throw ErpError(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ") + f.errorString());
+    if (f.size() == 0)
+        throw ErpLoadError(ErpLoadError::lrEmpty, {}, fileName);
     CurReport = this;
-    bool ok = true;
-    try {
-        EMFPages->LoadFromStream(f);
-    } catch (const std::exception&) {
-        EMFPages->Clear();
-        ShowLoadError();
-        ok = false;
-    }
+    auto pages = std::make_unique<TrpEMFPages>(this);
+    readStored(f, fileName, [&] { pages->LoadFromStream(f); });
+    EMFPages = std::move(pages);
     Rebuildable = false;
-    return ok;
 }
 
 void TrpReport::SavePreparedReport(const QString& fileName)

@@ -2,6 +2,7 @@
 // The report component: design pages, prepared pages, variables and values, settings and events, and
 // its stored forms (stream, file, table blob, template, the form property), variable look-up, object
 // look-up and printer selection. Building, showing and printing are defined with the building flow.
+#include "report/rpGlobals.h"
 #include "report/rpPages.h"
 #include "report/rpValues.h"
 
@@ -35,6 +36,19 @@ enum TrpPreviewButton { pbZoom = 1, pbLoad = 2, pbSave = 4, pbPrint = 8, pbFind 
 constexpr unsigned rpAllPreviewButtons = 127;
 enum TrpReportType { rtSimple, rtMultiple };
 
+// A stored report (a form, a template, prepared pages) that could not be read, and why; nothing of it was
+// taken. The message names the file when there is one.
+class ErpLoadError : public ErpError {
+public:
+    enum TReason { lrEmpty, lrCutShort, lrNotReportForm, lrUnsupportedVersion, lrDamaged };
+    ErpLoadError(TReason reason, const QString& detail, const QString& fileName = QString());
+    // The reason in words: "file is cut short", "not a report form", "unsupported version 24", ...
+    static QString ReasonText(TReason reason, const QString& detail);
+    TReason Reason;
+    QString Detail;
+    QString FileName;
+};
+
 class TrpReport {
 public:
     explicit TrpReport(TrpOwner* owner = nullptr, const QString& name = QString());
@@ -42,23 +56,24 @@ public:
     TrpReport(const TrpReport&) = delete;
     TrpReport& operator=(const TrpReport&) = delete;
 
-    // Stored forms. A stream that cannot be read shows "Unsupported RPF format" and gives false; a
-    // damaged body leaves one empty page.
-    bool LoadFromStream(QIODevice& stream);
+    // Stored forms. One that cannot be read raises ErpLoadError with the reason, and the report keeps what
+    // it held; a file that cannot be opened raises ErpError. Whoever loads tells the user.
+    void LoadFromStream(QIODevice& stream);
     void SaveToStream(QIODevice& stream);
-    // A file that cannot be opened raises ErpError; nothing is loaded then.
-    bool LoadFromFile(const QString& fileName);
+    void LoadFromFile(const QString& fileName);
     void SaveToFile(const QString& fileName);
-    // The table's first field is an integer document number, its second a blob with the stream.
+    // The table's first field is an integer document number, its second a blob with the stream. False when
+    // no record has the number (nothing is loaded).
     void SaveToDB(TDataSet* dataSet, int docN);
     bool LoadFromDB(TDataSet* dataSet, int docN);
     void SaveTemplate(const QString& fileName, const QStringList& desc, const gfx::TBitmap* bmp);
     // With load false only the description and picture are read.
-    bool LoadTemplate(const QString& fileName, QStringList& desc, gfx::TBitmap* bmp, bool load);
+    void LoadTemplate(const QString& fileName, QStringList& desc, gfx::TBitmap* bmp, bool load);
     // The form property: int32 23, then, with StoreInDFM, the length and bytes of the stream.
     QByteArray ReportForm();
     void SetReportForm(const QByteArray& bytes);
-    bool LoadPreparedReport(const QString& fileName);
+    // The prepared pages of the file replace the report's only when they were read whole.
+    void LoadPreparedReport(const QString& fileName);
     void SavePreparedReport(const QString& fileName);
     // The XML form (".rp3"): the file name takes that extension.
     void SaveToRP3File(const QString& fileName);
@@ -169,6 +184,5 @@ public:
     std::function<void(const QString&)> ProgressLabel;
 
 private:
-    void ShowLoadError();
     QSet<QString> evaluating_;
 };

@@ -48,8 +48,10 @@ void writeRaw(QIODevice& s, const char* data, qint64 n)
 
 void readRaw(QIODevice& s, char* data, qint64 n)
 {
-    if (n < 0 || s.read(data, n) != n)
-        throw ErpStreamError("Stream read error");
+    if (n < 0)
+        throw ErpStreamError("Negative length");
+    if (s.read(data, n) != n)
+        throw ErpStreamCutShort();
 }
 
 } // namespace
@@ -130,8 +132,10 @@ bool rpReadBool(QIODevice& s)
 QByteArray rpReadBytes(QIODevice& s, qint64 n)
 {
     // Never trust a length beyond what the stream holds.
-    if (n < 0 || n > s.bytesAvailable())
-        throw ErpStreamError("Stream read error");
+    if (n < 0)
+        throw ErpStreamError("Negative length");
+    if (n > s.bytesAvailable())
+        throw ErpStreamCutShort();
     QByteArray b(n, Qt::Uninitialized);
     readRaw(s, b.data(), n);
     return b;

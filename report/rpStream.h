@@ -1,7 +1,7 @@
 #pragma once
 // Primitive encodings of the engine's stored forms (templates, prepared pages): little-endian integers,
 // cp1251 strings and memos in the current and the older zero-terminated forms, short strings.
-// A read past the end raises ErpStreamError, so a truncated stream is an error, never garbage.
+// A read past the end raises ErpStreamCutShort, so a truncated stream is an error, never garbage.
 #include "report/rpLimits.h"
 #include "platform/graphics/Geometry.h"
 
@@ -15,6 +15,12 @@
 class ErpStreamError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The stream ended before what was being read did (a file cut short).
+class ErpStreamCutShort : public ErpStreamError {
+public:
+    ErpStreamCutShort() : ErpStreamError("Stream read error") {}
 };
 
 // An append-only record in plain memory: an object is written field by field, and each write through a

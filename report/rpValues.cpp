@@ -57,12 +57,12 @@ void TrpValues::ReadBinaryData(QIODevice& s)
     Clear();
     const qint32 n = rpReadInt(s);
     if (n < 0)
-        throw ErpStreamError("Stream read error");
+        throw ErpStreamError("Negative value count");
     for (qint32 k = 0; k < n; ++k) {
         auto v = std::make_unique<TrpValue>();
         const quint8 typ = rpReadByte(s);
         if (typ > vtRPVar)
-            throw ErpStreamError("Stream read error");
+            throw ErpStreamError("Unknown value kind");
         v->Typ = TrpValueType(typ);
         v->OtherKind = rpReadInt(s);
         v->DataSet = rpReadShortString(s);

@@ -94,7 +94,7 @@ bool sourceValid(const QComboBox* box, const QLineEdit* count)
 {
     if (box->currentIndex() != virtualChoice || rpIsVirtualSource(count->text()))
         return true;
-    ctl::MessageBox(QStringLiteral("The record count must be a whole number from 1."), rpLoadStr(53480),
+    rpMessageBox(QStringLiteral("The record count must be a whole number from 1."), rpLoadStr(53480),
                     ctl::MB_OK | ctl::MB_ICONWARNING);
     return false;
 }

@@ -71,6 +71,8 @@ void TrpDesignerForm::ResetSelection()
     PageSurface->GetMultipleSelected();
     EnableControls();
     ShowPosition();
+    // Nothing is selected: the status bar describes nothing either.
+    ShowContent();
 }
 
 int TrpDesignerForm::TopSelectedIndex() const
@@ -488,13 +490,7 @@ bool TrpDesignerForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     const bool shiftKey = shift & Qt::ShiftModifier;
     const bool alt = shift & Qt::AltModifier;
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && C3->hasFocus()) {
-        // The typed size becomes the box's choice: the box would otherwise choose it itself when it loses
-        // the focus, and apply it a second time.
-        if (const int i = C3->findText(C3->currentText()); i >= 0) {
-            const QSignalBlocker block(C3);
-            C3->setCurrentIndex(i);
-        }
-        DoClick(C3);
+        C3Apply();
         return true;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && E1->hasFocus()) {
@@ -631,6 +627,17 @@ bool TrpDesignerForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     }
     SelectionChanged();
     return true;
+}
+
+void TrpDesignerForm::C3Apply()
+{
+    // The size typed or picked becomes the box's choice: a box whose text differs from its choice chooses
+    // it itself when it loses the focus, and the size would be applied a second time.
+    if (const int i = C3->findText(C3->currentText()); i >= 0 && i != C3->currentIndex()) {
+        const QSignalBlocker block(C3);
+        C3->setCurrentIndex(i);
+    }
+    DoClick(C3);
 }
 
 bool TrpDesignerForm::PreviewKey(QKeyEvent* event)

@@ -18,7 +18,7 @@ namespace {
 
 void showError(const std::exception& e)
 {
-    ctl::MessageBox(QString::fromUtf8(e.what()), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
+    rpMessageBox(QString::fromUtf8(e.what()), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
 }
 
 } // namespace
@@ -47,7 +47,7 @@ bool TrpDesignerForm::AskToSave()
         return true;
     const QString text = rpLoadStr(55306) + QLatin1Char(' ') + rpLoadStr(55336) + QLatin1Char(' ') +
                          QFileInfo(CurDocName).fileName() + QLatin1Char('?');
-    switch (ctl::MessageBox(text, rpLoadStr(55006), ctl::MB_YESNOCANCEL | ctl::MB_ICONQUESTION)) {
+    switch (rpMessageBox(text, rpLoadStr(55006), ctl::MB_YESNOCANCEL | ctl::MB_ICONQUESTION)) {
     case ctl::IDYES:
         Save();
         return DialogAccepted;
@@ -63,14 +63,11 @@ void TrpDesignerForm::New()
     TrpReport* report = Report();
     if (!report || !AskToSave())
         return;
-    ClearUndoBuffer();
-    ClearRedoBuffer();
     Page = nullptr;
     ReferenceView = nullptr;
     report->Pages->Clear();
     report->Pages->Add();
-    SetCurPage(0);
-    SetCurDocName(rpLoadStr(55209));
+    ReportReplaced(rpLoadStr(55209));
     FileModified = false;
 }
 
@@ -83,21 +80,15 @@ void TrpDesignerForm::NewFromTemplate()
     TrpTemplForm form(report, this);
     if (ctl::ExecDialog(form) != QDialog::Accepted)
         return;
-    ClearUndoBuffer();
-    ClearRedoBuffer();
-    Page = nullptr;
-    ReferenceView = nullptr;
     QStringList none;
     try {
         report->LoadTemplate(form.TemplName, none, nullptr, true);
     } catch (const std::exception& e) {
-        // The file could not be opened: the report is as it was.
+        // Not read: the report, its name and its history are as they were.
         showError(e);
-        SetCurPage(CurPage);
         return;
     }
-    SetCurDocName(rpLoadStr(55209));
-    SetCurPage(0);
+    ReportReplaced(rpLoadStr(55209));
 }
 
 void TrpDesignerForm::Open()
@@ -110,23 +101,28 @@ void TrpDesignerForm::Open()
     if (!open.Execute(this))
         return;
     if (const QString note = rpXmlFormNote(open.FileName); !note.isEmpty()) {
-        ctl::MessageBox(note, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
+        rpMessageBox(note, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
         return;
     }
+    try {
+        report->LoadFromFile(open.FileName);
+    } catch (const std::exception& e) {
+        // Not opened: the report, its name and its history are as they were.
+        showError(e);
+        return;
+    }
+    ReportReplaced(open.FileName);
+    FileModified = false;
+}
+
+void TrpDesignerForm::ReportReplaced(const QString& docName)
+{
+    // The views of the report that was shown are gone with it.
     ClearUndoBuffer();
     ClearRedoBuffer();
     Page = nullptr;
     ReferenceView = nullptr;
-    try {
-        // A damaged file leaves one empty page, which must not be saved over it under its name.
-        SetCurDocName(report->LoadFromFile(open.FileName) ? open.FileName : rpLoadStr(55209));
-    } catch (const std::exception& e) {
-        // Not opened: the report and its name stay.
-        showError(e);
-        SetCurPage(CurPage < report->Pages->Count() ? CurPage : 0);
-        return;
-    }
-    FileModified = false;
+    SetCurDocName(docName);
     SetCurPage(0);
 }
 

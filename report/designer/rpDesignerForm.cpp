@@ -1,5 +1,6 @@
 #include "report/designer/rpDesignerForm.h"
 
+#include "platform/controls/Help.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/designer/rpDesignerDialogs.h"
@@ -18,6 +19,7 @@
 #include "report/rpStrings.h"
 #include "report/rpSubReportView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
@@ -53,6 +55,19 @@ QImage glyph(const QString& sign)
     p.setFont(f);
     p.setPen(Qt::black);
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, sign);
+    return g;
+}
+
+// The mark of an outline font in the font-name box: a large T over a small one.
+QImage outlineFontPicture()
+{
+    QImage g(16, 12, QImage::Format_ARGB32_Premultiplied);
+    g.fill(Qt::transparent);
+    QPainter p(&g);
+    p.fillRect(1, 0, 9, 2, QColor(0, 0, 128));
+    p.fillRect(4, 2, 3, 10, QColor(0, 0, 128));
+    p.fillRect(8, 5, 7, 2, QColor(128, 128, 128));
+    p.fillRect(10, 7, 3, 5, QColor(128, 128, 128));
     return g;
 }
 
@@ -143,9 +158,6 @@ TrpDesignerForm::TrpDesignerForm(QWidget* parent) : QDialog(parent)
                            static_cast<QObject*>(N30)})
             setEnabled(c, false);
     }
-    if (FirstInstance)
-        connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) { ApplicationActivated(state == Qt::ApplicationActive); });
     noDesignerYet = false;
 
     connect(Tab1, &QTabBar::currentChanged, this, [this](int index) {
@@ -219,8 +231,9 @@ void TrpDesignerForm::buildMenus()
     FileMenu->addSeparator();
     N10 = action(FileMenu, "N10", "E&xit", [this] { ExitBClick(); });
     EditMenu = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    N46 = action(EditMenu, "N46", "&Undo", [this] { Undo(UndoBuffer); });
+    N46 = action(EditMenu, "N46", "&Undo", [this] { Undo(UndoBuffer); }, QKeySequence(Qt::CTRL | Qt::Key_Z));
     N48 = action(EditMenu, "N48", "&Redo", [this] { Undo(RedoBuffer); });
+    N48->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     EditMenu->addSeparator();
     N11 = action(EditMenu, "N11", "Cu&t", [this] { CutBClick(); });
     N12 = action(EditMenu, "N12", "&Copy", [this] { CopyBClick(); });
@@ -255,8 +268,9 @@ void TrpDesignerForm::buildMenus()
     MastMenu->setObjectName(QStringLiteral("MastMenu"));
     MastMenu->setEnabled(false);
     HelpMenu = MainMenu1->addMenu(QStringLiteral("&Help"));
-    N35 = action(HelpMenu, "N35", "Help &pointer", [] {});
-    N35->setEnabled(false);
+    N22 = action(HelpMenu, "N22", "&Contents", [] { ctl::HelpContents(QString::fromLatin1(rpHelpFile), rpLanguage); },
+                 QKeySequence(Qt::Key_F1));
+    N35 = action(HelpMenu, "N35", "Help &pointer", [this] { HelpBtnClick(); }, QKeySequence(Qt::SHIFT | Qt::Key_F1));
     HelpMenu->addSeparator();
     N34 = action(HelpMenu, "N34", "&About...", [this] {
         TrpAboutForm about(this);
@@ -314,10 +328,12 @@ void TrpDesignerForm::buildToolBars()
     GB2 = button(b, "GB2", "Grid align", "G");
     GB3 = button(b, "GB3", "Fit to grid", "FG");
     HelpBtn = button(b, "HelpBtn", "Show help", "?");
-    ExitB = button(b, "ExitB", "Close designer", "");
+    ExitB = button(b, "ExitB", "Close designer", "\u00d7");
     ExitB->SetCaption(QStringLiteral("Close"));
-    ExitB->resize(50, 22);
-    HelpBtn->setEnabled(false);
+    // Its glyph and its whole caption, with the button's margins.
+    ExitB->resize(16 + ExitB->Spacing() + ExitB->fontMetrics().horizontalAdvance(ExitB->Caption()) + 12, 22);
+    HelpBtn->SetGroupIndex(100);
+    HelpBtn->SetAllowAllUp(true);
     for (TrpSpeedButton* t : {static_cast<TrpSpeedButton*>(GB1), static_cast<TrpSpeedButton*>(GB2)}) {
         t->SetAllowAllUp(true);
     }
@@ -342,6 +358,7 @@ void TrpDesignerForm::buildToolBars()
     GB2->OnClick = [this] { SetGridAlign(GB2->Down()); };
     GB3->OnClick = [this] { GB3Click(); };
     ExitB->OnClick = [this] { ExitBClick(); };
+    HelpBtn->OnClick = [this] { HelpBtnClick(); };
 
     b = Panel3;
     auto style = [this](TrpTBButton* x) { x->OnClick = [this, x] { DoClick(x); }; };
@@ -385,7 +402,9 @@ void TrpDesignerForm::buildToolBars()
     C2->setToolTip("Font name");
     C2->setProperty("Tag", 7);
     C2->setGeometry(2100, 1, 150, 22);
-    connect(C3, &QComboBox::activated, this, [this] { DoClick(C3); });
+    ImageList2 = {outlineFontPicture()};
+    C2->setItemDelegate(new TrpFontItemDelegate(ImageList2[0], C2));
+    connect(C3, &QComboBox::activated, this, [this] { C3Apply(); });
     connect(C2, &QComboBox::activated, this, [this] { DoClick(C2); });
 
     b = Panel1;
@@ -546,6 +565,8 @@ void TrpDesignerForm::RegisterObject(const QImage& bitmap, const QString& hint, 
     b->setProperty("Tag", buttonTag);
     b->setGeometry(1000, 1000, 22, 22);
     b->OnClick = [this, b] { ObjectButtonDown(b, QApplication::keyboardModifiers() & Qt::ShiftModifier); };
+    // Made after the bar was shown, a button shows only when told.
+    b->show();
     Panel4->AdjustBounds();
 }
 
@@ -563,6 +584,7 @@ void TrpDesignerForm::RegisterTool(const QString& caption, const QImage& bitmap,
     b->setProperty("Tag", 36);
     b->setGeometry(1000, 1000, 22, 22);
     b->OnClick = onClick;
+    b->show();
     if (!FirstShow)
         SetMenuItemBitmap(item, b);
     Panel6->show();
@@ -572,9 +594,24 @@ void TrpDesignerForm::RegisterTool(const QString& caption, const QImage& bitmap,
 
 void TrpDesignerForm::ShowModal()
 {
+    ExecModal();
+}
+
+int TrpDesignerForm::ExecModal()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+    // On the screen, modal as the dialog's loop shows it, before its session starts: the tool windows
+    // FormShow shows then are met by a window manager after their owner, and so kept above it.
+    const bool modal = testAttribute(Qt::WA_ShowModal);
+    setAttribute(Qt::WA_ShowModal, true);
+    show();
     FormShow();
-    ctl::ExecDialog(*this);
+    // The keys are the designer's, not those of a tool window just shown.
+    activateWindow();
+    const int result = ctl::ExecDialog(*this);
+    setAttribute(Qt::WA_ShowModal, modal);
     FormHide();
+    return result;
 }
 
 namespace {
@@ -590,7 +627,7 @@ public:
         if (result != Accepted && isVisible() && FileModified) {
             const QString text = rpLoadStr(55306) + QLatin1Char(' ') + rpLoadStr(55336) + QLatin1Char(' ') +
                                  rpLoadStr(55004) + QString::number(pageNo_) + QLatin1Char('?');
-            switch (ctl::MessageBox(text, rpLoadStr(55006), ctl::MB_YESNOCANCEL | ctl::MB_ICONQUESTION)) {
+            switch (rpMessageBox(text, rpLoadStr(55006), ctl::MB_YESNOCANCEL | ctl::MB_ICONQUESTION)) {
             case ctl::IDYES: result = Accepted; break;
             case ctl::IDNO: break;
             default: return;
@@ -627,10 +664,7 @@ bool TrpDesignerForm::DesignPreparedPage(int pageNo)
     });
     TrpPageDesigner designer(pageNo);
     rpDesigner = &designer;
-    designer.FormShow();
-    const int result = ctl::ExecDialog(designer);
-    designer.FormHide();
-    return result == QDialog::Accepted;
+    return designer.ExecModal() == QDialog::Accepted;
 }
 
 void TrpDesignerForm::showEvent(QShowEvent* event)
@@ -642,6 +676,8 @@ void TrpDesignerForm::showEvent(QShowEvent* event)
 
 void TrpDesignerForm::hideEvent(QHideEvent* event)
 {
+    // The help pointer never outlives the window that holds the mouse.
+    EndHelpPointer();
     QDialog::hideEvent(event);
 }
 
@@ -670,6 +706,7 @@ void TrpDesignerForm::FormShow()
     // A report built or printed before leaves the engine in its printing state.
     DocMode = dmDesigning;
     GetFontList();
+    C2->view()->window()->setFixedWidth(std::max(170, C2->width()));
     SetCurDocName(report->FileName.isEmpty() ? rpLoadStr(55209) : report->FileName);
     SetCurPage(0);
     Unselect();
@@ -814,7 +851,7 @@ void TrpDesignerForm::RemovePage(int n)
 
 void TrpDesignerForm::PgB2Click()
 {
-    if (ctl::MessageBox(rpLoadStr(55005), rpLoadStr(55006), ctl::MB_YESNO | ctl::MB_ICONQUESTION) == ctl::IDYES)
+    if (rpMessageBox(rpLoadStr(55005), rpLoadStr(55006), ctl::MB_YESNO | ctl::MB_ICONQUESTION) == ctl::IDYES)
         RemovePage(CurPage);
 }
 
@@ -1029,23 +1066,64 @@ void TrpDesignerForm::SetMenuBitmaps()
         SetMenuItemBitmap(tools[i], toolButtons[i]);
 }
 
-void TrpDesignerForm::ApplicationActivated(bool active)
+// ---- help ---------------------------------------------------------------------------------------------
+
+void TrpDesignerForm::HelpBtnClick()
 {
-    if (!active && !isVisible())
+    if (helpMode_)
         return;
-    const bool inspShown = InspForm->isVisible();
-    InspForm->setWindowFlag(Qt::WindowStaysOnTopHint, active);
-    if (inspShown)
-        InspForm->show();
-    for (TrpToolBar* bar : {Panel1, Panel2, Panel3, Panel4, Panel5, Panel6}) {
-        QWidget* window = bar->GetFloatWindow();
-        if (!window)
-            continue;
-        const bool shown = window->isVisible();
-        window->setWindowFlag(Qt::WindowStaysOnTopHint, active);
-        if (shown)
-            window->show();
-    }
+    helpMode_ = true;
+    HelpBtn->SetDown(true);
+    QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+    grabMouse();
+    HelpBtn->repaint();
+}
+
+void TrpDesignerForm::EndHelpPointer()
+{
+    if (!helpMode_)
+        return;
+    helpMode_ = false;
+    HelpBtn->SetDown(false);
+    QApplication::restoreOverrideCursor();
+    releaseMouse();
+}
+
+bool TrpDesignerForm::FormMouseDown(const QPoint& globalPos)
+{
+    if (!helpMode_)
+        return false;
+    EndHelpPointer();
+    const QWidget* control = HelpControlAt(globalPos);
+    if (control && control != HelpBtn)
+        ctl::HelpContext(QString::fromLatin1(rpHelpFile), HelpContextOf(control), rpLanguage);
+    return true;
+}
+
+QWidget* TrpDesignerForm::HelpControlAt(const QPoint& globalPos) const
+{
+    QWidget* under = QApplication::widgetAt(globalPos);
+    // A control is what carries a Tag (a combo box rather than the edit inside it); elsewhere the part
+    // under the pointer itself.
+    for (QWidget* w = under; w && !w->isWindow(); w = w->parentWidget())
+        if (w->property("Tag").isValid())
+            return w;
+    return under;
+}
+
+int TrpDesignerForm::HelpContextOf(const QWidget* control) const
+{
+    const int tag = control->property("Tag").toInt();
+    if (control->parentWidget() == Panel4)
+        return std::min(tag, 5) + 430;
+    return tag + 400;
+}
+
+void TrpDesignerForm::mousePressEvent(QMouseEvent* event)
+{
+    if (FormMouseDown(event->globalPosition().toPoint()))
+        return;
+    QDialog::mousePressEvent(event);
 }
 
 QList<TrpSpeedButton*> rpSpeedButtons(const QWidget* bar)

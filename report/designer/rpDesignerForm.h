@@ -10,6 +10,7 @@
 #include <QList>
 #include <QRect>
 #include <QStringList>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -59,6 +60,22 @@ struct TrpUndoRec1 {
 enum TrpSelectionType { ssBand = 1, ssMemo = 2, ssOther = 4, ssMultiple = 8, ssClipboardFull = 16 };
 using TrpSelectionStatus = unsigned;
 
+// The font type an item of the font-name box carries, and its bit of outline fonts.
+constexpr int rpFontTypeRole = Qt::UserRole;
+constexpr int rpTrueTypeFont = 4;
+
+// The font-name box's list: picture 0 of ImageList2 beside an outline font, the name 20 pixels in.
+class TrpFontItemDelegate : public QStyledItemDelegate {
+public:
+    TrpFontItemDelegate(const QImage& picture, QObject* parent) : QStyledItemDelegate(parent), picture_(picture) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void C2DrawItem(QPainter& painter, const QRect& rect, const QString& name, int fontType, bool selected,
+                    const QPalette& palette) const;
+
+private:
+    QImage picture_;
+};
+
 // The position box of the status bar: where the selected object or the rectangle being drawn lies, its
 // size, and a picture's or a group's scale.
 class TrpPositionBox : public QWidget {
@@ -93,6 +110,9 @@ public:
     void AfterChange() override;
     void RedrawPage() override;
 
+    // A session of the designer: the window opens maximised and modal, FormShow starting it and FormHide
+    // ending it; the dialog's result.
+    int ExecModal();
     // Showing: FormShow starts each session clean, FormHide ends it.
     void FormShow();
     void FormHide();
@@ -173,6 +193,8 @@ public:
     void VariablesListClick();
     // True when the key was the designer's (it is then used up).
     bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+    // The font size of the size box C3, entered or picked from its list, applied to the selection.
+    void C3Apply();
     // The window sees every key of its controls before they do (FormKeyDown); a text field keeps the keys
     // that edit its text.
     bool PreviewKey(QKeyEvent* event);
@@ -219,6 +241,9 @@ public:
     void Preview();
     // Asks whether to save a modified report before it is replaced; false when the user stopped.
     bool AskToSave();
+    // The report was replaced (new, opened, from a template): page 0 of it is shown under that name, with
+    // no history.
+    void ReportReplaced(const QString& docName);
     bool IsUntitled() const;
     bool DialogAccepted = false;
 
@@ -243,8 +268,17 @@ public:
     // Menu items show the glyph of the tool-bar button of the same command (made at the first show).
     void SetMenuBitmaps();
     void SetMenuItemBitmap(QAction* item, TrpSpeedButton* button);
-    // The floating tool windows stay above other windows only while the program is active.
-    void ApplicationActivated(bool active);
+    // Help pointer (HelpBtn, N35, Shift+F1): the help cursor, and the mouse held by the window until the
+    // next press, which shows the help topic of the control under the pointer (FormMouseDown).
+    void HelpBtnClick();
+    bool HelpPointerMode() const { return helpMode_; }
+    // A press at a screen point while the help pointer is on ends it and shows that control's topic;
+    // false when the help pointer was not on.
+    bool FormMouseDown(const QPoint& globalPos);
+    void EndHelpPointer();
+    // The control a press at a screen point names to the help pointer, and its topic.
+    QWidget* HelpControlAt(const QPoint& globalPos) const;
+    int HelpContextOf(const QWidget* control) const;
 
     // Components.
     TrpDesignerPage* PageSurface = nullptr;
@@ -256,6 +290,8 @@ public:
         *SelAllB, *PgB1, *PgB2, *PgB3, *GB1, *GB2, *GB3, *HelpBtn, *ExitB;
     TrpTBButton *AlB1, *AlB2, *AlB3, *AlB4, *AlB5, *AlB6, *AlB7, *AlB8, *FnB1, *FnB2, *FnB3, *ClB2, *HlB1;
     QComboBox *C2, *C3;
+    // Pictures of the font-name box: 0 marks an outline font.
+    QList<QImage> ImageList2;
     TrpTBButton *FrB1, *FrB2, *FrB3, *FrB4, *FrB5, *FrB6, *ClB1, *ClB3, *SB1, *SB2, *StB1;
     QLineEdit* E1;
     TrpTBButton *OB1, *OB2, *OB3, *OB4, *OB5, *OB6;
@@ -272,6 +308,7 @@ public:
     QMenu* N37; // Toolbars
     QAction *Pan1, *Pan2, *Pan3, *Pan4, *Pan5, *Pan6, *Pan7;
     QAction *N17, *N8, *N14, *N25;
+    QAction* N22; // Help contents
     QAction *N10, *N11, *N34, *N12, *N13, *N19, *N20, *N23, *N27, *N28, *N29, *N30, *N32, *N33, *N35, *N36, *N39, *N46,
         *N48, *N1, *N2, *N3, *N5, *N6, *N16, *N41, *N43, *N44, *N42;
 
@@ -305,6 +342,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -319,6 +357,7 @@ private:
     void setEnabled(QObject* control, bool enabled);
     void redrawSelection(const QRegion& region);
     bool busy_ = false;
+    bool helpMode_ = false;
 };
 
 // The speed buttons among the direct children of a tool bar, in child order.

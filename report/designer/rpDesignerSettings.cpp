@@ -107,12 +107,11 @@ void TrpDesignerForm::ToolbarItemClick(QAction* item)
         bars[tag]->setVisible(show);
         return;
     }
-    TrpDock* dock = bar->Dock();
-    if (dock && show)
-        bar->AddToDock(dock);
-    bar->SetVisible(show);
-    if (dock)
-        dock->AdjustBounds();
+    // A docked bar shown again goes back to its place in the dock.
+    if (TrpDock* dock = bar->Dock(); dock && !bar->IsFloat)
+        show ? dock->ShowBar(bar) : dock->HideBar(bar);
+    else
+        bar->SetVisible(show);
 }
 
 void TrpDesignerForm::DocOptions()

@@ -17,6 +17,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStyleOptionViewItem>
 #include <cmath>
 
 QImage rpSwatchGlyph(const QString& sign, gfx::TColor color)
@@ -87,8 +88,11 @@ void TrpDesignerForm::GetFontList()
     const QSignalBlocker block(C2);
     C2->clear();
     const QStringList families = QFontDatabase::families();
-    for (const QString& f : families)
+    for (const QString& f : families) {
         C2->addItem(f);
+        // Outline fonts scale to any size, as the platform's TrueType fonts do.
+        C2->setItemData(C2->count() - 1, QFontDatabase::isSmoothlyScalable(f) ? rpTrueTypeFont : 0, rpFontTypeRole);
+    }
     if (families.contains(QStringLiteral("Arial")))
         LastStyle.FontName = QStringLiteral("Arial");
     else if (families.contains(QStringLiteral("Arial Cyr")))
@@ -96,6 +100,24 @@ void TrpDesignerForm::GetFontList()
     else
         LastStyle.FontName = families.value(0);
     LastStyle.FontSize = 10;
+}
+
+void TrpFontItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    C2DrawItem(*painter, option.rect, index.data().toString(), index.data(rpFontTypeRole).toInt(),
+               option.state & QStyle::State_Selected, option.palette);
+}
+
+void TrpFontItemDelegate::C2DrawItem(QPainter& painter, const QRect& rect, const QString& name, int fontType,
+                                     bool selected, const QPalette& palette) const
+{
+    painter.save();
+    painter.fillRect(rect, palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    if (fontType & rpTrueTypeFont)
+        painter.drawImage(rect.left(), rect.top() + 1, picture_);
+    painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    painter.drawText(rect.adjusted(20, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter.restore();
 }
 
 void TrpDesignerForm::SelectionChanged()
@@ -121,8 +143,14 @@ void TrpDesignerForm::SelectionChanged()
             SetColorButton(ClB2, m->Font.Color());
             if (C2->currentText() != m->Font.Name())
                 C2->setCurrentIndex(C2->findText(m->Font.Name()));
-            if (C3->currentText() != QString::number(m->Font.Size()))
-                C3->setEditText(QString::number(m->Font.Size()));
+            if (const QString size = QString::number(m->Font.Size()); C3->currentText() != size) {
+                // The size's own item when the list has one: a box whose text differs from its chosen item
+                // chooses it itself as it loses the focus (the list dropping down), and would apply it.
+                const int i = C3->findText(size);
+                C3->setCurrentIndex(i);
+                if (i < 0)
+                    C3->setEditText(size);
+            }
             const gfx::TFontStyles st = m->Font.Style();
             FnB1->SetDown(st & gfx::fsBold);
             FnB2->SetDown(st & gfx::fsItalic);

@@ -15,12 +15,20 @@
 #include "report/rpBandView.h"
 #include "report/rpCtrls.h"
 
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <memory>
 
 void TrpDesignerForm::buildInspector()
 {
     InspForm = new TrpInspForm(this);
+    // Until the author places it: at the right of the screen, below the menu and the tool bars of the
+    // maximised window, where it covers none of them.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        InspForm->move(std::max(free.left(), free.right() - InspForm->width() - 60), free.top() + 160);
+    }
     QList<std::pair<QString, TProp*>> rows;
     static const char* names[] = {"Name", "Left", "Top", "Width", "Height", "Visible"};
     for (int i = 0; i < 6; ++i)

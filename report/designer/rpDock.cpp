@@ -129,6 +129,64 @@ void TrpDock::AdjustBounds()
         OnResize();
 }
 
+int TrpDock::rowOf(const QWidget* bar) const
+{
+    const bool row = IsRow();
+    const int nearEdge = row ? bar->y() : bar->x();
+    if (align_ == Qt::AlignBottom || align_ == Qt::AlignRight)
+        return ((row ? height() : width()) - nearEdge - (row ? bar->height() : bar->width())) / RowSize;
+    return nearEdge / RowSize;
+}
+
+void TrpDock::HideBar(TrpToolBar* bar)
+{
+    if (bar->parentWidget() != this)
+        return;
+    if (!bar->isHidden())
+        places_.insert(bar, QPoint(rowOf(bar), IsRow() ? bar->x() : bar->y()));
+    bar->hide();
+    AdjustBounds();
+}
+
+void TrpDock::ShowBar(TrpToolBar* bar)
+{
+    if (bar->parentWidget() != this || !bar->isHidden())
+        return;
+    if (!places_.contains(bar)) {
+        bar->AddToDock(this);
+        return;
+    }
+    const QPoint place = places_.take(bar);
+    const bool row = IsRow();
+    const bool far = align_ == Qt::AlignBottom || align_ == Qt::AlignRight;
+    const int extent = row ? height() : width();
+    const int thickness = row ? bar->height() : bar->width();
+    const int length = row ? bar->width() : bar->height();
+    const int across = far ? extent - place.x() * RowSize - thickness : place.x() * RowSize;
+    const int along = place.y();
+    auto nearEdge = [row](const QWidget* w) { return row ? w->y() : w->x(); };
+    bool taken = false;
+    QList<TrpToolBar*> shown;
+    for (TrpToolBar* other : ToolBars())
+        if (other != bar && !other->isHidden()) {
+            shown.append(other);
+            const int a0 = row ? other->x() : other->y(), a1 = a0 + (row ? other->width() : other->height());
+            const int c0 = nearEdge(other), c1 = c0 + (row ? other->height() : other->width());
+            if (a0 < along + length && along < a1 && c0 < across + thickness && across < c1)
+                taken = true;
+        }
+    if (taken)
+        for (TrpToolBar* other : shown) {
+            const int c = nearEdge(other);
+            if (far ? c <= across : c >= across)
+                row ? other->move(other->x(), c + (far ? -RowSize : RowSize))
+                    : other->move(c + (far ? -RowSize : RowSize), other->y());
+        }
+    row ? bar->move(along, across) : bar->move(across, along);
+    bar->show();
+    AdjustBounds();
+}
+
 void TrpDock::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -233,6 +291,12 @@ void TrpToolBar::RealignControls()
         if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow())
             kids.append(w);
     const bool row = ParentAlign() == 1;
+    if (row != laidInRow_) {
+        // Turned from a row into a column or back: each control turns with it, keeping its length.
+        for (QWidget* w : kids)
+            w->resize(w->height(), w->width());
+        laidInRow_ = row;
+    }
     std::stable_sort(kids.begin(), kids.end(), [row](QWidget* a, QWidget* b) { return row ? a->x() < b->x() : a->y() < b->y(); });
     if (row && width() < height())
         resize(height(), width());
@@ -507,9 +571,10 @@ void TrpToolBar::mouseReleaseEvent(QMouseEvent*)
 // ---- floating window ----------------------------------------------------------------------------------
 
 // The window draws its own caption: dragged by it, the window is moved by its own mouse handling and can
-// dock the bar again, which a window manager's move of a title bar would not let it see.
+// dock the bar again, which a window manager's move of a title bar would not let it see. As a tool window
+// of its owner it stays above the owner, not above other programs.
 TrpFloatWindow::TrpFloatWindow(TrpToolBar* bar, QWidget* owner)
-    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), bar_(bar), owner_(owner)
+    : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint), bar_(bar), owner_(owner)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
 }

@@ -2,6 +2,7 @@
 // Docking tool bars: four dock areas along a window's edges lay their tool bars out in rows of fixed
 // thickness; a tool bar is dragged by its grip between them or off the window into a small floating tool
 // window, and its place is kept in the registry.
+#include <QHash>
 #include <QList>
 #include <functional>
 #include <QPointer>
@@ -26,6 +27,11 @@ public:
     void AdjustBounds();
     // The tool bars in the dock (children that are tool bars).
     QList<TrpToolBar*> ToolBars() const;
+    // Hides a tool bar of the dock, keeping its row and its place along the row; shown again by ShowBar
+    // it goes back there, on a row of its own when a bar now lies across its place (the rows from there
+    // on move one further). A bar with no place kept goes to the far side of the rows.
+    void HideBar(TrpToolBar* bar);
+    void ShowBar(TrpToolBar* bar);
     int RowSize = 26;
     // Called when the dock's size changed (the window lays itself out again).
     std::function<void()> OnResize;
@@ -34,7 +40,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The row a bar lies in, counted from the dock's edge on the window's side.
+    int rowOf(const QWidget* bar) const;
     Qt::Alignment align_;
+    // Hidden bars: their row and their place along it.
+    QHash<const TrpToolBar*, QPoint> places_;
 };
 
 class TrpDragBox : public QWidget {
@@ -98,6 +108,8 @@ private:
     bool dragging_ = false;
     QPoint dragPos_;
     bool destroying_ = false;
+    // Whether the controls were last laid out in a row (they are made for one).
+    bool laidInRow_ = true;
 };
 
 class TrpFloatWindow : public QWidget {

@@ -182,7 +182,7 @@ bool TrpFmtForm::DecimalsValid()
     int n = 0;
     if (!Panel1->isVisibleTo(this) || decimalsOf(Edit3->text(), n))
         return true;
-    ctl::MessageBox(QStringLiteral("'%1' is not a valid number of decimal digits: enter a whole number from 0 to %2.")
+    rpMessageBox(QStringLiteral("'%1' is not a valid number of decimal digits: enter a whole number from 0 to %2.")
                         .arg(Edit3->text(), QString::number(rplimits::FormatDecimals)),
                     rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
     Edit3->setFocus();

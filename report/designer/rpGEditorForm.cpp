@@ -155,7 +155,7 @@ bool TrpGEditorForm::LoadFile(const QString& path)
         ok = false;
     }
     if (!ok) {
-        ctl::MessageBox(QStringLiteral("\"%1\" is not a picture that can be read (BMP, ICO, PNG or JPEG).")
+        rpMessageBox(QStringLiteral("\"%1\" is not a picture that can be read (BMP, ICO, PNG or JPEG).")
                             .arg(QFileInfo(path).fileName()),
                         rpLoadStr(53460), ctl::MB_OK | ctl::MB_ICONERROR);
         return false;

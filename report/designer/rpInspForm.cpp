@@ -6,7 +6,9 @@
 #include "report/rpLimits.h"
 #include "report/rpStrings.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -41,7 +43,9 @@ QFont rowFont()
 
 } // namespace
 
-TrpInspForm::TrpInspForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowStaysOnTopHint)
+// A tool window of its owner: the window manager keeps it above the owner, and other programs' windows
+// above both.
+TrpInspForm::TrpInspForm(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("rpInspForm"));
     setWindowTitle(rpLoadStr(53050));
@@ -62,7 +66,14 @@ TrpInspForm::TrpInspForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::WindowS
     SpeedButton1->SetCaption(QStringLiteral("..."));
     SpeedButton1->OnClick = [this] { EditProp(); };
     SpeedButton1->hide();
-    resize(180, 8 * ItemHeight + 10);
+    // A window manager writes the title in a bold face of its own beside its buttons (window menu,
+    // minimise, maximise, close, each about as wide as the title bar is high), and cuts what does not fit:
+    // the window is never narrower than the title needs, rolled up or restored from a narrower past.
+    QFont title = QApplication::font();
+    title.setBold(true);
+    const QFontMetrics fm(title);
+    setMinimumWidth(fm.horizontalAdvance(windowTitle()) + 4 * (fm.height() + 8) + 16);
+    resize(std::max(180, minimumWidth()), 8 * ItemHeight + 10);
     W = width() - 4;
     W1 = W / 2;
     SavedHeight = height();

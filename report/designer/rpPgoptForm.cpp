@@ -263,7 +263,7 @@ bool TrpPgoptForm::Read(TrpPageSettings& settings)
             PageControl1->setCurrentWidget(e->parentWidget()->parentWidget());
             e->setFocus();
             e->selectAll();
-            ctl::MessageBox(QStringLiteral("'%1' is not a valid integer value").arg(e->text()), rpLoadStr(55206),
+            rpMessageBox(QStringLiteral("'%1' is not a valid integer value").arg(e->text()), rpLoadStr(55206),
                             ctl::MB_OK | ctl::MB_ICONERROR);
         }
         return v;

@@ -181,7 +181,7 @@ void TrpTemplNewForm::Button1Click()
         return;
     QImage image;
     if (!image.load(open.FileName)) {
-        ctl::MessageBox(QStringLiteral("Cannot read the picture \"") + open.FileName + QStringLiteral("\"."),
+        rpMessageBox(QStringLiteral("Cannot read the picture \"") + open.FileName + QStringLiteral("\"."),
                         rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
         return;
     }

@@ -464,18 +464,33 @@ TEST_F(ReportForms, PageListOfTheDialog)
     EXPECT_EQ(d.PageList(), QString("2-5"));
 }
 
-TEST_F(ReportForms, MissingTemplateIsReportedAndTheWindowIsLeftToItsCaller)
+TEST_F(ReportForms, MissingOrDamagedTemplateIsReportedAndTheWindowIsLeftToItsCaller)
 {
-    QFile::remove(work.file("REPORTS/Report_MP.rpf"));
-    ctl::TScriptedMessageBoxPort boxes;
-    auto w = std::make_unique<TfmDefault_MP_Report>();
-    EXPECT_FALSE(w->ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_TRUE(boxes.Texts()[0].contains("Report_MP.rpf"));
-    EXPECT_EQ(w->ReportKind(), 0);
-    w->bPrintClick(); // nothing to print
-    EXPECT_EQ(printDialogs(), 0);
-    w.reset();
+    const QString file = work.file("REPORTS/Report_MP.rpf");
+    const QByteArray whole = testutil::readFile(file);
+    const struct {
+        const char* what;
+        std::function<void()> damage;
+        const char* said;
+    } cases[] = {
+        {"missing", [&] { QFile::remove(file); }, ""},
+        {"cut short", [&] { testutil::writeFile(file, whole.left(23)); }, ": файл обрезан."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        ctl::TScriptedMessageBoxPort boxes;
+        auto w = std::make_unique<TfmDefault_MP_Report>();
+        EXPECT_FALSE(w->ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
+        ASSERT_EQ(boxes.Count(), 1);
+        const QString said = boxes.Texts()[0];
+        EXPECT_TRUE(said.contains("Report_MP.rpf")) << said.toStdString();
+        EXPECT_TRUE(said.endsWith(QString::fromUtf8(c.said))) << said.toStdString();
+        EXPECT_EQ(w->ReportKind(), 0);
+        w->bPrintClick(); // nothing to print
+        EXPECT_EQ(printDialogs(), 0);
+        w.reset();
+    }
 }
 
 TEST_F(ReportForms, MissingNoPhotoLeavesThePictureEmpty)
@@ -501,7 +516,7 @@ TEST_F(ReportForms, BuildErrorStopsPrinting)
 {
     // A template whose texts cannot be worked out.
     TrpReport broken;
-    ASSERT_TRUE(broken.LoadFromFile(work.file("REPORTS/AktDefault.rpf")));
+    broken.LoadFromFile(work.file("REPORTS/AktDefault.rpf"));
     broken.Values.Clear();
     broken.SaveToFile(work.file("REPORTS/AktDefault.rpf"));
     ctl::TScriptedMessageBoxPort boxes;

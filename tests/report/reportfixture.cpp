@@ -207,12 +207,19 @@ QByteArray saveToBytes(TrpReport& report)
     return bytes;
 }
 
-bool loadFromBytes(TrpReport& report, const QByteArray& bytes)
+bool loadFromBytes(TrpReport& report, const QByteArray& bytes, ErpLoadError::TReason* reason)
 {
     QByteArray copy = bytes;
     QBuffer b(&copy);
     b.open(QIODevice::ReadOnly);
-    return report.LoadFromStream(b);
+    try {
+        report.LoadFromStream(b);
+    } catch (const ErpLoadError& e) {
+        if (reason)
+            *reason = e.Reason;
+        return false;
+    }
+    return true;
 }
 
 } // namespace rptest

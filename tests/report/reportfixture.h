@@ -4,6 +4,7 @@
 // with every kind of object. The boxes the engine shows are answered by ctl::TScriptedMessageBoxPort.
 #include "platform/controls/MessageBox.h"
 #include "report/rpGlobals.h"
+#include "report/rpReport.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,7 +36,8 @@ private:
 // values of every type and a variables list.
 void buildSampleReport(TrpReport& report);
 QByteArray saveToBytes(TrpReport& report);
-bool loadFromBytes(TrpReport& report, const QByteArray& bytes);
+// False when the bytes cannot be read (the reason given where asked).
+bool loadFromBytes(TrpReport& report, const QByteArray& bytes, ErpLoadError::TReason* reason = nullptr);
 QByteArray sampleBmp();
 QByteArray sampleJpeg();
 

@@ -390,8 +390,11 @@ TEST_F(BuildTest, MutatedTemplatesBuildAndDrawWithoutCrashing)
                   [](int n) { return n % 5 ? QString("x") : QString("a\nb\nc"); });
         QBuffer b(&bytes);
         b.open(QIODevice::ReadOnly);
-        if (!r.report->LoadFromStream(b))
+        try {
+            r.report->LoadFromStream(b);
+        } catch (const ErpLoadError&) {
             continue;
+        }
         int pages = 0;
         r.report->OnProgress = [&](int) {
             if (++pages > 400)

@@ -177,22 +177,24 @@ TEST_F(Prepared, ReportSavesAndLoadsItsPreparedFile)
     const QString name = QDir::temp().filePath(QStringLiteral("velt_prepared_test.rpp"));
     report.SavePreparedReport(name);
     TrpReport other;
-    EXPECT_TRUE(other.LoadPreparedReport(name));
+    other.LoadPreparedReport(name);
     EXPECT_FALSE(other.Rebuildable);
     EXPECT_EQ(other.EMFPages->Count(), 2);
     QFile::remove(name);
-    // A damaged file leaves no pages and says so.
-    ctl::TScriptedMessageBoxPort boxes;
+    // A damaged file is told, and the pages held stay.
     QByteArray bad = save(*report.EMFPages);
-    bad.truncate(bad.size() - 5);
-    bad[bad.size() - 60] = char(0x7F);
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bad.left(20));
     f.close();
-    EXPECT_FALSE(other.LoadPreparedReport(name));
-    EXPECT_EQ(other.EMFPages->Count(), 0);
-    EXPECT_EQ(boxes.Count(), 1);
+    try {
+        other.LoadPreparedReport(name);
+        ADD_FAILURE() << "a prepared file cut short was read";
+    } catch (const ErpLoadError& e) {
+        EXPECT_EQ(e.Reason, ErpLoadError::lrCutShort);
+        EXPECT_EQ(e.FileName, name);
+    }
+    EXPECT_EQ(other.EMFPages->Count(), 2);
     QFile::remove(name);
 }
 

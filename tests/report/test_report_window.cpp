@@ -90,7 +90,7 @@ protected:
 
 TEST_F(ReportWindowTest, LoadShowThenBuildAgainAndPrintAPageList)
 {
-    ASSERT_TRUE(report->LoadFromFile(templateFile));
+    ASSERT_NO_THROW(report->LoadFromFile(templateFile));
     report->ShowReport();
     EXPECT_EQ(preview->AllPages(), 3);
     EXPECT_EQ(report->EMFPages->Count(), 0); // the pages are in the preview
@@ -122,7 +122,7 @@ TEST_F(ReportWindowTest, FailedBuildIsFalseAndShowsItsErrorWithNoPages)
 {
     f.Memo(40, 120, 100, 20, "[ 'x' * 2 ]");
     f.report->SaveToFile(templateFile);
-    ASSERT_TRUE(report->LoadFromFile(templateFile));
+    ASSERT_NO_THROW(report->LoadFromFile(templateFile));
     EXPECT_FALSE(report->PrepareReport());
 
     ctl::TScriptedMessageBoxPort boxes;

@@ -58,13 +58,13 @@ TEST(ShippedTemplates, ReadAndWrittenAgainGiveTheirFileByteForByte)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
         const QByteArray file = f.readAll();
         TrpReport first;
-        ASSERT_TRUE(first.LoadFromFile(kReports + name)) << name.toStdString();
+        ASSERT_NO_THROW(first.LoadFromFile(kReports + name)) << name.toStdString();
         const QByteArray once = saved(first);
         EXPECT_EQ(once, file) << name.toStdString();
         TrpReport second;
         QBuffer b(const_cast<QByteArray*>(&once));
         b.open(QIODevice::ReadOnly);
-        ASSERT_TRUE(second.LoadFromStream(b)) << name.toStdString();
+        ASSERT_NO_THROW(second.LoadFromStream(b)) << name.toStdString();
         EXPECT_EQ(saved(second), once) << name.toStdString();
     }
 }
@@ -88,7 +88,7 @@ TEST(ShippedTemplates, BuildingAndDrawingThePagesLeaveTheReportAsItWas)
         owner.Add(QStringLiteral("rpDBDataSet1"), &rows);
         TrpReport report(&owner, QStringLiteral("rpRep"));
         report.ShowProgress = false;
-        ASSERT_TRUE(report.LoadFromFile(kReports + name)) << name.toStdString();
+        ASSERT_NO_THROW(report.LoadFromFile(kReports + name)) << name.toStdString();
         const QByteArray before = exported(report), stored = saved(report);
 
         ASSERT_TRUE(report.PrepareReport()) << name.toStdString();

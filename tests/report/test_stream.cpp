@@ -11,6 +11,7 @@
 #include "report/rpPictureView.h"
 #include "report/rpReport.h"
 #include "report/rpStream.h"
+#include "report/rpStrings.h"
 #include "report/rpSubReportView.h"
 
 #include <QBuffer>
@@ -93,7 +94,6 @@ TEST(StreamPrimitives, FrameWidthStoredSoThatItReadsBack)
 
 TEST(TemplateStream, ReportBuiltInCodeRoundTripsByteForByte)
 {
-    ctl::TScriptedMessageBoxPort boxes;
     TrpReport original;
     buildSampleReport(original);
     const QByteArray first = saveToBytes(original);
@@ -101,7 +101,6 @@ TEST(TemplateStream, ReportBuiltInCodeRoundTripsByteForByte)
 
     TrpReport loaded;
     ASSERT_TRUE(loadFromBytes(loaded, first));
-    EXPECT_TRUE(boxes.Texts().isEmpty());
     EXPECT_EQ(saveToBytes(loaded), first);
 
     ASSERT_EQ(loaded.Pages->Count(), 2);
@@ -157,43 +156,68 @@ TEST(TemplateStream, ReportBuiltInCodeRoundTripsByteForByte)
     EXPECT_TRUE(loaded.TwoPass);
 }
 
-TEST(TemplateStream, VersionAboveTheSupportedOneLoadsNothing)
-{
-    ctl::TScriptedMessageBoxPort boxes;
-    TrpReport report;
-    buildSampleReport(report);
-    QByteArray bytes = saveToBytes(report);
-    bytes[0] = char(24);
-    TrpReport target;
-    target.Pages->Add();
-    EXPECT_FALSE(loadFromBytes(target, bytes));
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Unsupported RPF format")});
-    EXPECT_EQ(boxes.Captions(), QStringList{QStringLiteral("Error")});
-    EXPECT_EQ(target.Pages->Count(), 1);
-    EXPECT_EQ(target.Pages->Pages(0)->Count(), 0);
-}
-
-TEST(TemplateStream, DamagedBodiesLeaveOneEmptyPage)
+TEST(TemplateStream, WhatIsWrongWithAStreamIsToldAndTheReportKeepsWhatItHeld)
 {
     TrpReport report;
     buildSampleReport(report);
     const QByteArray good = saveToBytes(report);
-    // The first page record ends 2 + 2 + printer name + 1 + 41 bytes in.
-    const int firstObject = 1 + 4 + 2 + int(Prn().Printers[Prn().PrinterIndex].toUtf8().size()) + 1 + 2 * 42;
-    QByteArray badTag = good;
-    badTag[firstObject] = char(0x20);
-    QByteArray typ7 = good;
-    typ7[firstObject] = char(7);
-    QByteArray noPage = good;
-    noPage[firstObject + 1] = char(9);
-    for (const QByteArray& bytes : {badTag, typ7, noPage, good.left(good.size() - 3)}) {
-        ctl::TScriptedMessageBoxPort boxes;
-        TrpReport target;
-        EXPECT_FALSE(loadFromBytes(target, bytes));
-        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Unsupported RPF format")});
-        ASSERT_EQ(target.Pages->Count(), 1);
-        EXPECT_EQ(target.Pages->Pages(0)->Count(), 0);
+    // The first object record follows the header and the two page records.
+    const int header = 1 + 4 + 2 + int(Prn().Printers[Prn().PrinterIndex].toUtf8().size()) + 1;
+    const int firstObject = header + 2 * 42;
+    auto with = [&good](int at, char byte) {
+        QByteArray b = good;
+        b[at] = byte;
+        return b;
+    };
+    QByteArray templateFile;
+    {
+        testutil::TempDir dir;
+        report.SaveTemplate(dir.file(QStringLiteral("t.rpt")), {QStringLiteral("A template")}, nullptr);
+        templateFile = testutil::readFile(dir.file(QStringLiteral("t.rpt")));
     }
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        ErpLoadError::TReason reason;
+    } cases[] = {
+        {"empty", QByteArray(), ErpLoadError::lrEmpty},
+        {"cut right after its header: no page, no end mark", good.left(header), ErpLoadError::lrCutShort},
+        {"cut inside the header", good.left(3), ErpLoadError::lrCutShort},
+        {"cut inside an object", good.left(firstObject + 20), ErpLoadError::lrCutShort},
+        {"cut inside the values", good.left(good.size() - 3), ErpLoadError::lrCutShort},
+        {"a newer version", with(0, char(24)), ErpLoadError::lrUnsupportedVersion},
+        {"text", QByteArray("This is not a report at all.\n"), ErpLoadError::lrNotReportForm},
+        {"a picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ErpLoadError::lrNotReportForm},
+        {"a template file", templateFile, ErpLoadError::lrNotReportForm},
+        {"an unknown record tag", with(firstObject, char(0x20)), ErpLoadError::lrDamaged},
+        {"an object kind not listed", with(firstObject, char(7)), ErpLoadError::lrDamaged},
+        {"an object on a missing page", with(firstObject + 1, char(9)), ErpLoadError::lrDamaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrpReport target;
+        buildSampleReport(target);
+        target.TwoPass = false;
+        const QByteArray before = saveToBytes(target);
+        ErpLoadError::TReason reason{};
+        EXPECT_FALSE(loadFromBytes(target, c.bytes, &reason));
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(saveToBytes(target), before) << "the report is as it was";
+    }
+    // The reason is said in words, with the file when there is one.
+    testutil::TempDir dir;
+    testutil::writeFile(dir.file(QStringLiteral("cut.rpf")), good.left(header));
+    TrpReport target;
+    try {
+        target.LoadFromFile(dir.file(QStringLiteral("cut.rpf")));
+        ADD_FAILURE() << "a file cut short was read";
+    } catch (const ErpLoadError& e) {
+        EXPECT_EQ(e.FileName, dir.file(QStringLiteral("cut.rpf")));
+        EXPECT_EQ(e.Message(), QStringLiteral("Cannot open \"%1\": file is cut short.").arg(dir.file(QStringLiteral("cut.rpf"))));
+    }
+    EXPECT_EQ(target.FileName, rpLoadStr(55209)) << "a file not read is not the report's";
+    EXPECT_EQ(ErpLoadError(ErpLoadError::lrUnsupportedVersion, QStringLiteral("24")).Message(),
+              QStringLiteral("Cannot read the report: unsupported version 24 (versions 21 to 23 are read)."));
 }
 
 TEST(TemplateStream, BoundsFarBeyondAnyPaperAreDamage)
@@ -221,24 +245,25 @@ TEST(TemplateStream, BoundsFarBeyondAnyPaperAreDamage)
         buildSampleReport(report);
         d(report);
         const QByteArray bytes = saveToBytes(report);
-        ctl::TScriptedMessageBoxPort boxes;
         TrpReport target;
-        EXPECT_FALSE(loadFromBytes(target, bytes));
-        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Unsupported RPF format")});
+        ErpLoadError::TReason reason{};
+        EXPECT_FALSE(loadFromBytes(target, bytes, &reason));
+        EXPECT_EQ(reason, ErpLoadError::lrDamaged);
     }
 }
 
 TEST(TemplateStream, EveryTruncationAndManyMutationsLoadWithoutCrashing)
 {
-    ctl::TScriptedMessageBoxPort boxes;
     TrpReport report;
     buildSampleReport(report);
     const QByteArray good = saveToBytes(report);
     for (int n = 0; n < good.size(); ++n) {
+        // Read whole up to a record's end, else told as cut short.
         TrpReport target;
-        const bool ok = loadFromBytes(target, good.left(n));
-        if (!ok && n > 0) {
-            EXPECT_EQ(target.Pages->Count(), 1) << n;
+        ErpLoadError::TReason reason{};
+        if (!loadFromBytes(target, good.left(n), &reason)) {
+            EXPECT_EQ(reason, n == 0 ? ErpLoadError::lrEmpty : ErpLoadError::lrCutShort) << n;
+            EXPECT_EQ(target.Pages->Count(), 0) << n;
         }
     }
     // Deterministic mutations: flipped bytes, spliced lengths, cut tails.
@@ -368,10 +393,10 @@ TEST(TemplateStream, FramedMemoReadsAsMemoAndUnknownAddInFails)
     EXPECT_EQ(target.Pages->Pages(0)->Objects[0]->Typ, gtMemo);
 
     QByteArray unknown = bytes.left(at) + QByteArray(1, char(10)) + QByteArray("\x04\x00TFoo\x00", 7) + bytes.mid(at + 1);
-    ctl::TScriptedMessageBoxPort boxes;
     TrpReport other;
-    EXPECT_FALSE(loadFromBytes(other, unknown));
-    EXPECT_EQ(boxes.Count(), 1);
+    ErpLoadError::TReason reason{};
+    EXPECT_FALSE(loadFromBytes(other, unknown, &reason));
+    EXPECT_EQ(reason, ErpLoadError::lrDamaged);
     try {
         rpCreateObject(10, QStringLiteral("TFoo"));
         FAIL();
@@ -393,11 +418,11 @@ TEST(TemplateStream, TemplateFileFormPropertyAndTableBlob)
     TrpReport target;
     QStringList desc;
     gfx::TBitmap bmp;
-    ASSERT_TRUE(target.LoadTemplate(file, desc, &bmp, false));
+    ASSERT_NO_THROW(target.LoadTemplate(file, desc, &bmp, false));
     EXPECT_EQ(desc, (QStringList{QStringLiteral("Journal"), QString::fromUtf8("Акт")}));
     EXPECT_EQ(bmp.Width(), 4);
     EXPECT_EQ(target.Pages->Count(), 0);
-    ASSERT_TRUE(target.LoadTemplate(file, desc, &bmp, true));
+    ASSERT_NO_THROW(target.LoadTemplate(file, desc, &bmp, true));
     EXPECT_EQ(target.Pages->Count(), 2);
     EXPECT_EQ(saveToBytes(target), saveToBytes(report));
 
@@ -426,6 +451,6 @@ TEST(TemplateStream, TemplateFileFormPropertyAndTableBlob)
     EXPECT_THROW(target.LoadFromFile(dir.file(QStringLiteral("missing.rpf"))), ErpError);
     const QString rpf = dir.file(QStringLiteral("r.rpf"));
     report.SaveToFile(rpf);
-    ASSERT_TRUE(target.LoadFromFile(rpf));
+    ASSERT_NO_THROW(target.LoadFromFile(rpf));
     EXPECT_EQ(target.FileName, rpf);
 }

@@ -14,6 +14,7 @@
 #include "report/designer/rpDesignerForm.h"
 #include "report/rpParser.h"
 #include "report/rpReport.h"
+#include "report/rpStrings.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -23,36 +24,18 @@
 
 namespace {
 
-// Keeps what the engine would say in a message box while the file is read: the tool says it once, with
-// the file's name, and a box no one can see would never be answered in snapshot mode.
-class TLoadMessages : public ctl::TMessageBoxPort {
-public:
-    TLoadMessages() : previous_(ctl::SetMessageBoxPort(this)) {}
-    ~TLoadMessages() override { ctl::SetMessageBoxPort(previous_); }
-    int Show(const QString& text, const QString&, unsigned flags) override
-    {
-        Said.append(text);
-        return ctl::DefaultResult(flags);
-    }
-    QStringList Said;
-
-private:
-    ctl::TMessageBoxPort* previous_;
-};
-
-// Reads the file into the report; the reason when it cannot, empty when it was read.
+// Reads the file into the report; what to tell when it cannot (the file and the reason), empty when it was
+// read.
 QString load(TrpReport& report, const QString& file)
 {
     if (const QString note = rpXmlFormNote(file); !note.isEmpty())
-        return note;
-    TLoadMessages messages;
+        return QStringLiteral("Cannot open \"%1\": %2").arg(file, note);
     try {
-        if (report.LoadFromFile(file))
-            return {};
+        report.LoadFromFile(file);
     } catch (const std::exception& e) {
-        messages.Said.append(QString::fromUtf8(e.what()));
+        return QString::fromUtf8(e.what());
     }
-    return messages.Said.isEmpty() ? QStringLiteral("the file cannot be read") : messages.Said.join(QLatin1Char(' '));
+    return {};
 }
 
 } // namespace
@@ -98,11 +81,10 @@ int main(int argc, char** argv)
         TrpReport own;
         TrpReport& report = around ? *around->Report() : own;
         if (QFileInfo::exists(file)) {
-            if (const QString reason = load(report, file); !reason.isEmpty()) {
-                const QString message = QStringLiteral("Cannot open %1: %2").arg(file, reason);
+            if (const QString message = load(report, file); !message.isEmpty()) {
                 std::fprintf(stderr, "velt-designer: %s\n", message.toLocal8Bit().constData());
                 if (!snapshot)
-                    ctl::MessageBox(message, QStringLiteral("velt-designer"), ctl::MB_OK | ctl::MB_ICONERROR);
+                    rpMessageBox(message, QStringLiteral("velt-designer"), ctl::MB_OK | ctl::MB_ICONERROR);
                 rc = 1;
             }
         }

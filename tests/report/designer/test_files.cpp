@@ -132,7 +132,7 @@ TEST_F(FileTest, NewOnAModifiedNamedReportSavesItUnderItsNameThenClears)
     EXPECT_EQ(boxes.AskedSoFar()[0].text, QStringLiteral("Save changes to named.rpf?"));
     EXPECT_TRUE(form->Page->Objects.isEmpty());
     TrpReport back;
-    ASSERT_TRUE(back.LoadFromFile(file));
+    back.LoadFromFile(file);
     ASSERT_EQ(back.Pages->Pages(0)->Objects.size(), 1);
     EXPECT_EQ(back.Pages->Pages(0)->Objects[0]->Memo, QStringList{"kept"});
     CurReport = report.get();
@@ -162,51 +162,60 @@ TEST_F(FileTest, OpenAsksForAFormReadsItAndStartsClean)
     EXPECT_EQ(form->UndoBufferLength, 0);
 }
 
-TEST_F(FileTest, OpenOfAFileThatCannotBeReadKeepsTheReportOrDropsTheName)
+TEST_F(FileTest, OpenOfAFileThatCannotBeReadNamesItWithTheReasonAndKeepsTheDocument)
 {
-    Memo(10, 10, 50, 20, "mine");
-    form->SetCurDocName(dir.filePath("mine.rpf"));
-    {
-        // Not there: an error, and the report and its name stay.
-        DialogScript script;
-        script.File(dir.filePath("missing.rpf"));
-        form->Open();
+    const QByteArray whole = testutil::readFile(OtherReport("whole.rpf", "other"));
+    const QString header = QStringLiteral("cut.rpf");
+    testutil::writeFile(dir.filePath(header), whole.left(1 + 4 + 2 + quint8(whole[5]) + 1));
+    testutil::writeFile(dir.filePath("text.rpf"), "not a report form");
+    testutil::writeFile(dir.filePath("empty.rpf"), QByteArray());
+    report->SaveToRP3File(dir.filePath("mine.rp3"));
+    const QString mine = dir.filePath("mine.rpf");
+    TrpView* kept = Memo(10, 10, 50, 20, "mine");
+    form->SetCurDocName(mine);
+    Select({kept});
+    form->BeforeChange();
+    kept->x = 20;
+    form->AfterChange();
+    const struct {
+        const char* file;
+        const char* said;
+    } cases[] = {
+        {"missing.rpf", "No such file"},
+        {"cut.rpf", "file is cut short"},
+        {"text.rpf", "not a report form"},
+        {"empty.rpf", "empty file"},
+        {"mine.rp3", "is an XML report form (.rp3)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        boxes.Clear();
+        boxes.Answer(ctl::IDNO); // the changes are not saved first
+        {
+            DialogScript script;
+            script.File(dir.filePath(QString::fromLatin1(c.file)));
+            form->N19->trigger();
+        }
+        ASSERT_EQ(boxes.Count(), 2);
+        const auto told = boxes.AskedSoFar()[1];
+        EXPECT_EQ(told.caption, QStringLiteral("Error"));
+        EXPECT_TRUE(told.text.contains(QString::fromLatin1(c.file))) << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(QString::fromLatin1(c.said))) << told.text.toStdString();
+        EXPECT_EQ(told.language, ctl::TLanguage::English);
+        EXPECT_EQ(form->Page, page);
+        EXPECT_EQ(FirstText(), QStringLiteral("mine"));
+        EXPECT_EQ(form->CurDocName, mine);
+        EXPECT_TRUE(form->FileModified);
+        EXPECT_EQ(form->UndoBufferLength, 1) << "the history stays";
     }
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.AskedSoFar()[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(FirstText(), QStringLiteral("mine"));
-    EXPECT_EQ(form->CurDocName, dir.filePath("mine.rpf"));
-    {
-        // Damaged: the engine reports it and leaves an empty page, which Save must not write over the file.
-        const QString damaged = dir.filePath("damaged.rpf");
-        QFile f(damaged);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("not a report form");
-        f.close();
-        DialogScript script;
-        script.File(damaged);
-        form->Open();
-    }
-    EXPECT_EQ(boxes.Count(), 2);
-    EXPECT_EQ(form->CurDocName, Untitled());
-    {
-        // The XML form is an export: it is said so plainly, and the report stays as it is.
-        form->SetCurDocName(dir.filePath("mine.rpf"));
-        const QString exported = dir.filePath("mine.rp3");
-        report->SaveToRP3File(exported);
-        DialogScript script;
-        script.File(exported);
-        form->Open();
-        ASSERT_EQ(boxes.Count(), 3);
-        EXPECT_TRUE(boxes.AskedSoFar()[2].text.contains(QStringLiteral("XML report form (.rp3)")));
-        EXPECT_EQ(form->CurDocName, dir.filePath("mine.rpf"));
-        form->SetCurDocName(Untitled());
-    }
-    DialogScript script;
-    script.CancelFile();
+    // Save writes the document kept under its own name, and no damaged file is touched.
     form->Save();
-    EXPECT_EQ(script.FileAsked.size(), 1);
-    EXPECT_EQ(testutil::readFile(dir.filePath("damaged.rpf")), QByteArray("not a report form"));
+    EXPECT_EQ(testutil::readFile(dir.filePath("text.rpf")), QByteArray("not a report form"));
+    TrpReport back;
+    back.LoadFromFile(mine);
+    ASSERT_EQ(back.Pages->Pages(0)->Objects.size(), 1);
+    EXPECT_EQ(back.Pages->Pages(0)->Objects[0]->x, 20);
+    CurReport = report.get();
 }
 
 TEST_F(FileTest, SaveAsWritesTheFormOrTheXmlFormUnderTheChosenNameAndClearsTheMark)

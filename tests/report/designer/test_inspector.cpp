@@ -145,7 +145,7 @@ TEST_F(InspectorTest, TheCaptionsDoubleClickRollsTheWindowUpAndDown)
     const QSize size = insp.size();
     insp.RollUp();
     EXPECT_TRUE(insp.Panel1->isHidden());
-    EXPECT_EQ(insp.width(), insp.SavedWidth / 2);
+    EXPECT_EQ(insp.width(), std::max(insp.SavedWidth / 2, insp.minimumWidth())) << "half as wide, its title whole";
     insp.RollUp();
     EXPECT_FALSE(insp.Panel1->isHidden());
     EXPECT_EQ(insp.size(), size);

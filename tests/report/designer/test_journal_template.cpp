@@ -132,7 +132,7 @@ TEST(JournalTemplate, MadeWithTheDesignersCommandsPrintsTheJournal)
     window.query.AppendRecord({2, "2026.12.02 11:30:00", QString::fromUtf8("Петров"), 0.35});
     TrpReport report(&window.owner, QStringLiteral("rpRep"));
     report.ShowProgress = false;
-    ASSERT_TRUE(report.LoadFromFile(file));
+    ASSERT_NO_THROW(report.LoadFromFile(file));
     ASSERT_TRUE(report.PrepareReport());
     Prn().OutputFile = dir.filePath("journal.pdf");
     {

@@ -211,7 +211,7 @@ TEST_F(OptionsTest, ReportOptionsSetThePrinterChoiceAndTwoPassBuilding)
     const QString file = dir.filePath("two.rpf");
     report->SaveToFile(file);
     TrpReport back;
-    ASSERT_TRUE(back.LoadFromFile(file));
+    ASSERT_NO_THROW(back.LoadFromFile(file));
     EXPECT_TRUE(back.TwoPass);
     EXPECT_FALSE(back.PrintToDefault);
     CurReport = report.get();

@@ -88,7 +88,7 @@ TEST(DesignerRoundTrip, SavedTemplateBuildsLikeTheReportMadeInCode)
     }
 
     ReportFixture g;
-    ASSERT_TRUE(g.report->LoadFromFile(file));
+    ASSERT_NO_THROW(g.report->LoadFromFile(file));
     addRows(g);
     ASSERT_TRUE(g.Prepare());
     EXPECT_EQ(g.TextList(0), expected);

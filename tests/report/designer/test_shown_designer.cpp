@@ -3,6 +3,7 @@
 #include "designerfixture.h"
 
 #include "common/testutil.h"
+#include "platform/controls/Help.h"
 #include "platform/controls/MessageBox.h"
 #include "report/designer/rpDock.h"
 #include "report/designer/rpInspForm.h"
@@ -10,6 +11,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "report/rpPictureView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -287,6 +289,7 @@ TEST_F(ShownDesignerTest, AToolBarFloatedFromTheLeftDockShowsAllItsButtonsAndDoc
 {
     TrpToolBar* bar = form->Panel4;
     ASSERT_EQ(bar->Dock(), form->rpDock2);
+    const QSize docked = bar->size();
     bar->FloatTo(form->x() + 500, form->y() + 300);
     TrpFloatWindow* window = bar->GetFloatWindow();
     ASSERT_NE(window, nullptr);
@@ -306,6 +309,143 @@ TEST_F(ShownDesignerTest, AToolBarFloatedFromTheLeftDockShowsAllItsButtonsAndDoc
     QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, bar->mapFromGlobal(dock));
     EXPECT_FALSE(bar->IsFloat);
     EXPECT_EQ(bar->GetFloatWindow(), nullptr);
-    EXPECT_GT(bar->height(), bar->width()) << "it stands in the column again";
+    EXPECT_EQ(bar->size(), docked) << "it stands in the column again, as long as it was";
     EXPECT_EQ(Overlaps(*form), "");
+}
+
+TEST_F(ShownDesignerTest, UndoAndRedoAreTheKeysEveryAuthorPresses)
+{
+    auto* m = Memo(100, 100, 80, 20, "text");
+    ClickOn(m);
+    EXPECT_EQ(form->StatusContent->text(), m->Name + QStringLiteral(": text"));
+    Key(Qt::Key_Delete);
+    ASSERT_TRUE(objects().isEmpty());
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(objects().size(), 1) << "Ctrl+Z brings the deleted view back";
+    EXPECT_EQ(objects()[0]->Memo, QStringList{"text"});
+    EXPECT_EQ(SelectedCount, 0);
+    EXPECT_EQ(form->StatusContent->text(), QString()) << "nothing is selected: nothing is described";
+    // Both redo keys.
+    for (const QKeyCombination redo : {Qt::ControlModifier | Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z}) {
+        Key(redo.key(), redo.keyboardModifiers());
+        EXPECT_TRUE(objects().isEmpty()) << "redone";
+        Key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(objects().size(), 1);
+    }
+    // In a text field Ctrl+Z is the field's own.
+    ClickOn(objects()[0]);
+    QTest::mouseClick(form->E1, Qt::LeftButton);
+    ASSERT_TRUE(testutil::PumpUntil([this] { return QApplication::focusWidget() == form->E1; }, 30000));
+    const int steps = form->UndoBufferLength;
+    QTest::keyClicks(Focused(), "5");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(form->UndoBufferLength, steps);
+    EXPECT_EQ(objects().size(), 1);
+}
+
+TEST_F(ShownDesignerTest, AFontSizePickedFromTheListIsOneStepToUndo)
+{
+    auto* m = static_cast<TrpMemoView*>(Memo(100, 100, 80, 20, "text"));
+    auto* other = Memo(300, 100, 80, 20, "other");
+    ClickOn(m);
+    const int before = form->UndoBufferLength;
+    // The list dropped down with the mouse, a size picked in it, then a click elsewhere on the page.
+    QTest::mouseClick(form->C3, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(form->C3->width() - 6, form->C3->height() / 2));
+    QAbstractItemView* list = form->C3->view();
+    ASSERT_TRUE(testutil::PumpUntil([list] { return list->isVisible(); }, 30000)) << "the list did not drop down";
+    const QModelIndex size14 = list->model()->index(form->C3->findText("14"), 0);
+    list->scrollTo(size14);
+    const QPoint at = list->visualRect(size14).center();
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(testutil::PumpUntil([list] { return !list->isVisible(); }, 30000));
+    EXPECT_EQ(m->Font.Size(), 14);
+    ClickOn(other);
+    ClickOn(m);
+    EXPECT_EQ(form->UndoBufferLength, before + 1);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(static_cast<TrpMemoView*>(objects()[0])->Font.Size(), 10) << "one undo gives the old size back";
+}
+
+TEST_F(ShownDesignerTest, TheFontListDropsDown170PixelsWideWithTheOutlineMarkBesideOutlineFonts)
+{
+    ClickOn(Memo(100, 100, 80, 20, "text"));
+    // One name drawn as a font that is not an outline font.
+    form->C2->setItemData(1, 0, rpFontTypeRole);
+    QTest::mouseClick(form->C2, Qt::LeftButton);
+    QAbstractItemView* list = form->C2->view();
+    ASSERT_TRUE(testutil::PumpUntil([list] { return list->isVisible(); }, 30000)) << "the list did not drop down";
+    EXPECT_LT(form->C2->width(), 170);
+    EXPECT_EQ(list->window()->width(), 170);
+    list->scrollToTop();
+    const QImage shown = list->viewport()->grab().toImage();
+    const QImage& mark = form->ImageList2[0];
+    auto marked = [&](int row) {
+        const QRect item = list->visualRect(list->model()->index(row, 0));
+        for (int y = 0; y < mark.height(); ++y)
+            for (int x = 0; x < mark.width(); ++x)
+                if (qAlpha(mark.pixel(x, y)) == 255 &&
+                    shown.pixel(item.left() + x, item.top() + 1 + y) != mark.pixel(x, y))
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(form->C2->itemData(0, rpFontTypeRole).toInt() & rpTrueTypeFont) << "the machine's fonts are outline fonts";
+    EXPECT_TRUE(marked(0));
+    EXPECT_FALSE(marked(1));
+    QTest::keyClick(list, Qt::Key_Escape);
+}
+
+TEST_F(ShownDesignerTest, TheHelpPointerShowsTheTopicOfTheControlClickedNext)
+{
+    ctl::TScriptedHelpPort help;
+    form->InspectorWindow()->hide(); // nothing stands over the controls pressed
+    form->RegisterObject(form->ImageList2[0], QStringLiteral("An add-in"), gtAddIn + 2);
+    TrpSpeedButton* addIn = rpSpeedButtons(form->Panel4).last();
+    // The press that ends the help pointer reaches the window that holds the mouse, wherever it is.
+    auto pressOn = [this](QWidget* control) {
+        const QPoint at = control->mapTo(form.get(), control->rect().center());
+        QTest::mouseClick(form->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const struct {
+        const char* how;
+        std::function<void()> start;
+        QWidget* control;
+        int topic;
+    } cases[] = {
+        {"the button", [this] { QTest::mouseClick(form->HelpBtn, Qt::LeftButton); }, form->OB2, 430},
+        {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, form->AlB1, 411},
+        {"the menu", [this] { form->N35->trigger(); }, form->OB5, 433},
+        {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, addIn, 435},
+        {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, form->C3, 408},
+        {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, form->OB1, 429},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.how) + " " + c.control->objectName().toStdString());
+        c.start();
+        EXPECT_TRUE(form->HelpPointerMode());
+        EXPECT_TRUE(form->HelpBtn->Down());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WhatsThisCursor);
+        EXPECT_EQ(QWidget::mouseGrabber(), form.get());
+        help.Asked.clear();
+        pressOn(c.control);
+        EXPECT_FALSE(form->HelpPointerMode());
+        EXPECT_FALSE(form->HelpBtn->Down());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        ASSERT_EQ(help.Asked.size(), 1u);
+        EXPECT_EQ(help.Asked[0].Context, c.topic);
+        EXPECT_EQ(help.Asked[0].HelpFile, QStringLiteral("RPuser.hlp"));
+        EXPECT_EQ(help.Asked[0].Language, ctl::TLanguage::English);
+    }
+    // The help button itself names no topic; F1 opens the contents.
+    help.Asked.clear();
+    Key(Qt::Key_F1, Qt::ShiftModifier);
+    pressOn(form->HelpBtn);
+    EXPECT_TRUE(help.Asked.empty());
+    EXPECT_FALSE(form->HelpPointerMode());
+    Key(Qt::Key_F1);
+    ASSERT_EQ(help.Asked.size(), 1u);
+    EXPECT_TRUE(help.Asked[0].Contents);
 }

@@ -44,13 +44,16 @@ TEST(DesignerTool, FilesItCannotReadAreNamedWithTheReasonAndFailTheSnapshot)
     report.SaveToRP3File(dir.file("export.rp3"));
     testutil::writeFile(dir.file("damaged.rpf"), QByteArray("\x17\x05 not a report", 15));
     testutil::writeFile(dir.file("empty.rpf"), QByteArray());
+    report.SaveToFile(dir.file("whole.rpf"));
+    testutil::writeFile(dir.file("cut.rpf"), testutil::readFile(dir.file("whole.rpf")).left(12));
     QDir(dir.path()).mkdir(QStringLiteral("folder.rpf"));
     const struct {
         const char* file;
         const char* reason;
     } cases[] = {
-        {"damaged.rpf", "Unsupported RPF format"},
-        {"empty.rpf", "Unsupported RPF format"},
+        {"damaged.rpf", "not a report form"},
+        {"empty.rpf", "empty file"},
+        {"cut.rpf", "file is cut short"},
         {"export.rp3", "is an XML report form (.rp3)"},
         {"folder.rpf", "directory"},
     };

@@ -116,7 +116,7 @@ TEST_F(VariablesEditorTest, BindingsAreStoredAndKeptBySavingThroughTheFileMenu)
     buffer.setData(Saved());
     buffer.open(QIODevice::ReadOnly);
     TrpReport back;
-    ASSERT_TRUE(back.LoadFromStream(buffer));
+    ASSERT_NO_THROW(back.LoadFromStream(buffer));
     EXPECT_EQ(back.Variables, report->Variables);
     EXPECT_EQ(back.Values.FindVariable(QStringLiteral("Result"))->Field, QStringLiteral("[RESULT] * 2"));
     EXPECT_EQ(back.Values.FindVariable(QStringLiteral("Name"))->Typ, vtDBField);

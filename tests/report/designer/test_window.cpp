@@ -1,5 +1,6 @@
 // The designer window: its instances, captions, menus with the buttons' glyphs, and its tool windows.
 #include "designerfixture.h"
+#include "designerdialogs.h"
 
 #include "report/designer/rpDock.h"
 #include "report/rpCtrls.h"
@@ -71,20 +72,67 @@ TEST_F(WindowTest, UndoCommandsFollowTheHistory)
     EXPECT_FALSE(form->Modified);
 }
 
-TEST_F(WindowTest, FloatingToolWindowsStayOnTopOnlyWhileTheProgramIsActive)
+TEST_F(WindowTest, ToolWindowsAreTheDesignersOwnAndAboveNoOtherProgram)
 {
     form->show();
     form->Panel5->FloatTo(100, 100);
     QWidget* window = form->Panel5->GetFloatWindow();
     ASSERT_NE(window, nullptr);
-    form->ApplicationActivated(false);
-    EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-    form->ApplicationActivated(true);
-    EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    // A tool window of the designer is kept above it by the window manager, and under other programs'
+    // windows: never top-most.
+    for (QWidget* w : {window, form->InspectorWindow()}) {
+        EXPECT_EQ(w->windowType(), Qt::Tool);
+        EXPECT_EQ(w->parentWidget(), form.get());
+        EXPECT_FALSE(w->windowFlags() & Qt::WindowStaysOnTopHint);
+    }
     // The tool bars' places survive hiding and showing the designer.
     form->FormHide();
     form->Panel5->DockTo(form->rpDock4, 0, 0);
     form->FormShow();
     EXPECT_TRUE(form->Panel5->IsFloat);
+    form->hide();
+}
+
+TEST_F(WindowTest, TheDesignerOpensMaximisedWithItsCloseButtonWhole)
+{
+    bool maximised = false;
+    {
+        DialogScript script;
+        script.Then([&maximised](QDialog& d) {
+            maximised = d.windowState() & Qt::WindowMaximized;
+            d.reject();
+        });
+        form->ShowModal();
+    }
+    EXPECT_TRUE(maximised);
+    // "Close" beside its glyph, inside the button and the button inside its bar.
+    const QFontMetrics fm(form->ExitB->font());
+    EXPECT_GE(form->ExitB->width(), 2 + 16 + form->ExitB->Spacing() + fm.horizontalAdvance(form->ExitB->Caption()));
+    EXPECT_LE(form->ExitB->geometry().right(), form->Panel2->width() - 2);
+}
+
+TEST_F(WindowTest, AToolBarHiddenAndShownAgainReturnsToItsPlace)
+{
+    form->show();
+    // The text bar is the middle of three rows: hidden, the rows close up; shown, it takes its row again.
+    const auto places = [this] {
+        QList<QRect> r;
+        for (TrpToolBar* bar : {form->Panel1, form->Panel2, form->Panel3, form->Panel4, form->Panel5})
+            r.append(bar->geometry());
+        return r;
+    };
+    const QList<QRect> before = places();
+    const int height = form->rpDock1->height();
+    for (QAction* item : {form->Pan3, form->Pan4}) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        form->ToolbarsPopup();
+        item->trigger();
+        EXPECT_FALSE(item->isChecked());
+        form->ToolbarsPopup();
+        item->trigger();
+        EXPECT_EQ(places(), before);
+        EXPECT_EQ(form->rpDock1->height(), height);
+    }
+    EXPECT_EQ(form->Panel1->y(), 2 * form->rpDock1->RowSize) << "the rectangle bar below it again";
     form->hide();
 }

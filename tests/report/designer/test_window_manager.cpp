@@ -1,0 +1,117 @@
+// The designer under a window manager (openbox), driven by the real pointer: its tool windows are moved by
+// their title bars as any window is, and stay the same windows while they move.
+#include "designerfixture.h"
+
+#include "common/testutil.h"
+#include "report/designer/rpDock.h"
+#include "report/designer/rpInspForm.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QProcess>
+#include <QWindow>
+#include <cstdio>
+
+using namespace destest;
+
+namespace {
+
+class WindowManagerTest : public DesignerTest {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("VELT_WINDOW_MANAGER"))
+            GTEST_SKIP() << "needs a window manager: ctest runs it as report_designer.UnderWindowManager";
+        // A session as the engine starts one: the window on the screen, then the session begun.
+        form->FormHide();
+        form->resize(1000, 720);
+        form->move(100, 100);
+        form->show();
+        Show();
+        ASSERT_TRUE(testutil::PumpUntil([this] { return form->isActiveWindow(); }, 30000));
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->hide();
+    }
+
+    // Runs xdotool with these arguments to its end.
+    static void Pointer(const QStringList& arguments)
+    {
+        QProcess xdotool;
+        xdotool.start(QStringLiteral("xdotool"), arguments);
+        ASSERT_TRUE(testutil::PumpUntil([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 30000));
+        ASSERT_EQ(xdotool.exitCode(), 0) << xdotool.readAllStandardError().toStdString();
+    }
+    static void MoveTo(QPoint at)
+    {
+        Pointer({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
+        ASSERT_TRUE(testutil::PumpUntil([at] { return QCursor::pos() == at; }, 30000));
+    }
+
+    // Presses at `grip`, moves right in four steps of 50 pixels, releases; the window is on its way with
+    // the pointer (or, for a window that moves itself, once released). The distance it went.
+    QPoint Drag(QWidget* window, QPoint grip)
+    {
+        const QPoint start = window->frameGeometry().topLeft();
+        MoveTo(grip);
+        Pointer({QStringLiteral("mousedown"), QStringLiteral("1")});
+        for (int step = 1; step <= 4; ++step)
+            MoveTo(grip + QPoint(50 * step, 0));
+        Pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
+        testutil::PumpUntil([window, start] { return window->frameGeometry().topLeft() == start + QPoint(200, 0); }, 30000);
+        return window->frameGeometry().topLeft() - start;
+    }
+
+    static std::string Where(QWidget* w)
+    {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return QStringLiteral("frame %1,%2 %3x%4 client %5,%6 visible %7 exposed %8")
+            .arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()).arg(g.x()).arg(g.y())
+            .arg(w->isVisible()).arg(w->windowHandle() && w->windowHandle()->isExposed())
+            .toStdString();
+    }
+    static bool Framed(QWidget* w)
+    {
+        return w->windowHandle() && w->windowHandle()->isExposed() && w->frameGeometry().top() < w->geometry().top();
+    }
+};
+
+} // namespace
+
+TEST_F(WindowManagerTest, TheInspectorAndAFloatingToolBarAreDraggedByTheirTitleBars)
+{
+    QWidget* inspector = form->InspectorWindow();
+    inspector->move(300, 300);
+    inspector->show();
+    // Put there: its frame, or its client when the manager kept the frame's place for the client.
+    const auto put = [inspector] {
+        return Framed(inspector) && (inspector->frameGeometry().topLeft() == QPoint(300, 300) ||
+                                     inspector->geometry().topLeft() == QPoint(300, 300));
+    };
+    ASSERT_TRUE(testutil::PumpUntil(put, 30000)) << "the manager framed no inspector where it was put: " << Where(inspector);
+    const WId inspectorId = inspector->winId();
+    // Its title bar: the manager's strip above the client, left of the middle (the buttons are at the right).
+    const QRect frame = inspector->frameGeometry(), client = inspector->geometry();
+    const QPoint moved = Drag(inspector, QPoint(frame.left() + frame.width() / 3, (frame.top() + client.top()) / 2));
+    EXPECT_EQ(moved, QPoint(200, 0));
+    EXPECT_EQ(inspector->winId(), inspectorId) << "the same window, never made again";
+    std::printf("inspector moved by (%d, %d) under %s\n", moved.x(), moved.y(), qgetenv("VELT_WINDOW_MANAGER").constData());
+
+    // A floating tool bar draws its own caption and moves itself.
+    const QPoint floatAt = form->pos() + QPoint(400, 300);
+    form->Panel5->FloatTo(floatAt.x(), floatAt.y());
+    TrpFloatWindow* window = form->Panel5->GetFloatWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(testutil::PumpUntil([window, floatAt] {
+        return window->windowHandle() && window->windowHandle()->isExposed() && window->pos() == floatAt;
+    }, 30000));
+    const WId windowId = window->winId();
+    const QPoint caption = window->mapToGlobal(window->CaptionRect().center() - QPoint(window->CaptionRect().width() / 4, 0));
+    const QPoint floated = Drag(window, caption);
+    EXPECT_EQ(floated, QPoint(200, 0));
+    EXPECT_EQ(window->winId(), windowId);
+    EXPECT_TRUE(form->Panel5->IsFloat) << "dragged over the page, it stays afloat";
+    std::printf("floating tool bar moved by (%d, %d)\n", floated.x(), floated.y());
+}
