@@ -6,6 +6,7 @@
 #include "platform/ipc/IpcLimits.h"
 #include "platform/ipc/UnixClientIPC.h"
 #include "platform/ipc/UnixSocket.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "tools/velt-capture/TestPattern.h"
 
 #include <QCoreApplication>
@@ -352,6 +353,11 @@ TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
 {
     testutil::TempDir dir;
     const QString sock = dir.file("s");
+    // Under the address sanitizer freed memory is held back a while: the server's peak would count what it let
+    // go. It gives it back at once here, as the program does.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+    const rtl::TScopeGuard restore([&] { qputenv("ASAN_OPTIONS", sanitizer); });
     Server server({QStringLiteral("--test-pattern"), QStringLiteral("2048x2048x4"), QStringLiteral("--fps"), QStringLiteral("2")},
                   sock);
     TUnixClientIPC journal(sock.toStdString());
