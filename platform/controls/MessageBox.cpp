@@ -105,7 +105,7 @@ int TQtMessageBoxPort::ShowIn(TLanguage language, const QString& text, const QSt
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
-    if (!owner)
+    if (!owner && MainWindow() && MainWindow()->isVisible())
         owner = MainWindow();
     QMessageBox box(owner);
     box.setWindowTitle(caption);
