@@ -43,7 +43,7 @@ struct Column {
     const char* whole = nullptr;
 };
 
-// What the journal prints for a row without a name.
+// What the journal prints for a row without a name (the person examined, the inspector).
 const char* const kNoName = " --------------------------------";
 // An operator's name as long as the operators' store keeps it, in letters among the widest of the alphabet.
 const char* const kLongestOperator = "ЩЕРБАШЕВСКИЙ Ж.Ж";
@@ -265,7 +265,7 @@ void journalMP(TrpReport& r)
              {"Превышение", "[Previshenie]", 64, adCenter},
              {"Место", "[meas_place]", 72, adLeft, true},
              {"Номер\nавто", "[obsl_nauto]", 60, adLeft, true},
-             {"Инспектор", "[insp_fio]", 103, adLeft, true},
+             {"Инспектор", "[insp_fio]", 103, adLeft, true, kNoName},
              {"Подразделение", "[insp_depr]", 78, adLeft, true},
              {"Нагрудный\nзнак", "[insp_numb]", 56, adLeft, true},
              {"Оператор", "[oper]", 60, adLeft, true, kLongestOperator}});
