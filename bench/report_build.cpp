@@ -1,6 +1,7 @@
 // Preparing a journal-like report: a title, a page header and footer and a master band of six text
 // objects over an in-memory table of 100,000 records (about 2,000 pages). Reports pages per second.
 #include "bench/support/BenchMain.h"
+#include "report_parts.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemDataSet.h"
 #include "report/rpBandView.h"
@@ -50,43 +51,23 @@ struct Journal {
         CurReport = report.get();
         report->Pages->Clear();
         TrpPage* page = report->Pages->Add();
-        band(page, btReportTitle, 0, 40);
-        memo(page, 40, 0, 600, 30, QString::fromUtf8("Журнал измерений"));
-        band(page, btPageHeader, 60, 20, bfPrintOnFirstPage | bfPrintOnLastPage);
-        memo(page, 40, 60, 600, 20, QString::fromUtf8("№   Дата   Фамилия   Результат   Прибор   Оператор"));
-        band(page, btMasterData, 100, 18, 0, "rpJournal");
-        memo(page, 40, 100, 50, 18, "[ID]");
-        memo(page, 90, 100, 130, 18, "[DATETIME]");
-        memo(page, 220, 100, 180, 18, "[FAM]");
-        memo(page, 400, 100, 60, 18, "[IZM #N0.000]");
-        memo(page, 460, 100, 100, 18, "[PRIB]");
-        memo(page, 560, 100, 100, 18, "[Operator]");
-        band(page, btPageFooter, 200, 20, bfPrintOnFirstPage | bfPrintOnLastPage);
-        memo(page, 40, 200, 300, 20, QString::fromUtf8("Страница [PAGE#]"));
+        benchfx::AddBand(page, btReportTitle, 0, 40);
+        benchfx::AddMemo(page, 40, 0, 600, 30, QString::fromUtf8("Журнал измерений"));
+        benchfx::AddBand(page, btPageHeader, 60, 20, bfPrintOnFirstPage | bfPrintOnLastPage);
+        benchfx::AddMemo(page, 40, 60, 600, 20, QString::fromUtf8("№   Дата   Фамилия   Результат   Прибор   Оператор"));
+        benchfx::AddBand(page, btMasterData, 100, 18, 0, "rpJournal");
+        benchfx::AddMemo(page, 40, 100, 50, 18, "[ID]");
+        benchfx::AddMemo(page, 90, 100, 130, 18, "[DATETIME]");
+        benchfx::AddMemo(page, 220, 100, 180, 18, "[FAM]");
+        benchfx::AddMemo(page, 400, 100, 60, 18, "[IZM #N0.000]");
+        benchfx::AddMemo(page, 460, 100, 100, 18, "[PRIB]");
+        benchfx::AddMemo(page, 560, 100, 100, 18, "[Operator]");
+        benchfx::AddBand(page, btPageFooter, 200, 20, bfPrintOnFirstPage | bfPrintOnLastPage);
+        benchfx::AddMemo(page, 40, 200, 300, 20, QString::fromUtf8("Страница [PAGE#]"));
         report->OnGetValue = [this](const QString& name, QVariant& value) {
             if (name == QLatin1String("Operator"))
                 value = table.FieldByName("OPER")->Value();
         };
-    }
-
-    static void band(TrpPage* page, int type, int y, int h, quint16 flags = 48, const QString& source = {})
-    {
-        auto* b = new TrpBandView;
-        b->SetBandType(type);
-        b->SetBounds(0, y, 700, h);
-        b->Flags = flags;
-        b->FormatStr = source;
-        b->Name = QStringLiteral("Band%1").arg(page->Objects.size());
-        page->Objects.append(b);
-    }
-    static void memo(TrpPage* page, int x, int y, int w, int h, const QString& text)
-    {
-        auto* m = new TrpMemoView;
-        m->SetBounds(x, y, w, h);
-        m->Flags = mfWordWrap; // fixed height, as the journal's columns
-        m->Memo = QStringList{text};
-        m->Name = QStringLiteral("Memo%1").arg(page->Objects.size());
-        page->Objects.append(m);
     }
 };
 

@@ -4,6 +4,7 @@
 // file's size (pdf_mb), plain Qt's write (qt_ms) and size (qt_mb), and the ratios (goals: the write within
 // 1.5 times plain Qt's, the file within 1.2 times its size).
 #include "bench/support/BenchMain.h"
+#include "report_parts.h"
 #include "fixture.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/MemDataSet.h"
@@ -83,33 +84,16 @@ struct Journal {
         CurReport = report.get();
         report->Pages->Clear();
         TrpPage* page = report->Pages->Add();
-        band(page, btPageHeader, 40, 20, bfPrintOnFirstPage | bfPrintOnLastPage);
-        memo(page, 40, 40, 600, 20, QString::fromUtf8("№   Дата   Фамилия   Результат   Прибор   Оператор"));
-        band(page, btMasterData, 80, kRowHeight, 0, "rpJournal");
-        for (const Column& c : kColumns)
-            memo(page, c.x, 80, c.width, kRowHeight, QString::fromLatin1(c.text));
-    }
-
-    static void band(TrpPage* page, int type, int y, int h, quint16 flags = 48, const QString& source = {})
-    {
-        auto* b = new TrpBandView;
-        b->SetBandType(type);
-        b->SetBounds(0, y, 700, h);
-        b->Flags = flags;
-        b->FormatStr = source;
-        b->Name = QStringLiteral("Band%1").arg(page->Objects.size());
-        page->Objects.append(b);
-    }
-    static void memo(TrpPage* page, int x, int y, int w, int h, const QString& text)
-    {
-        auto* m = new TrpMemoView;
-        m->SetBounds(x, y, w, h);
-        m->Flags = mfWordWrap;
-        m->Memo = QStringList{text};
-        m->Font.SetName(QString::fromLatin1(kFont));
-        m->Font.SetSize(kFontSize);
-        m->Name = QStringLiteral("Memo%1").arg(page->Objects.size());
-        page->Objects.append(m);
+        benchfx::AddBand(page, btPageHeader, 40, 20, bfPrintOnFirstPage | bfPrintOnLastPage);
+        TrpMemoView* header = benchfx::AddMemo(page, 40, 40, 600, 20, QString::fromUtf8("№   Дата   Фамилия   Результат   Прибор   Оператор"));
+        header->Font.SetName(QString::fromLatin1(kFont));
+        header->Font.SetSize(kFontSize);
+        benchfx::AddBand(page, btMasterData, 80, kRowHeight, 0, "rpJournal");
+        for (const Column& c : kColumns) {
+            TrpMemoView* m = benchfx::AddMemo(page, c.x, 80, c.width, kRowHeight, QString::fromLatin1(c.text));
+            m->Font.SetName(QString::fromLatin1(kFont));
+            m->Font.SetSize(kFontSize);
+        }
     }
 };
 

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace gfx;
 
 namespace {
@@ -92,16 +94,58 @@ TEST(Text, TextOutIsAnchoredAtItsTop)
 
 // Texts laid out once and drawn again from their kept glyphs must look exactly as the painter draws them,
 // in every face, spacing and resolution, the second time as the first.
+namespace {
+
+// A face on a surface of some resolution, as a test's case names it.
+struct FaceCase {
+    const char* name;
+    int size;
+    TFontStyles style;
+    int extra;
+    int dpi;
+};
+
+// Two images of the case's resolution: the canvas draws on `mine` in the case's face, the painter `p` on
+// `theirs` in the same face as the toolkit gives it; font() is that face.
+struct TwoSurfaces {
+    QImage mine, theirs;
+    std::unique_ptr<TCanvas> canvas;
+    QFont font;
+    std::unique_ptr<QPainter> p;
+
+    TwoSurfaces(const FaceCase& c, int w, int h) : mine(blank(w, h)), theirs(blank(w, h))
+    {
+        for (QImage* img : {&mine, &theirs}) {
+            img->setDotsPerMeterX(qRound(c.dpi / 0.0254));
+            img->setDotsPerMeterY(qRound(c.dpi / 0.0254));
+        }
+        canvas = std::make_unique<TCanvas>(&mine);
+        canvas->Font().SetName(QString::fromLatin1(c.name));
+        canvas->Font().SetSize(c.size);
+        canvas->Font().SetStyle(c.style);
+        canvas->Font().SetColor(clBlack);
+        canvas->Brush().SetStyle(bsClear);
+        canvas->SetTextCharacterExtra(c.extra);
+        font = canvas->Font().ToQFont();
+        if (c.extra)
+            font.setLetterSpacing(QFont::AbsoluteSpacing, c.extra);
+        p = std::make_unique<QPainter>(&theirs);
+        p->setFont(font);
+        p->setPen(Qt::black);
+    }
+    // Both drawings finished.
+    void End()
+    {
+        p->end();
+        canvas->Release();
+    }
+};
+
+} // namespace
+
 TEST(Text, KeptGlyphsDrawExactlyWhatThePainterDraws)
 {
-    struct Case {
-        const char* name;
-        int size;
-        TFontStyles style;
-        int extra;
-        int dpi;
-    };
-    const Case cases[] = {{"Arial", 8, 0, 0, 96},          {"Arial", 12, fsBold, 0, 96},
+    const FaceCase cases[] = {{"Arial", 8, 0, 0, 96},          {"Arial", 12, fsBold, 0, 96},
                           {"Times New Roman", 10, fsItalic, 0, 96}, {"Courier New", 9, 0, 2, 96},
                           {"Arial", 8, 0, 0, 300},         {"Arial", 10, fsUnderline, 0, 96},
                           {"Tahoma", 8, 0, 0, 96},         {"MS Sans Serif", 8, fsBold, 0, 96}};
@@ -109,25 +153,12 @@ TEST(Text, KeptGlyphsDrawExactlyWhatThePainterDraws)
                              QStringLiteral("fi ffl AV To Wa, «№ 17» — ok…"), QStringLiteral("tab\there ١٢٣ עברית"),
                              QStringLiteral(" "), QStringLiteral("2005.01.10 03:00:00"), QStringLiteral("0,604"),
                              QStringLiteral("1249 11 1/2 -7 12:30 "), QStringLiteral("1")};
-    for (const Case& c : cases) {
-        QImage mine = blank(700, 300), theirs = blank(700, 300);
-        for (QImage* img : {&mine, &theirs}) {
-            img->setDotsPerMeterX(qRound(c.dpi / 0.0254));
-            img->setDotsPerMeterY(qRound(c.dpi / 0.0254));
-        }
-        TCanvas canvas(&mine);
-        canvas.Font().SetName(QString::fromLatin1(c.name));
-        canvas.Font().SetSize(c.size);
-        canvas.Font().SetStyle(c.style);
-        canvas.Font().SetColor(clBlack);
-        canvas.Brush().SetStyle(bsClear);
-        canvas.SetTextCharacterExtra(c.extra);
-        QFont font = canvas.Font().ToQFont();
-        if (c.extra)
-            font.setLetterSpacing(QFont::AbsoluteSpacing, c.extra);
-        QPainter p(&theirs);
-        p.setFont(font);
-        p.setPen(Qt::black);
+    for (const FaceCase& c : cases) {
+        TwoSurfaces two(c, 700, 300);
+        TCanvas& canvas = *two.canvas;
+        QPainter& p = *two.p;
+        const QFont& font = two.font;
+        const QImage& theirs = two.theirs;
         const int ascent = QFontMetrics(font, &theirs).ascent();
         int y = 3;
         for (const QString& text : texts)
@@ -136,13 +167,12 @@ TEST(Text, KeptGlyphsDrawExactlyWhatThePainterDraws)
                 p.drawText(QPoint(x, y + ascent), text);
                 y += 9;
             }
-        p.end();
         // Figures are set glyph after glyph: their widths must be the shaped ones too.
         const QFontMetrics fm(font, &theirs);
         for (const QString& text : texts)
             EXPECT_EQ(canvas.TextWidth(text), fm.horizontalAdvance(text)) << c.name << " '" << text.toStdString() << "'";
-        canvas.Release();
-        EXPECT_EQ(mine, theirs) << c.name << " " << c.size << " " << c.dpi;
+        two.End();
+        EXPECT_EQ(two.mine, two.theirs) << c.name << " " << c.size << " " << c.dpi;
     }
 }
 
@@ -151,40 +181,18 @@ TEST(Text, KeptGlyphsDrawExactlyWhatThePainterDraws)
 // alone, in every face and on screen and printer alike.
 TEST(Text, PlacedTextDrawsAsCharacterByCharacterAndItsBeginningsMeasureAsAlone)
 {
-    struct Case {
-        const char* name;
-        int size;
-        TFontStyles style;
-        int extra;
-        int dpi;
-    };
-    const Case cases[] = {{"Arial", 7, 0, 0, 96},       {"Arial", 7, fsBold, 0, 1200},   {"Arial", 10, 0, 0, 1200},
+    const FaceCase cases[] = {{"Arial", 7, 0, 0, 96},       {"Arial", 7, fsBold, 0, 1200},   {"Arial", 10, 0, 0, 1200},
                           {"Times New Roman", 10, fsItalic, 0, 300}, {"Courier New", 9, 0, 2, 96},
                           {"Tahoma", 8, 0, 0, 96},      {"Arial", 10, fsUnderline, 0, 96}};
     const QString texts[] = {QStringLiteral("ЩЕРБАШЕВСКИЙ Ж.Ж"), QStringLiteral("0.123 мг/л  12.05.2026 14:03"),
                              QStringLiteral("fi ffl AV To Wa, «№ 17» — ok…"), QStringLiteral("tab\there ١٢٣ עברית"),
                              QStringLiteral(" --------------------------------"), QStringLiteral("1")};
-    for (const Case& c : cases) {
+    for (const FaceCase& c : cases) {
         const int scale = c.dpi / 96;
-        QImage mine = blank(700 * scale, 120 * scale), theirs = blank(700 * scale, 120 * scale);
-        for (QImage* img : {&mine, &theirs}) {
-            img->setDotsPerMeterX(qRound(c.dpi / 0.0254));
-            img->setDotsPerMeterY(qRound(c.dpi / 0.0254));
-        }
-        TCanvas canvas(&mine);
-        canvas.Font().SetName(QString::fromLatin1(c.name));
-        canvas.Font().SetSize(c.size);
-        canvas.Font().SetStyle(c.style);
-        canvas.Font().SetColor(clBlack);
-        canvas.Brush().SetStyle(bsClear);
-        canvas.SetTextCharacterExtra(c.extra);
-        QFont font = canvas.Font().ToQFont();
-        if (c.extra)
-            font.setLetterSpacing(QFont::AbsoluteSpacing, c.extra);
-        QPainter p(&theirs);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        const QFontMetrics fm(font, &theirs);
+        TwoSurfaces two(c, 700 * scale, 120 * scale);
+        TCanvas& canvas = *two.canvas;
+        QPainter& p = *two.p;
+        const QFontMetrics fm(two.font, &two.theirs);
         int y = 3 * scale;
         for (const QString& text : texts) {
             const std::vector<int> widths = canvas.PrefixWidths(text);
@@ -204,9 +212,8 @@ TEST(Text, PlacedTextDrawsAsCharacterByCharacterAndItsBeginningsMeasureAsAlone)
             }
             y += 18 * scale;
         }
-        p.end();
-        canvas.Release();
-        EXPECT_EQ(mine, theirs) << c.name << " " << c.size << " " << c.dpi;
+        two.End();
+        EXPECT_EQ(two.mine, two.theirs) << c.name << " " << c.size << " " << c.dpi;
     }
 }
 

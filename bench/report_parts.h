@@ -1,0 +1,36 @@
+// The parts of a report made in code by the report benchmarks: bands and fixed-height text objects on a page.
+#pragma once
+
+#include "report/rpBandView.h"
+#include "report/rpMemoView.h"
+#include "report/rpPage.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace benchfx {
+
+inline void AddBand(TrpPage* page, int type, int y, int h, quint16 flags = 48, const QString& source = {})
+{
+    auto* b = new TrpBandView;
+    b->SetBandType(type);
+    b->SetBounds(0, y, 700, h);
+    b->Flags = flags;
+    b->FormatStr = source;
+    b->Name = QStringLiteral("Band%1").arg(page->Objects.size());
+    page->Objects.append(b);
+}
+
+// A text of fixed height, as the journal's columns are.
+inline TrpMemoView* AddMemo(TrpPage* page, int x, int y, int w, int h, const QString& text)
+{
+    auto* m = new TrpMemoView;
+    m->SetBounds(x, y, w, h);
+    m->Flags = mfWordWrap;
+    m->Memo = QStringList{text};
+    m->Name = QStringLiteral("Memo%1").arg(page->Objects.size());
+    page->Objects.append(m);
+    return m;
+}
+
+} // namespace benchfx
