@@ -80,6 +80,10 @@ void TrpEMFPages::Insert(int index, TrpPage* page)
 
 void TrpEMFPages::Add(TrpPage* page)
 {
+    // The page before is formed: its stream gives back what its growth kept in reserve (up to half of it;
+    // a footer appended later grows it again).
+    if (!pages_.empty())
+        pages_.back()->Stream->buffer().squeeze();
     Insert(Count(), page);
     if (CurReport && CurReport->OnBeginPage)
         CurReport->OnBeginPage(PageNo);

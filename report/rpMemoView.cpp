@@ -535,15 +535,21 @@ void TrpMemoView::ExpandVariables()
             Memo1.append(QString());
             continue;
         }
-        QString line = source;
-        int from = 0, open = 0, close = 0;
-        while (rpFindBracketed(line, from, open, close)) {
+        // Built piece by piece: a value is never searched for names again.
+        QString line;
+        int done = 0, open = 0, close = 0;
+        while (rpFindBracketed(source, done, open, close)) {
             QString text;
             if (CurReport)
-                CurReport->InternalOnGetValue(line.mid(open + 1, close - open - 1), text);
-            line.replace(open, close - open + 1, text);
-            from = open + int(text.size());
+                CurReport->InternalOnGetValue(source.mid(open + 1, close - open - 1), text);
+            line += QStringView(source).mid(done, open - done);
+            line += text;
+            done = close + 1;
         }
+        if (done == 0)
+            line = source;
+        else
+            line += QStringView(source).mid(done);
         Memo1.append(splitText(line));
     }
 }
