@@ -2,17 +2,16 @@
 // already filed, interlock events by their signed codes.
 #include "JournalFixture.h"
 #include "platform/controls/MessageBox.h"
+#include "common/FullDisk.h"
 #include "platform/rtl/IniFile.h"
-#include "platform/rtl/ScopeGuard.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <sys/mount.h>
-#include <unistd.h>
 
 using jtest::Journal;
 using jtest::Measurement;
@@ -273,30 +272,23 @@ TEST(Filing, AnActTakesTheMeasurementAsEachVariantFilesIt)
 
 // A journal on a file system that is full: the measurement that cannot be filed is logged whole with the
 // system's reason and told once; a setting that cannot be written is logged with the file's error. Nothing
-// fails silently. It needs a small file system of its own (a tmpfs), which only root may mount; elsewhere it
-// says why it does not run.
+// fails silently. The journal's table lies on a small file system of its own (a tmpfs), which only root may
+// mount; elsewhere the test says why it does not run.
 TEST(FullDisk, NothingThatCannotBeWrittenOnAFullFileSystemGoesUntold)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "mounting a small tmpfs needs root; the failed flush is checked by the data tests instead";
+    testutil::FullDisk disk;
+    if (disk.Kind() != testutil::FullDisk::SmallFileSystem)
+        GTEST_SKIP() << "no small file system of its own can be mounted here (it needs root); the failed flush at a "
+                        "table's close is checked by the data tests instead";
     Journal j(false);
     const QString database = j.dir.file("DATABASE");
-    if (::mount("tmpfs", QFile::encodeName(database).constData(), "tmpfs", 0, "size=256k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
-    // Detached at the end: the journal's files go when the fixture does.
-    const rtl::TScopeGuard unmount([&] { ::umount2(QFile::encodeName(database).constData(), MNT_DETACH); });
+    ASSERT_TRUE(QDir(database).removeRecursively());
+    ASSERT_TRUE(QFile::link(disk.path(), database));
     j.Init();
     const auto first = Measurement(2013, 1, 1, 0, 0, 0, 5, 0.1);
     j.ctrl->NewMeasure(&first, 1);
     ASSERT_TRUE(j.ctrl->LastMeasureFiled());
-    // The rest of the file system taken by another file.
-    {
-        QFile filler(j.dir.file("DATABASE/filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    disk.Fill();
     // A burst: the records go on filling the table's last page of the disk, then find no room.
     ctl::TScriptedMessageBoxPort boxes;
     int unfiled = 0;
