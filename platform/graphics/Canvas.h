@@ -185,6 +185,9 @@ private:
     bool drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx);
     // Widths of every beginning of a text of plain letters that neither kern nor join (at least one element).
     std::vector<int> letterSum(const QPaintDevice* device, const QString& text);
+    // The ink of the characters at the advances dx, from the origin on the baseline; invalid where a character's
+    // glyphs are not kept, empty (0 x 0) for blanks alone.
+    QRectF placedInk(const QPaintDevice* device, const QString& text, const std::vector<int>& dx);
     // faceGlyphs of one character, kept by the character.
     const QList<QGlyphRun>* letterGlyphs(const QPaintDevice* device, QChar letter);
     // The current face's figures set without shaping, when it allows that and `text` is only figures.
@@ -213,6 +216,7 @@ private:
         std::shared_ptr<const FigureGlyphs> figures;  // on advancesDevice_, taken at the first figure text
         QHash<char16_t, QList<QGlyphRun>> letters;    // a character's glyphs, as laid out alone
         QHash<char16_t, qreal> letterAdvances;        // a character's advance, unrounded
+        QHash<char16_t, QRectF> letterInk;            // a character's ink from its origin on the baseline
     };
     std::vector<FaceFont> faces_;  // the most recently made last
     std::size_t face_ = 0;         // the current font's

@@ -30,7 +30,7 @@ QFont TCanvas::currentQFont()
             QFont f = font_.ToQFont();
             if (charExtra_ != 0)
                 f.setLetterSpacing(QFont::AbsoluteSpacing, charExtra_);
-            faces_.push_back({face, f, {}, {}, std::nullopt, nullptr, {}, {}});
+            faces_.push_back({face, f, {}, {}, std::nullopt, nullptr, {}, {}, {}});
             face_ = faces_.size() - 1;
         }
         qfontGeneration_ = font_.Generation();
@@ -48,6 +48,7 @@ void TCanvas::forDevice(const QPaintDevice* device)
             f.glyphs.clear();
             f.letters.clear();
             f.letterAdvances.clear();
+            f.letterInk.clear();
             f.metrics.reset();
             f.figures.reset();
         }
@@ -134,6 +135,32 @@ const QList<QGlyphRun>* TCanvas::faceGlyphs(const QPaintDevice* device, const QS
     return &*face.glyphs.insert(text, std::move(runs));
 }
 
+QRectF TCanvas::placedInk(const QPaintDevice* device, const QString& text, const std::vector<int>& dx)
+{
+    QRectF ink;
+    int cx = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isSurrogate() || i >= qsizetype(dx.size()) || !letterGlyphs(device, text[i]))
+            return {};
+        FaceFont& face = faces_[face_];
+        auto it = face.letterInk.constFind(text[i].unicode());
+        if (it == face.letterInk.cend()) {
+            QRectF letter;
+            for (const QGlyphRun& run : face.letters.value(text[i].unicode())) {
+                const QList<quint32> glyphs = run.glyphIndexes();
+                const QList<QPointF> at = run.positions();
+                for (qsizetype k = 0; k < glyphs.size() && k < at.size(); ++k)
+                    letter |= run.rawFont().boundingRect(glyphs[k]).translated(at[k]);
+            }
+            it = face.letterInk.insert(text[i].unicode(), letter);
+        }
+        if (!it->isEmpty())
+            ink |= it->translated(cx, 0);
+        cx += dx[size_t(i)];
+    }
+    return ink.isNull() ? QRectF(0, 0, 0, 0) : ink;
+}
+
 const QList<QGlyphRun>* TCanvas::letterGlyphs(const QPaintDevice* device, QChar letter)
 {
     forDevice(device);
@@ -206,7 +233,14 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
     // A text well inside its clip (the usual cell) draws the same without it; a glyph may reach a pixel or two
     // past its advance, hence the margin.
     const QRect box(x + ox, y + oy, width, height);
-    const bool clipped = clip && (turned || !clip->adjusted(2, 1, -2, 0).contains(box));
+    bool clipped = clip && (turned || !clip->adjusted(2, 1, -2, 0).contains(box));
+    // A printed line's box reaches past a tight cell more often than its ink does: the ink decides, and a PDF
+    // is spared a clipping path and two saved states for every cell.
+    if (clipped && !turned && !opaqueBox && dx) {
+        const QRectF ink = placedInk(p->device(), text, *dx);
+        if (ink.isValid() && QRectF(*clip).adjusted(1, 1, -1, -1).contains(ink.translated(x + ox, y + oy + ascent)))
+            clipped = false;
+    }
     if (clipped || turned)
         p->save();
     if (clipped)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
 
 using namespace gfx;
 
@@ -189,7 +190,7 @@ TEST(Text, PlacedTextDrawsAsCharacterByCharacterAndItsBeginningsMeasureAsAlone)
                              QStringLiteral(" --------------------------------"), QStringLiteral("1")};
     for (const FaceCase& c : cases) {
         const int scale = c.dpi / 96;
-        TwoSurfaces two(c, 700 * scale, 120 * scale);
+        TwoSurfaces two(c, 700 * scale, 340 * scale);
         TCanvas& canvas = *two.canvas;
         QPainter& p = *two.p;
         const QFontMetrics fm(two.font, &two.theirs);
@@ -204,13 +205,27 @@ TEST(Text, PlacedTextDrawsAsCharacterByCharacterAndItsBeginningsMeasureAsAlone)
             std::vector<int> dx;
             for (qsizetype i = 0; i < text.size(); ++i)
                 dx.push_back(fm.horizontalAdvance(text[i]) + int(i % 3) * scale);
-            canvas.ExtTextOut(5 * scale, y, 0, nullptr, text, &dx);
-            int x = 5 * scale;
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                p.drawText(QPoint(x, y + fm.ascent()), text.mid(i, 1));
-                x += dx[size_t(i)];
+            // Unclipped; in a cell just as high as the line (the ink inside, the line's box not quite); in one
+            // that cuts the ink.
+            const int width = std::accumulate(dx.begin(), dx.end(), 0);
+            const QRect cells[] = {QRect(), QRect(4 * scale, y + 18 * scale + 1, width + 2 * scale, fm.height() - 1),
+                                   QRect(4 * scale, y + 36 * scale + fm.ascent() / 2, width / 2, fm.height())};
+            for (int k = 0; k < 3; ++k) {
+                const int top = y + 18 * scale * k;
+                const QRect& cell = cells[k];
+                const TRect r(cell.left(), cell.top(), cell.right() + 1, cell.bottom() + 1);
+                canvas.ExtTextOut(5 * scale, top, k ? ETO_CLIPPED : 0, k ? &r : nullptr, text, &dx);
+                p.save();
+                if (k)
+                    p.setClipRect(cell);
+                int x = 5 * scale;
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    p.drawText(QPoint(x, top + fm.ascent()), text.mid(i, 1));
+                    x += dx[size_t(i)];
+                }
+                p.restore();
             }
-            y += 18 * scale;
+            y += 3 * 18 * scale;
         }
         two.End();
         EXPECT_EQ(two.mine, two.theirs) << c.name << " " << c.size << " " << c.dpi;
