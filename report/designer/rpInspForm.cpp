@@ -48,6 +48,9 @@ QFont rowFont()
 TrpInspForm::TrpInspForm(QWidget* owner) : QWidget(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("rpInspForm"));
+    // Shown beside the designer, it leaves the keys with the designer: a window manager that met it after
+    // the designer's activation would otherwise give it the focus.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(rpLoadStr(53050));
     setFont(rowFont());
     ItemHeight = 5 + std::abs(gfx::TFont().Height());

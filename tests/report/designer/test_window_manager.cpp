@@ -28,7 +28,10 @@ protected:
         form->move(100, 100);
         form->show();
         Show();
-        ASSERT_TRUE(testutil::PumpUntil([this] { return form->isActiveWindow(); }, 30000));
+        // The inspector shown after the designer must not take the keys from it.
+        const bool active = testutil::PumpUntil([this] { return form->isActiveWindow(); }, 30000);
+        const QWidget* other = QApplication::activeWindow();
+        ASSERT_TRUE(active) << "the active window is " << (other ? other->windowTitle().toStdString() : "none");
     }
     void TearDown() override
     {
