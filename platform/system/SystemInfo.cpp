@@ -48,6 +48,10 @@ bool OpenWithProgram(const QString& path, std::function<void(int exitCode)> fail
     opener->setStandardErrorFile(QProcess::nullDevice());
     QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
         opener->deleteLater();
+        // An opener still running when the application ends is stopped with it: nothing failed that the
+        // user could be told, and no window may be made any more.
+        if (QCoreApplication::closingDown())
+            return;
         if ((code != 0 || status != QProcess::NormalExit) && failed)
             failed(status == QProcess::NormalExit ? code : -1);
     });
