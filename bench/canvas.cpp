@@ -13,7 +13,7 @@ using namespace gfx;
 
 namespace {
 
-void GridCells(benchmark::State& state)
+void BM_EngineGridCells(benchmark::State& state)
 {
     TBitmap surface(800, 600);
     TCanvas& c = surface.Canvas();
@@ -32,9 +32,9 @@ void GridCells(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(GridCells)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineGridCells)->MeasureProcessCPUTime();
 
-void WordBreakLayout(benchmark::State& state)
+void BM_EngineWordBreakLayout(benchmark::State& state)
 {
     TBitmap scratch(8, 8);
     TCanvas& c = scratch.Canvas();
@@ -47,11 +47,11 @@ void WordBreakLayout(benchmark::State& state)
         benchmark::DoNotOptimize(c.DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX));
     }
 }
-BENCHMARK(WordBreakLayout)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineWordBreakLayout)->MeasureProcessCPUTime();
 
 // A long memo drawn into one grid cell, as the grid draws it: wrapped with an end ellipsis (arg 1), or on one
 // line cut with "..." (arg 0). Only a few lines fit whatever the text's length.
-void LongTextInCell(benchmark::State& state)
+void BM_EngineLongTextInCell(benchmark::State& state)
 {
     TBitmap surface(400, 200);
     TCanvas& c = surface.Canvas();
@@ -70,9 +70,9 @@ void LongTextInCell(benchmark::State& state)
             benchmark::DoNotOptimize(MakeEllipsisText(text, c, r.Width()));
     }
 }
-BENCHMARK(LongTextInCell)->ArgsProduct({{0, 1}, {200, 20000}})->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineLongTextInCell)->ArgsProduct({{0, 1}, {200, 20000}})->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-void JpegRoundTrip(benchmark::State& state)
+void BM_EngineJpegRoundTrip(benchmark::State& state)
 {
     QImage frame(640, 480, QImage::Format_RGB32);
     for (int y = 0; y < frame.height(); ++y)
@@ -89,7 +89,7 @@ void JpegRoundTrip(benchmark::State& state)
         benchmark::DoNotOptimize(back.Width());
     }
 }
-BENCHMARK(JpegRoundTrip)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineJpegRoundTrip)->Arg(30)->Arg(90)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace
 

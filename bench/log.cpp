@@ -5,7 +5,7 @@
 
 #include <QTemporaryDir>
 
-static void BM_LogLines(benchmark::State& state)
+static void BM_EngineLogLines(benchmark::State& state)
 {
     static QTemporaryDir dir;
     static TDebug& log = []() -> TDebug& {
@@ -18,6 +18,6 @@ static void BM_LogLines(benchmark::State& state)
         log.Print("GETEEPROM_Thread: record %d of %d, value %s mg/l", ++i, 5460, "0.123");
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LogLines)->Threads(1)->Threads(4)->Threads(16)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineLogLines)->Threads(1)->Threads(4)->Threads(16)->UseRealTime()->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();
