@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <string_view>
 #include <system_error>
@@ -93,25 +92,14 @@ void Table::startCache()
 
 namespace {
 
-// Asks for large pages over a large buffer about to be filled: this machine's page faults cost more than
-// the copy into it.
-void adviseHuge(void* data, std::size_t bytes)
-{
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + (2u << 20) - 1) & ~std::uintptr_t((2u << 20) - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~std::uintptr_t((2u << 20) - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
-// A buffer of n entries with room for the records filed next, the pages of the n asked for large. The room
-// keeps small pages: a filing that first touches a large page waits while two megabytes are cleared.
+// A buffer of n entries with room for the records filed next. Its pages stay small: a fault on a large page
+// asked for may first have the system compact memory, tens of milliseconds now and then, where small pages
+// cost a microsecond or two each.
 template <class V>
 V indexBuffer(std::size_t n)
 {
-    using T = typename V::value_type;
     V v;
     v.reserve(ColumnIndex::roomFor(n));
-    adviseHuge(v.data(), n * sizeof(T));
     v.resize(n);
     return v;
 }
