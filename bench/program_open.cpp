@@ -21,9 +21,11 @@
 #include "grid/DBGridEx.h"
 #include "journal/Default_MP_Filter.h"
 #include "platform/controls/DialogPort.h"
+#include "platform/controls/Synchronize.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DbfTable.h"
+#include "platform/data/Field.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
 
@@ -42,6 +44,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -123,11 +126,10 @@ struct Program {
         main->OpenJournal(*ini);
         initMs = init.WallMs();
         initCpuMs = init.CpuMs();
-        // The instruments' manager and its burst watchdog, as start-up makes them. Its thread is not started:
-        // it would only look at the empty stack; a benchmark delivers on the main thread as that thread's
-        // call there does.
+        // The instruments' manager and its burst watchdog, as start-up makes and starts them.
         main->Manager = std::make_unique<TManager>(true, main->WorkDir, main->DBInfoPribors.get());
         main->Manager->CreateControlMeasure(main->Interface.get());
+        main->Manager->Resume();
         // Shown, and the main loop run until the grid has painted its rows.
         benchfx::PaintCounter paints(main->DBGrid->viewport());
         main->show();
@@ -153,10 +155,10 @@ void report(benchmark::State& state, const Program& p)
 }
 
 // The first measurement after the start, delivered as the instruments' manager delivers it: a driver has
-// pushed it onto the manager's stack; timed, what the manager's thread has the main thread do: the record
-// taken off the stack, the burst watchdog kicked (the burst begun in the journal), the record filed (the
-// duplicate search, the insert, the view of the newest records) and whether it was filed asked. The grid's
-// repaint that follows is the main loop's.
+// pushed it onto the manager's stack and the manager's thread has taken it off and handed its delivery to the
+// main thread. Timed, what the main thread then does: the burst watchdog kicked (the burst begun in the
+// journal), the record filed (the duplicate search, the insert, the view of the newest records) and whether it
+// was filed asked. The grid's repaint that follows is the main loop's.
 void BM_ProgramFirstFiling(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -172,15 +174,20 @@ void BM_ProgramFirstFiling(benchmark::State& state)
         m.Probe.RecordType = 1;
         m.ModelCode = 10;
         m.DeviceType = 3;
-        TManager& manager = *p->main->Manager;
-        if (!PushMeasurement(manager.StackHooks(), &m))
+        if (!PushMeasurement(p->main->Manager->StackHooks(), &m)) {
             state.SkipWithError("stack full");
+            break;
+        }
+        // The manager's thread looks at its stack every tenth of a second.
+        for (int i = 0; i < 1000 && ctl::PendingSynchronizeCalls() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         state.ResumeTiming();
-        if (manager.PopMeasurement(&m))
-            manager.DeliverMeasurement();
+        const int delivered = ctl::ProcessSynchronizeQueue();
         state.PauseTiming();
-        if (!p->main->Interface->LastRecordFiled() || StackCount(manager.StackHooks()) != 0)
+        if (delivered != 1 || !p->main->Interface->LastRecordFiled() || p->main->ADOQuery->FieldByName(QStringLiteral("DATA_IZM"))->AsString() != QStringLiteral("2030.01.01 00:00:00")) {
             state.SkipWithError("not filed");
+            break;
+        }
         state.counters["records"] = p->main->ADOQuery->RecordCount();
         p.reset();
         state.ResumeTiming();
