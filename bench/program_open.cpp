@@ -8,7 +8,8 @@
 // Disk-cold: the page cache dropped before the open (as root; disk_cold 0 says it could not be), beside a
 // sequential read of the same file, cold too, with read_ms and ratio (goal: at most 1.5 times that read).
 // And, after the start, the first measurement filed as the instruments' manager delivers it, and the first
-// surname filter as the operator makes it in the filter window, to the grid repainted.
+// surname filter as the operator makes it in the filter window, to the grid repainted. Last, the start over
+// the journal once a download has filed older measurements after the newest (its dates out of file order).
 // Every figure's processor time counts all the program's threads.
 #include "Devices/Manager.h"
 #include "app/Interface.h"
@@ -320,6 +321,47 @@ void BM_ProgramFirstSurnameFilter(benchmark::State& state)
     p.reset();
 }
 BENCHMARK(BM_ProgramFirstSurnameFilter)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+
+// The page cache warm, over the journal after a download of an instrument's memory: a thousand measurements
+// filed after the newest ones but dated years before them, so the journal's dates are no longer in file
+// order. Last: it changes the installation's journal.
+void BM_ProgramOpenDatesOutOfOrder(benchmark::State& state)
+{
+    Installation& inst = installation();
+    {
+        TADOConnection conn;
+        conn.SetConnectionString("FILE NAME=" + inst.work + "/connect.udl");
+        auto table = conn.openTable(QStringLiteral("Base"));
+        const quint32 first = table->recordCount();
+        for (int i = 0; i < 1000; ++i) {
+            std::vector<QVariant> v(table->columns().size());
+            const QString date = benchfx::DateOf(i * 97 % benchfx::Records(), benchfx::Records());
+            v[0] = int(first) + i + 1;
+            v[1] = 2;
+            v[2] = 107;
+            v[3] = date;
+            v[4] = i;
+            v[5] = 0.1;
+            v[6] = QStringLiteral("0");
+            v[11] = QString::fromUtf8(benchfx::kSurnames[i % 20]);
+            v[22] = 1;
+            v[23] = date;
+            table->append(v);
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        readWhole(inst.table());
+        auto p = std::make_unique<Program>(inst);
+        state.ResumeTiming();
+        p->Start();
+        state.PauseTiming();
+        report(state, *p);
+        p.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProgramOpenDatesOutOfOrder)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace
 

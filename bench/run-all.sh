@@ -64,6 +64,8 @@ GOALS = [
     ("program_open", r"BM_ProgramOpenDiskCold", "disk-cold at 1,000,000: median within 1.5 times the median cold read of "
      "the file (read_ms), <= 300 ms processor",
      {M: [at_least("disk_cold", 1), ratio_at_most("wall", "read_ms", 1.5), at_most("cpu", 300)]}),
+    ("program_open", r"BM_ProgramOpenDatesOutOfOrder", "<= 300 ms wall and processor at 1,000,000 held to two "
+     "processors", {M: [at_most("wall", 300), at_most("cpu", 300)]}),
     ("program_open", r"BM_ProgramFirstFiling", "<= 0.5 ms at 1,000,000", {M: [at_most("wall", 0.5)]}),
     ("program_open", r"BM_ProgramFirstSurnameFilter", "<= 50 ms wall, <= 100 ms processor at 1,000,000; "
      "second_ms (the next filter) <= 50 ms", {M: [at_most("wall", 50), at_most("cpu", 100), at_most("second_ms", 50)]}),

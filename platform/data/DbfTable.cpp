@@ -106,7 +106,7 @@ V indexBuffer(std::size_t n)
 
 } // namespace
 
-bool Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::vector<std::unique_ptr<ColumnIndex>>* made) const
+void Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::vector<std::unique_ptr<ColumnIndex>>* made) const
 {
     // Each range files its live records of each column straight into the index's buffers, from the place
     // of its first record on; the ranges' deleted records leave gaps, closed once all have ended. The
@@ -130,7 +130,8 @@ bool Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::v
         records[i] = indexBuffer<IndexRecords>(count_);
         prefixes[i] = indexBuffer<IndexPrefixes>(count_);
     }
-    std::atomic<bool> outOfOrder{false};
+    std::vector<std::atomic<bool>> outOfOrder(nc);  // a column whose keys were met out of file order
+    std::atomic<std::size_t> unordered{0};
     const RecordLayout l = layout();
     runParallel(ranges.size(), [&](std::size_t k) {
         const auto [from, to] = ranges[k];
@@ -156,10 +157,12 @@ bool Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::v
                     p.words[(r >> 6) - base] |= quint64(1) << (r & 63);
                 return;
             }
-            if (nc == 0 || outOfOrder.load(std::memory_order_relaxed))
+            if (unordered.load(std::memory_order_relaxed) == nc)
                 return;
             const std::size_t at = std::size_t(from) + p.live;
             for (std::size_t i = 0; i < nc; ++i) {
+                if (outOfOrder[i].load(std::memory_order_relaxed))
+                    continue;
                 const char* field = bytes + cols[i]->offset;
                 Run& run = p.runs[i];
                 const quint64 prefix = orders[i].prefix(field);
@@ -167,8 +170,9 @@ bool Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::v
                     std::memcpy(run.first.data(), field, run.first.size());
                     run.firstPrefix = prefix;
                 } else if (prefix < run.lastPrefix || (prefix == run.lastPrefix && orders[i].compareTies(field, run.last.data()) < 0)) {
-                    outOfOrder = true;  // sorting is left to a single scan
-                    return;
+                    if (!outOfOrder[i].exchange(true))
+                        ++unordered;  // this column's index is made otherwise
+                    continue;
                 }
                 std::memcpy(run.last.data(), field, run.last.size());
                 run.lastPrefix = prefix;
@@ -188,24 +192,27 @@ bool Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::v
         deleted_ = std::move(deleted);
         deletedKnown_ = true;
     }
-    if (nc == 0 || outOfOrder)
-        return false;
+    if (nc == 0)
+        return;
     // In order within each range: in order as a whole when each range begins where the one before ended.
+    made->clear();
     for (std::size_t i = 0; i < nc; ++i) {
         const FieldOrder order(header_.columns[std::size_t(columns[i])], codePage_);
         const Run* before = nullptr;
+        bool inOrder = !outOfOrder[i].load();
         for (const Part& p : parts) {
-            if (p.live == 0)
+            if (!inOrder || p.live == 0)
                 continue;
             const Run& run = p.runs[i];
             if (before && (run.firstPrefix < before->lastPrefix ||
                            (run.firstPrefix == before->lastPrefix && order.compareTies(run.first.data(), before->last.data()) < 0)))
-                return false;
+                inOrder = false;
             before = &run;
         }
-    }
-    made->clear();
-    for (std::size_t i = 0; i < nc; ++i) {
+        if (!inOrder) {
+            made->push_back(nullptr);
+            continue;
+        }
         std::size_t n = 0;
         for (std::size_t k = 0; k < ranges.size(); ++k) {
             const std::size_t from = ranges[k].first, live = parts[k].live;
@@ -221,7 +228,6 @@ bool Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::v
         index->adopt(std::move(records[i]), std::move(prefixes[i]));
         made->push_back(std::move(index));
     }
-    return true;
 }
 
 std::shared_ptr<Table> Table::open(const QString& requested)
@@ -614,11 +620,22 @@ const ColumnIndex& Table::indexUnlocked(int column) const
     // order (a journal's dates and identifiers); else one scan sorts them.
     if (count_ >= scans_.aside) {
         std::vector<std::unique_ptr<ColumnIndex>> made;
-        if (scanOnEveryProcessorUnlocked(wanted, &made)) {
-            for (std::size_t i = 0; i < wanted.size(); ++i)
+        scanOnEveryProcessorUnlocked(wanted, &made);
+        // A column whose keys are out of file order (records filed with older dates, as a download of an
+        // instrument's memory files them) is made now that the read has gathered the deletion marks: a text
+        // column's index on every processor from its prefixes, another's by one scan.
+        std::vector<int> rest;
+        for (std::size_t i = 0; i < wanted.size(); ++i) {
+            if (made[i])
                 indexes_[wanted[i]] = std::move(made[i]);
-            return *indexes_.at(column);
+            else if (canBuildTextIndex(header_.columns.at(static_cast<std::size_t>(wanted[i])), codePage_))
+                indexUnlocked(wanted[i]);
+            else
+                rest.push_back(wanted[i]);
         }
+        if (rest.empty())
+            return *indexes_.at(column);
+        wanted = std::move(rest);
     }
     std::map<int, std::unique_ptr<ColumnIndex>> built;
     for (int c : wanted)

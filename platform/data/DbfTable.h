@@ -141,9 +141,9 @@ private:
     void load();
     void startCache();
     // Reads the file on every processor at once for what a first whole scan learns (the deletion marks),
-    // and makes the indexes of the columns given in the same read: true, with them in made,
-    // when each column's keys come in file order; false (nothing made) when not.
-    bool scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::vector<std::unique_ptr<ColumnIndex>>* made) const;
+    // and makes in the same read the index of each column given whose keys come in file order: made gets
+    // one entry a column, null for a column whose keys do not.
+    void scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::vector<std::unique_ptr<ColumnIndex>>* made) const;
     void checkRecord(quint32 record) const;
     void encodeInto(char* record, int column, const QVariant& value, std::vector<std::pair<int, QByteArray>>& memos) const;
     // Files the record in every index under the key its bytes have now.

@@ -269,6 +269,10 @@ class Ties {
 public:
     Ties(const std::vector<Part>& parts, const ByteCollation& collation) : collation_(collation)
     {
+        std::size_t n = 0;
+        for (const Part& p : parts)
+            n += p.longs.size();
+        longs_.reserve(n);
         for (const Part& p : parts)
             for (const LongKey& k : p.longs)
                 longs_.push_back({k.record, k.length, p.tails.data() + k.offset});
@@ -279,10 +283,15 @@ public:
     void settle(quint32* records, std::size_t n, Stopper& stopper) const
     {
         std::vector<Tail> tails;
+        tails.reserve(n);
         std::size_t whole = 0;
+        // The records come in file order, as the long keys do: one walk finds them all (a column of long
+        // keys, dates, has every record among them).
+        const bool ascending = std::is_sorted(records, records + n);
+        auto it = longs_.begin();
         for (std::size_t i = 0; i < n; ++i) {
-            const auto it = find(records[i]);
-            if (it == longs_.end())
+            it = seek(records[i], ascending ? it : longs_.begin());
+            if (it == longs_.end() || it->record != records[i])
                 records[whole++] = records[i];
             else
                 tails.push_back(*it);
@@ -309,6 +318,15 @@ private:
         quint32 length;
         const char* bytes;
     };
+    // The first long key at or after from whose record is not below the record given: a few steps, else a
+    // search of the rest.
+    std::vector<Tail>::const_iterator seek(quint32 record, std::vector<Tail>::const_iterator from) const
+    {
+        for (int step = 0; step < 8; ++step, ++from)
+            if (from == longs_.end() || from->record >= record)
+                return from;
+        return std::lower_bound(from, longs_.end(), record, [](const Tail& t, quint32 r) { return t.record < r; });
+    }
     std::vector<Tail>::const_iterator find(quint32 record) const
     {
         const auto it = std::lower_bound(longs_.begin(), longs_.end(), record, [](const Tail& t, quint32 r) { return t.record < r; });

@@ -1004,7 +1004,13 @@ TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
     conn.ReleaseFiles();
     table = conn.openTable("Base");
     table->tuneScans({0, 100, {}});
-    open("SELECT * FROM Base ORDER BY DATA_IZM");  // the first whole scan
+    // The first whole scan over dates out of file order, the identifiers made alongside as a journal has
+    // them: made on every processor all the same.
+    table->indexAlongside(table->columnIndex("ID"));
+    for (const char* first : {"SELECT * FROM Base ORDER BY DATA_IZM", "SELECT * FROM Base ORDER BY ID"}) {
+        SCOPED_TRACE(first);
+        EXPECT_EQ(ids(open(QString::fromUtf8(first))), byTestingEveryRecord(QString::fromUtf8(first)));
+    }
 
     const QString konst = QString::fromUtf8("SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM");
     EXPECT_EQ(ids(open(konst)), byTestingEveryRecord(konst));
