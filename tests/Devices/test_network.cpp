@@ -502,9 +502,10 @@ TEST(Network, EveryResultAnInstrumentGaveIsFiledOrLoggedAsLost)
 
 TEST(Network, AnAnswerThatComesAfterItsTimeOutIsLoggedWithTheResultItCarried)
 {
-    // 3's first answer comes three seconds late: long after its 100 ms time-out, long before the next poll.
+    // 3's first answer comes three seconds late: after its one-second time-out, long before the next poll.
+    // The time-out leaves the answers in time room on a loaded machine.
     Sim sim(228, {"--net", "--at", "3", "--result", "3=250", "--result", "3=300", "--fault", "late@3*1"}, false);
-    NetRig rig(228, U("Timeouts_OutTimeout=100\r\nTimeouts_InTimeout=100\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
+    NetRig rig(228, U("Timeouts_OutTimeout=1000\r\nTimeouts_InTimeout=1000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
                       "PollPeriod=6000\r\nCheckPeriod=600000\r\nnetnums=3\r\n"));
     rig.Load();
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 1; }, 60000)) << rig.log.Text().toStdString();
