@@ -476,7 +476,7 @@ void TrpRunBand::DrawPageBreak()
             PrintView(v, true);
             const int lines = memo->DrawnLines;
             if (memo->Memo1.isEmpty()) {
-                usedOnLastPage = std::max(usedOnLastPage, v->y + lines * memo->LineHeight + 2 * memo->GapY);
+                usedOnLastPage = std::max(usedOnLastPage, v->y + lines * memo->LineHeight + 2 * memo->DesignGapY());
                 continue; // its last part
             }
             if (lines == 0 && atTop) {
@@ -489,7 +489,7 @@ void TrpRunBand::DrawPageBreak()
             }
             usedOnLastPage = std::max(usedOnLastPage, room);
             memo->DrawMode = drPart;
-            v->dy = memo->RemainHeight() + 2 * memo->GapY;
+            v->dy = memo->RemainHeight() + 2 * memo->DesignGapY();
             v->y = room;
             still.push_back(v);
         }

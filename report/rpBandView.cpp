@@ -29,75 +29,88 @@ bool TrpBandView::IsCross() const
     return t >= btCrossHeader && t <= btCrossFooter;
 }
 
+TrpViewBox TrpBandView::PageBox(int pageWidth, int pageHeight) const
+{
+    TrpViewBox box = Box();
+    box.FrameWidth = 1;
+    if (IsCross()) {
+        box.y = 0;
+        box.dy = pageHeight;
+    } else {
+        box.x = 0;
+        box.dx = pageWidth;
+    }
+    return box;
+}
+
+void TrpBandView::FitToPage(int pageWidth, int pageHeight)
+{
+    const TrpViewBox box = PageBox(pageWidth, pageHeight);
+    x = box.x;
+    y = box.y;
+    dx = box.dx;
+    dy = box.dy;
+    FrameWidth = box.FrameWidth;
+}
+
 void TrpBandView::Draw(gfx::TCanvas* canvas)
 {
-    BeginDraw(canvas);
-    FrameWidth = 1;
-    if (IsCross()) {
-        y = 0;
-        dy = CurPage ? CurPage->PrnInfo.Pgh : dy;
-    } else {
-        x = 0;
-        dx = CurPage ? CurPage->PrnInfo.Pgw : dx;
-    }
-    CalcGaps();
+    const TrpDrawState st = CalcGaps(canvas, PageBox(CurPage ? CurPage->PrnInfo.Pgw : dx, CurPage ? CurPage->PrnInfo.Pgh : dy));
     if (!DisableDrawing) {
         gfx::TCanvas& c = *canvas;
         c.Brush().SetBitmap(rpBandBrushBitmap());
-        c.FillRect(DRect);
+        c.FillRect(st.DRect);
         c.Brush().SetBitmap(QImage());
         c.Font().Assign(gfx::TFont(QStringLiteral("Arial"), 8, 0, gfx::clBlack));
         c.Pen().SetWidth(1);
         c.Pen().SetColor(gfx::clBtnFace);
         c.Pen().SetStyle(gfx::psSolid);
         c.Brush().SetStyle(gfx::bsClear);
-        c.Rectangle(x, y, x + dx + 1, y + dy + 1);
+        c.Rectangle(st.x, st.y, st.x + st.dx + 1, st.y + st.dy + 1);
         const QString name = rpBandName(GetBandType());
         c.Brush().SetStyle(gfx::bsSolid);
         c.Brush().SetColor(gfx::clBtnFace);
         if (ShowBandTitles) {
             if (!IsCross()) {
-                c.FillRect(gfx::Rect(x, y - 18, x + 100, y));
+                c.FillRect(gfx::Rect(st.x, st.y - 18, st.x + 100, st.y));
                 c.Pen().SetColor(gfx::clBtnShadow);
-                c.MoveTo(x + 98, y - 18);
-                c.LineTo(x + 98, y);
+                c.MoveTo(st.x + 98, st.y - 18);
+                c.LineTo(st.x + 98, st.y);
                 c.Pen().SetColor(gfx::clBlack);
-                c.MoveTo(x + 99, y - 18);
-                c.LineTo(x + 99, y);
-                c.TextOut(x + 4, y - 17, name);
+                c.MoveTo(st.x + 99, st.y - 18);
+                c.LineTo(st.x + 99, st.y);
+                c.TextOut(st.x + 4, st.y - 17, name);
             } else {
-                c.FillRect(gfx::Rect(x - 18, y, x, y + 100));
+                c.FillRect(gfx::Rect(st.x - 18, st.y, st.x, st.y + 100));
                 c.Pen().SetColor(gfx::clBtnShadow);
-                c.MoveTo(x - 18, y + 98);
-                c.LineTo(x, y + 98);
+                c.MoveTo(st.x - 18, st.y + 98);
+                c.LineTo(st.x, st.y + 98);
                 c.Pen().SetColor(gfx::clBlack);
-                c.MoveTo(x - 18, y + 99);
-                c.LineTo(x, y + 99);
+                c.MoveTo(st.x - 18, st.y + 99);
+                c.LineTo(st.x, st.y + 99);
                 c.Pen().SetColor(gfx::clBtnHighlight);
-                c.MoveTo(x - 18, y + 100);
-                c.LineTo(x - 18, y);
+                c.MoveTo(st.x - 18, st.y + 100);
+                c.LineTo(st.x - 18, st.y);
                 c.Font().SetOrientation(900);
-                c.TextOut(x - 15, y + 94, name);
+                c.TextOut(st.x - 15, st.y + 94, name);
             }
         } else {
             c.Brush().SetStyle(gfx::bsClear);
             if (!IsCross()) {
-                c.TextOut(x + 4, y + 2, name);
+                c.TextOut(st.x + 4, st.y + 2, name);
             } else {
                 c.Font().SetOrientation(900);
-                c.TextOut(x + 2, y + 94, name);
+                c.TextOut(st.x + 2, st.y + 94, name);
             }
         }
     }
-    RestoreCoord();
 }
 
 QRegion TrpBandView::GetClipRgn(TrpRgnType rgnType)
 {
     if (!ShowBandTitles)
         return TrpView::GetClipRgn(rgnType);
-    const int e = rgnType == rtExtended ? 10 : 0;
-    QRegion band(gfx::Rect(x - e, y - e, x + dx + 1 + e, y + dy + 1 + e).toQRect());
+    const QRegion band = ClipRgnOf(x, y, x + dx + 1, y + dy + 1, rgnType);
     const gfx::TRect tab = IsCross() ? gfx::Rect(x - 18, y, x, y + 100) : gfx::Rect(x, y - 18, x + 100, y);
     return band.united(QRegion(tab.toQRect()));
 }

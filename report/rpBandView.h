@@ -13,8 +13,13 @@ public:
     int GetBandType() const { return FrameTyp & 0xFF; }
     void SetBandType(int t) { FrameTyp = quint16(t & 127); }
     bool IsCross() const;
+    // Spans the design page (CurPage) across, or a cross band down; frame width 1.
     void Draw(gfx::TCanvas* canvas) override;
+    void FitToPage(int pageWidth, int pageHeight) override;
     QRegion GetClipRgn(TrpRgnType rgnType) override;
+
+private:
+    TrpViewBox PageBox(int pageWidth, int pageHeight) const;
 };
 
 // The 8 x 8 checkerboard of band views (white and silver pixels alternating).

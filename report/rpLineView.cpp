@@ -7,37 +7,37 @@ TrpLineView::TrpLineView()
     FrameTyp = frLeft;
 }
 
+TrpViewBox TrpLineView::LineBox() const
+{
+    TrpViewBox box = Box();
+    if (dx <= dy) {
+        box.dx = 0;
+        box.FrameTyp = frLeft;
+    } else {
+        box.dy = 0;
+        box.FrameTyp = frTop;
+    }
+    return box;
+}
+
 void TrpLineView::Draw(gfx::TCanvas* canvas)
 {
-    BeginDraw(canvas);
-    if (dx <= dy) {
-        dx = 0;
-        FrameTyp = frLeft;
-    } else {
-        dy = 0;
-        FrameTyp = frTop;
-    }
-    CalcGaps();
-    ShowFrame();
-    RestoreCoord();
+    ShowFrame(CalcGaps(canvas, LineBox()));
+}
+
+void TrpLineView::FitToPage(int, int)
+{
+    const TrpViewBox box = LineBox();
+    dx = box.dx;
+    dy = box.dy;
+    FrameTyp = box.FrameTyp;
 }
 
 QRegion TrpLineView::GetClipRgn(TrpRgnType rgnType)
 {
     const int across = FrameStyle == rpDoubleFrame ? rpRound(FrameWidth * 1.5) : rpRound(FrameWidth / 2);
-    int l = x, t = y, r = x + dx + 1, b = y + dy + 1;
-    if (dx <= dy) {
-        l -= across;
-        r += across;
-    } else {
-        t -= across;
-        b += across;
-    }
-    if (rgnType == rtExtended) {
-        l -= 10;
-        t -= 10;
-        r += 10;
-        b += 10;
-    }
-    return QRegion(gfx::Rect(l, t, r, b).toQRect());
+    const bool vertical = dx <= dy;
+    const int ax = vertical ? across : 0;
+    const int ay = vertical ? 0 : across;
+    return ClipRgnOf(x - ax, y - ay, x + dx + 1 + ax, y + dy + 1 + ay, rgnType);
 }

@@ -7,5 +7,10 @@ public:
     TrpLineView();
     QString ClassName() const override { return QStringLiteral("TrpLineView"); }
     void Draw(gfx::TCanvas* canvas) override;
+    void FitToPage(int pageWidth, int pageHeight) override;
     QRegion GetClipRgn(TrpRgnType rgnType) override;
+
+private:
+    // Vertical when no wider than high (no width, the left line), else horizontal (no height, the top line).
+    TrpViewBox LineBox() const;
 };

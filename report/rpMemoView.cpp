@@ -246,7 +246,7 @@ QList<int> TrpMemoView::HyphenPositions(const QString& word)
     return out;
 }
 
-void TrpMemoView::breakLine(const QString& line, int width, bool widths, QList<TrpLayoutLine>& out)
+void TrpMemoView::breakLine(const QString& line, int width, bool widths, QList<TrpLayoutLine>& out) const
 {
     gfx::TCanvas& c = scratchCanvas();
     LayoutWidths& known = layoutWidths();
@@ -357,7 +357,8 @@ void TrpMemoView::breakLine(const QString& line, int width, bool widths, QList<T
         put(line.mid(start), true);
 }
 
-QList<TrpLayoutLine> TrpMemoView::layoutLines(bool widths)
+QList<TrpLayoutLine> TrpMemoView::layoutLines(const QStringList& text, int width, int height, bool widths,
+                                              int& textHeight, int& lineHeight) const
 {
     gfx::TCanvas& c = scratchCanvas();
     c.Font().Assign(Font);
@@ -367,18 +368,18 @@ QList<TrpLayoutLine> TrpMemoView::layoutLines(bool widths)
     c.SetTextCharacterExtra(CharSpacing);
     layoutWidths().Select(c);
     const bool turned = Adjust & adTurned;
-    const int width = turned ? dy - 2 * GapY : dx - 2 * GapX;
+    const int room = turned ? height - 2 * DesignGapY() : width - 2 * DesignGapX();
     const int step = LineSpacing + std::abs(c.Font().Height());
     QList<TrpLayoutLine> lines;
-    for (const QString& line : Memo1) {
+    for (const QString& line : text) {
         if (Flags & mfWordWrap)
-            breakLine(line, width, widths, lines);
+            breakLine(line, room, widths, lines);
         else
             lines.append({line, true, widths ? layoutWidths().Of(c, line) : 0});
     }
-    const int gap = turned ? GapX : GapY;
-    textHeight_ = 2 * gap + int(lines.size()) * step;
-    LineHeight = step;
+    const int gap = turned ? DesignGapX() : DesignGapY();
+    textHeight = 2 * gap + int(lines.size()) * step;
+    lineHeight = step;
     c.SetTextCharacterExtra(0);
     return lines;
 }
@@ -386,62 +387,63 @@ QList<TrpLayoutLine> TrpMemoView::layoutLines(bool widths)
 QStringList TrpMemoView::WrapMemo()
 {
     QStringList out;
-    for (const TrpLayoutLine& l : layoutLines(true))
+    int textHeight = 0;
+    for (const TrpLayoutLine& l : layoutLines(Memo1, dx, dy, true, textHeight, LineHeight))
         out.append(EncodeLayoutLine(l));
     return out;
 }
 
-void TrpMemoView::ShowMemo()
+int TrpMemoView::ShowMemo(const TrpDrawState& st, const QStringList& lines, int textHeight, bool clipAtBottom,
+                          const TrpExportText& exportText) const
 {
-    if (!Canvas)
-        return;
-    gfx::TCanvas& c = *Canvas;
+    if (!st.Canvas)
+        return 0;
+    gfx::TCanvas& c = *st.Canvas;
     c.Font().Assign(Font);
     if (IsPrinting) {
         c.Font().SetPixelsPerInch(c.PixelsPerInch());
         c.Font().SetSize(Font.Size());
     } else {
         c.Font().SetPixelsPerInch(96);
-        c.Font().SetHeight(-rpRound(Font.Size() * 96.0 / 72.0 * ScaleY));
+        c.Font().SetHeight(-rpRound(Font.Size() * 96.0 / 72.0 * st.ScaleY));
     }
     const bool turned = Adjust & adTurned;
     c.Font().SetOrientation(turned ? 900 : 0);
-    c.SetTextCharacterExtra(rpRound(CharSpacing * ScaleX));
+    c.SetTextCharacterExtra(rpRound(CharSpacing * st.ScaleX));
     c.Brush().SetStyle(gfx::bsClear);
-    gfx::TRect clip = DRect;
+    gfx::TRect clip = st.DRect;
     clip.Left += 1;
     clip.Right -= 2;
     clip.Bottom -= 1;
-    const int th = rpRound(textHeight_ * (turned ? ScaleX : ScaleY));
-    int cx = x, cy = y;
+    const int th = rpRound(textHeight * (turned ? st.ScaleX : st.ScaleY));
+    int cx = st.x, cy = st.y;
     const int vertical = Adjust & (adMiddle | adBottom);
     if (!turned) {
         if (vertical == adMiddle)
-            cy += (dy - th) / 2;
+            cy += (st.dy - th) / 2;
         else if (vertical == adBottom)
-            cy += dy - th;
+            cy += st.dy - th;
     } else {
         if (vertical == adMiddle)
-            cx += (dx - th) / 2;
+            cx += (st.dx - th) / 2;
         else if (vertical == adBottom)
-            cx += dx - th;
+            cx += st.dx - th;
     }
     const int baseHeight = c.Font().Height();
-    const int step = std::abs(baseHeight) + rpRound(LineSpacing * (turned ? ScaleX : ScaleY));
-    DrawnLines = 0;
-    int pos = turned ? cx + GapX : cy + GapY;
+    const int step = std::abs(baseHeight) + rpRound(LineSpacing * (turned ? st.ScaleX : st.ScaleY));
+    int drawn = 0;
+    int pos = turned ? cx + st.GapX : cy + st.GapY;
     const int align = Adjust & 3;
-    for (int k = 0; k < Memo1.size(); ++k) {
-        const TrpLayoutLine line = DecodeLayoutLine(Memo1[k]);
-        if (!turned && ClipAtBottom && pos + step > clip.Bottom)
+    for (int k = 0; k < lines.size(); ++k) {
+        const TrpLayoutLine line = DecodeLayoutLine(lines[k]);
+        if (!turned && clipAtBottom && pos + step > clip.Bottom)
             break;
         c.Font().SetHeight(baseHeight);
-        const int avail = turned ? dy - 2 * GapY : dx - 2 * GapX;
+        const int avail = turned ? st.dy - 2 * st.GapY : st.dx - 2 * st.GapX;
         int textWidth = c.TextWidth(line.Text);
-        if (Exporting) {
-            if (CurReport)
-                CurReport->InternalOnExportText(turned ? pos : cx + GapX, turned ? cy + dy - GapY : pos, line.Text, this);
-            ++DrawnLines;
+        if (exportText) {
+            exportText(turned ? pos : cx + st.GapX, turned ? cy + st.dy - st.GapY : pos, line.Text);
+            ++drawn;
             pos += step;
             continue;
         }
@@ -466,9 +468,9 @@ void TrpMemoView::ShowMemo()
                 }
                 target = avail;
             }
-            start = turned ? cy + dy - GapY : cx + GapX;
+            start = turned ? cy + st.dy - st.GapY : cx + st.GapX;
         } else {
-            target = rpRound(line.Width * (turned ? ScaleY : ScaleX));
+            target = rpRound(line.Width * (turned ? st.ScaleY : st.ScaleX));
             while (textWidth > target && c.Font().Height() < -1) {
                 c.Font().SetHeight(c.Font().Height() + 1);
                 textWidth = c.TextWidth(line.Text);
@@ -486,18 +488,18 @@ void TrpMemoView::ShowMemo()
             }
             if (!turned) {
                 if (align == adRight)
-                    start = cx + dx - 1 - GapX - target;
+                    start = cx + st.dx - 1 - st.GapX - target;
                 else if (align == adCenter)
-                    start = cx + GapX + (dx - 2 * GapX - target) / 2;
+                    start = cx + st.GapX + (st.dx - 2 * st.GapX - target) / 2;
                 else
-                    start = cx + GapX;
+                    start = cx + st.GapX;
             } else {
                 if (align == adRight)
-                    start = cy + GapY + target;
+                    start = cy + st.GapY + target;
                 else if (align == adCenter)
-                    start = cy + dy - GapY - (dy - 2 * GapY - target) / 2;
+                    start = cy + st.dy - st.GapY - (st.dy - 2 * st.GapY - target) / 2;
                 else
-                    start = cy + dy - GapY;
+                    start = cy + st.dy - st.GapY;
             }
         }
         if (!DisableDrawing) {
@@ -506,14 +508,15 @@ void TrpMemoView::ShowMemo()
             else
                 c.ExtTextOut(pos, start, gfx::ETO_CLIPPED, &clip, line.Text, advances.empty() ? nullptr : &advances);
         }
-        ++DrawnLines;
+        ++drawn;
         pos += step;
     }
     c.Font().SetOrientation(0);
     c.SetTextCharacterExtra(0);
+    return drawn;
 }
 
-int TrpMemoView::CalcWidth(const QStringList& lines)
+int TrpMemoView::CalcWidth(const QStringList& lines) const
 {
     gfx::TCanvas& c = scratchCanvas();
     c.Font().Assign(Font);
@@ -568,52 +571,66 @@ void TrpMemoView::applyHighlight()
     FillColor = HighlightFillColor;
 }
 
+TrpViewBox TrpMemoView::drawBox() const
+{
+    TrpViewBox box = Box();
+    if ((Flags & mfAutoWidth) && !Memo.isEmpty() && DocMode == dmPrinting) {
+        box.dx = CalcWidth(Memo);
+        if ((Adjust & 3) == adRight)
+            box.x += dx - box.dx;
+    }
+    return box;
+}
+
+QStringList TrpMemoView::laidOut(const TrpViewBox& box, int& textHeight) const
+{
+    QStringList lines = Memo;
+    textHeight = 0;
+    if (lines.isEmpty())
+        return lines;
+    const bool laid = IsLaidOut(lines);
+    if (lines.last() == QString(QChar(1)))
+        lines.removeLast();
+    int lineHeight = 0;
+    if (!laid) {
+        QStringList out;
+        for (const TrpLayoutLine& l : layoutLines(lines, box.dx, box.dy, true, textHeight, lineHeight))
+            out.append(EncodeLayoutLine(l));
+        return out;
+    }
+    layoutLines({}, box.dx, box.dy, false, textHeight, lineHeight); // the line step
+    textHeight = 2 * ((Adjust & adTurned) ? DesignGapX() : DesignGapY()) + int(lines.size()) * lineHeight;
+    return lines;
+}
+
+QStringList TrpMemoView::LaidOutText() const
+{
+    int textHeight = 0;
+    return laidOut(drawBox(), textHeight);
+}
+
+void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpExportText& exportText) const
+{
+    const TrpViewBox box = drawBox();
+    int textHeight = 0;
+    const QStringList lines = laidOut(box, textHeight);
+    const TrpDrawState st = CalcGaps(canvas, box);
+    if (!exportText) {
+        ShowBackGround(st);
+        ShowFrame(st);
+    }
+    if (!lines.isEmpty())
+        ShowMemo(st, lines, textHeight, false, exportText);
+}
+
 void TrpMemoView::Draw(gfx::TCanvas* canvas)
 {
-    BeginDraw(canvas);
-    if ((Flags & mfAutoWidth) && !Memo.isEmpty() && DocMode == dmPrinting) {
-        const int old = dx;
-        dx = CalcWidth(Memo);
-        if ((Adjust & 3) == adRight)
-            x += old - dx;
-    }
-    ClipAtBottom = false;
-    Memo1 = Memo;
-    // Layout always happens at scale 1, so every zoom and the paper break lines alike.
-    const double sx = ScaleX, sy = ScaleY;
-    ScaleX = ScaleY = 1.0;
-    CalcGaps();
-    RestoreCoord();
-    ScaleX = sx;
-    ScaleY = sy;
-    if (!Memo1.isEmpty()) {
-        const bool laidOut = IsLaidOut(Memo1);
-        if (Memo1.last() == QString(QChar(1)))
-            Memo1.removeLast();
-        if (!laidOut) {
-            Memo1 = WrapMemo();
-        } else {
-            const QStringList kept = Memo1;
-            Memo1.clear();
-            WrapMemo(); // measures the line step
-            Memo1 = kept;
-            textHeight_ = 2 * ((Adjust & adTurned) ? GapX : GapY) + int(Memo1.size()) * LineHeight;
-        }
-    }
-    CalcGaps();
-    if (!Exporting) {
-        ShowBackGround();
-        ShowFrame();
-    }
-    if (!Memo1.isEmpty())
-        ShowMemo();
-    RestoreCoord();
+    drawText(canvas, {});
 }
 
 int TrpMemoView::CalcHeight()
 {
     DrawMode = drAfterCalcHeight;
-    Canvas = &scratchCanvas();
     CurView = this;
     if (rpInterpretator)
         rpInterpretator->DoScript(Script);
@@ -629,13 +646,9 @@ int TrpMemoView::CalcHeight()
     applyHighlight();
     if ((Flags & mfAutoWidth) && !Memo1.isEmpty() && DocMode == dmPrinting)
         dx = CalcWidth(Memo1);
-    CalcGaps();
     int height = 0;
-    if (!Memo1.isEmpty()) {
-        layoutLines(false);
-        height = textHeight_;
-    }
-    RestoreCoord();
+    if (!Memo1.isEmpty())
+        layoutLines(Memo1, dx, dy, false, height, LineHeight);
     Font = savedFont;
     FillColor = savedFill;
     return height;
@@ -643,8 +656,7 @@ int TrpMemoView::CalcHeight()
 
 void TrpMemoView::Print(QIODevice& stream)
 {
-    BeginDraw(&scratchCanvas());
-    ClipAtBottom = true;
+    CurView = this;
     if (DrawMode == drAll && rpInterpretator)
         rpInterpretator->DoScript(Script);
     if (DrawMode == drAll) {
@@ -665,7 +677,6 @@ void TrpMemoView::Print(QIODevice& stream)
         applyHighlight();
         QStringList full;
         if (DrawMode == drPart) {
-            CalcGaps();
             if (!IsLaidOut(Memo1))
                 Memo1 = WrapMemo();
             else {
@@ -676,13 +687,12 @@ void TrpMemoView::Print(QIODevice& stream)
             }
             if (!Memo1.isEmpty() && Memo1.last() == QString(QChar(1)))
                 Memo1.removeLast();
-            textHeight_ = 2 * GapY + int(Memo1.size()) * LineHeight;
             full = Memo1;
+            // Only counted: the lines that fit above the object's bottom stay on this page.
             const bool saved = DisableDrawing;
             DisableDrawing = true;
-            ShowMemo();
+            DrawnLines = ShowMemo(CalcGaps(&scratchCanvas()), full, 2 * DesignGapY() + int(full.size()) * LineHeight, true);
             DisableDrawing = saved;
-            RestoreCoord();
             Memo1 = full.mid(0, DrawnLines);
             if (Memo1.isEmpty() || !Memo1.last().contains(QChar(1)))
                 Memo1.append(QString(QChar(1)));
@@ -702,9 +712,10 @@ void TrpMemoView::Print(QIODevice& stream)
 void TrpMemoView::ExportData()
 {
     TrpView::ExportData();
-    Exporting = true;
-    Draw(&scratchCanvas());
-    Exporting = false;
+    drawText(&scratchCanvas(), [this](int atX, int atY, const QString& text) {
+        if (CurReport)
+            CurReport->InternalOnExportText(atX, atY, text, this);
+    });
 }
 
 void TrpMemoView::LoadFromStream(QIODevice& s)

@@ -10,6 +10,8 @@
 #include "platform/graphics/Font.h"
 #include "report/rpView.h"
 
+#include <functional>
+
 enum : quint16 { mfStretch = 1, mfWordWrap = 2, mfHyphenate = 4, mfAutoWidth = 8 };
 // Adjust: bits 0-1 alignment, bit value 4 turned text, bits 3-4 vertical placement.
 enum : qint32 { adLeft = 0, adRight = 1, adCenter = 2, adJustify = 3, adTurned = 4, adMiddle = 8, adBottom = 16 };
@@ -19,6 +21,9 @@ struct TrpLayoutLine {
     bool ParagraphEnd = false;
     int Width = 0;
 };
+
+// Where the lines of an exported text go, with their places, in place of the canvas.
+using TrpExportText = std::function<void(int x, int y, const QString& text)>;
 
 class TrpMemoView : public TrpStretcheable {
 public:
@@ -35,18 +40,22 @@ public:
     int MinHeight() override { return LineHeight; }
     int RemainHeight() override { return int(Memo1.size()) * LineHeight; }
 
-    int CalcWidth(const QStringList& lines);
+    int CalcWidth(const QStringList& lines) const;
     void ExpandVariables();
-    // Lays out Memo1 at scale 1 into SMemo-form lines; sets the text height and LineHeight.
+    // Lays out Memo1 at scale 1 into SMemo-form lines; sets LineHeight.
     QStringList WrapMemo();
-    // Draws the laid-out lines of Memo1.
-    void ShowMemo();
+    // The lines a drawing shows: Memo laid out at scale 1, so that every zoom and the paper break them alike
+    // (a text laid out already, a split part, is shown as it is).
+    QStringList LaidOutText() const;
+    // Draws laid-out lines as st places them, textHeight being their height at scale 1, and gives how many
+    // were laid out (with clipAtBottom, those that fit above the object's bottom). With exportText the lines
+    // go there with their places instead.
+    int ShowMemo(const TrpDrawState& st, const QStringList& lines, int textHeight, bool clipAtBottom,
+                 const TrpExportText& exportText = {}) const;
 
     gfx::TFont Font;
-    bool ClipAtBottom = false;
     int LineHeight = 0;
-    int DrawnLines = 0;
-    bool Exporting = false;
+    int DrawnLines = 0; // lines of the last split part that fitted
     qint32 Adjust = 0;
     quint16 HighlightFontStyle = 2;
     gfx::TColor HighlightFontColor = gfx::clBlack;
@@ -64,12 +73,18 @@ public:
     static QList<int> HyphenPositions(const QString& word);
 
 private:
-    // The lines of Memo1 at scale 1; sets the text height and LineHeight. Without widths only the lines
-    // are found (a height needs no more).
-    QList<TrpLayoutLine> layoutLines(bool widths);
-    void breakLine(const QString& line, int width, bool widths, QList<TrpLayoutLine>& out);
+    // The lines of text laid out at scale 1 in a box of width by height, with the text height and the line
+    // step. Without widths only the lines are found (a height needs no more).
+    QList<TrpLayoutLine> layoutLines(const QStringList& text, int width, int height, bool widths, int& textHeight,
+                                     int& lineHeight) const;
+    void breakLine(const QString& line, int width, bool widths, QList<TrpLayoutLine>& out) const;
+    // The box a drawing takes: on paper an auto-width memo is as wide as its text (a right-aligned one keeps
+    // its right edge).
+    TrpViewBox drawBox() const;
+    // Memo laid out in box for showing, with its height at scale 1.
+    QStringList laidOut(const TrpViewBox& box, int& textHeight) const;
+    void drawText(gfx::TCanvas* canvas, const TrpExportText& exportText) const;
     void applyHighlight();
-    int textHeight_ = 0;
 };
 
 // Style code of the stream (1 italic, 2 bold, 4 underline) and the font's style set.

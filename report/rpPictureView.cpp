@@ -107,48 +107,47 @@ void TrpPictureView::SaveToStream(QIODevice& s)
     s.seek(end);
 }
 
-gfx::TRect TrpPictureView::TargetRect(int pw, int ph) const
+gfx::TRect TrpPictureView::TargetRect(const TrpDrawState& st, int pw, int ph) const
 {
-    gfx::TRect r = DRect;
+    const gfx::TRect& area = st.DRect;
+    gfx::TRect r = area;
     if (!(Flags & pfStretch)) {
-        r = gfx::Bounds(DRect.Left, DRect.Top, pw, ph);
+        r = gfx::Bounds(area.Left, area.Top, pw, ph);
         if (Flags & pfCenter)
-            gfx::OffsetRect(r, (DRect.Width() - pw) / 2, (DRect.Height() - ph) / 2);
+            gfx::OffsetRect(r, (area.Width() - pw) / 2, (area.Height() - ph) / 2);
         return r;
     }
     if ((Flags & pfKeepAspect) && pw > 0 && ph > 0) {
-        const double kx = double(dx) / pw;
-        const double ky = double(dy) / ph;
+        const double kx = double(st.dx) / pw;
+        const double ky = double(st.dy) / ph;
         if (kx < ky)
             r.Bottom = r.Top + rpRound(ph * kx);
         else
             r.Right = r.Left + rpRound(pw * ky);
         if (Flags & pfCenter)
-            gfx::OffsetRect(r, (DRect.Width() - r.Width()) / 2, (DRect.Height() - r.Height()) / 2);
+            gfx::OffsetRect(r, (area.Width() - r.Width()) / 2, (area.Height() - r.Height()) / 2);
     }
     return r;
 }
 
 void TrpPictureView::Draw(gfx::TCanvas* canvas)
 {
-    BeginDraw(canvas);
-    CalcGaps();
-    ShowBackGround();
+    const TrpDrawState st = CalcGaps(canvas);
+    ShowBackGround(st);
     if (!DisableDrawing) {
         QImage icon;
         if (Picture.Empty() && rawKind_ == pkIcon)
             icon = QImage::fromData(rawBytes_, "ICO");
         const gfx::TGraphic* graphic = Picture.Empty() ? nullptr : Picture.Graphic();
         if (graphic) {
-            canvas->StretchDraw(TargetRect(graphic->Width(), graphic->Height()), *graphic);
+            canvas->StretchDraw(TargetRect(st, graphic->Width(), graphic->Height()), *graphic);
         } else if (!icon.isNull()) {
-            canvas->DrawImage(TargetRect(icon.width(), icon.height()), icon);
+            canvas->DrawImage(TargetRect(st, icon.width(), icon.height()), icon);
         } else if (DocMode == dmDesigning) {
             canvas->Font().Assign(gfx::TFont(QStringLiteral("Arial"), 8, 0, gfx::clBlack));
             canvas->Brush().SetStyle(gfx::bsClear);
-            canvas->TextOut(x + 2, y + 2, rpLoadStr(55227));
+            canvas->TextOut(st.x + 2, st.y + 2, rpLoadStr(55227));
         }
     }
-    ShowFrame();
-    RestoreCoord();
+    ShowFrame(st);
 }

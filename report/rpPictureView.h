@@ -28,8 +28,8 @@ public:
     QByteArray StoredBytes() const;
     bool IsEmpty() const;
 
-    // Where the picture goes in DRect (after CalcGaps), by the stretch, centre and aspect flags.
-    gfx::TRect TargetRect(int pictureWidth, int pictureHeight) const;
+    // Where the picture goes in the drawing's inner rectangle, by the stretch, centre and aspect flags.
+    gfx::TRect TargetRect(const TrpDrawState& st, int pictureWidth, int pictureHeight) const;
 
 private:
     Kind rawKind_ = pkNone;

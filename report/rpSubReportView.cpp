@@ -17,11 +17,21 @@ void TrpSubReportView::Assign(const TrpView& from)
         SubPage = s->SubPage;
 }
 
+TrpViewBox TrpSubReportView::DrawBox() const
+{
+    TrpViewBox box = Box();
+    box.FrameWidth = 1;
+    return box;
+}
+
+void TrpSubReportView::FitToPage(int, int)
+{
+    FrameWidth = DrawBox().FrameWidth;
+}
+
 void TrpSubReportView::Draw(gfx::TCanvas* canvas)
 {
-    BeginDraw(canvas);
-    FrameWidth = 1;
-    CalcGaps();
+    const TrpDrawState st = CalcGaps(canvas, DrawBox());
     if (!DisableDrawing) {
         gfx::TCanvas& c = *canvas;
         c.Font().Assign(gfx::TFont(QStringLiteral("Arial"), 8, 0, gfx::clBlack));
@@ -31,10 +41,9 @@ void TrpSubReportView::Draw(gfx::TCanvas* canvas)
         c.Pen().SetStyle(gfx::psSolid);
         c.Brush().SetStyle(gfx::bsSolid);
         c.Brush().SetColor(gfx::clWhite);
-        c.Rectangle(x, y, x + dx + 1, y + dy + 1);
-        c.TextRect(DRect, x + 2, y + 2, rpLoadStr(55226) + QLatin1Char(' ') + QString::number(SubPage + 1));
+        c.Rectangle(st.x, st.y, st.x + st.dx + 1, st.y + st.dy + 1);
+        c.TextRect(st.DRect, st.x + 2, st.y + 2, rpLoadStr(55226) + QLatin1Char(' ') + QString::number(SubPage + 1));
     }
-    RestoreCoord();
 }
 
 void TrpSubReportView::LoadFromStream(QIODevice& s)

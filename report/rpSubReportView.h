@@ -7,9 +7,14 @@ public:
     TrpSubReportView();
     QString ClassName() const override { return QStringLiteral("TrpSubReportView"); }
     void Assign(const TrpView& from) override;
+    // Drawn with a frame width of 1.
     void Draw(gfx::TCanvas* canvas) override;
+    void FitToPage(int pageWidth, int pageHeight) override;
     void LoadFromStream(QIODevice& stream) override;
     void SaveToStream(QIODevice& stream) override;
 
     qint32 SubPage = 0;
+
+private:
+    TrpViewBox DrawBox() const;
 };

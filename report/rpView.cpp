@@ -104,33 +104,47 @@ void TrpView::CreateUniqueName()
     }
 }
 
-void TrpView::CalcGaps()
+TrpViewBox TrpView::Box() const
 {
-    SaveX = x;
-    SaveY = y;
-    SaveDX = dx;
-    SaveDY = dy;
-    SaveFW = FrameWidth;
+    return {x, y, dx, dy, FrameWidth, FrameTyp};
+}
+
+TrpDrawState TrpView::CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box) const
+{
+    return CalcGaps(canvas, box, ScaleX, ScaleY);
+}
+
+TrpDrawState TrpView::CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box, double scaleX, double scaleY) const
+{
+    int offsX = OffsX, offsY = OffsY;
     if (DocMode == dmDesigning) {
-        ScaleX = ScaleY = 1.0;
-        OffsX = OffsY = 0;
+        scaleX = scaleY = 1.0;
+        offsX = offsY = 0;
     }
-    x = rpRound(x * ScaleX) + OffsX;
-    y = rpRound(y * ScaleY) + OffsY;
-    dx = rpRound(dx * ScaleX);
-    dy = rpRound(dy * ScaleY);
-    const double w = FrameWidth;
-    const int bx = rpRound((w * ScaleX - 1) / 2);
-    const int bx1 = rpRound(w * ScaleX / 2);
-    const int by = rpRound((w * ScaleY - 1) / 2);
-    const int by1 = rpRound(w * ScaleY / 2);
-    FrameWidth = w * ScaleX;
-    GapX = gapAcross(w * ScaleX);
-    GapY = gapDown(w * ScaleY);
-    DRect.Left = x + ((FrameTyp & frLeft) ? bx : 0);
-    DRect.Top = y + ((FrameTyp & frTop) ? by : 0);
-    DRect.Right = ScaledRight() - ((FrameTyp & frRight) ? bx1 : 0) + 1;
-    DRect.Bottom = ScaledBottom() - ((FrameTyp & frBottom) ? by1 : 0) + 1;
+    TrpDrawState st;
+    st.Canvas = canvas;
+    st.ScaleX = scaleX;
+    st.ScaleY = scaleY;
+    st.x = rpRound(box.x * scaleX) + offsX;
+    st.y = rpRound(box.y * scaleY) + offsY;
+    st.dx = rpRound(box.dx * scaleX);
+    st.dy = rpRound(box.dy * scaleY);
+    const double w = box.FrameWidth;
+    const int bx = rpRound((w * scaleX - 1) / 2);
+    const int bx1 = rpRound(w * scaleX / 2);
+    const int by = rpRound((w * scaleY - 1) / 2);
+    const int by1 = rpRound(w * scaleY / 2);
+    st.FrameWidth = w * scaleX;
+    st.FrameTyp = box.FrameTyp;
+    st.Right = rpRound((box.x + box.dx) * scaleX + offsX);
+    st.Bottom = rpRound((box.y + box.dy) * scaleY + offsY);
+    st.GapX = gapAcross(w * scaleX);
+    st.GapY = gapDown(w * scaleY);
+    st.DRect.Left = st.x + ((box.FrameTyp & frLeft) ? bx : 0);
+    st.DRect.Top = st.y + ((box.FrameTyp & frTop) ? by : 0);
+    st.DRect.Right = st.Right - ((box.FrameTyp & frRight) ? bx1 : 0) + 1;
+    st.DRect.Bottom = st.Bottom - ((box.FrameTyp & frBottom) ? by1 : 0) + 1;
+    return st;
 }
 
 int TrpView::DesignGapX() const
@@ -143,45 +157,27 @@ int TrpView::DesignGapY() const
     return gapDown(FrameWidth);
 }
 
-void TrpView::RestoreCoord()
+void TrpView::ShowBackGround(const TrpDrawState& st) const
 {
-    x = SaveX;
-    y = SaveY;
-    dx = SaveDX;
-    dy = SaveDY;
-    FrameWidth = SaveFW;
-}
-
-int TrpView::ScaledRight() const
-{
-    return rpRound((SaveX + SaveDX) * ScaleX + OffsX);
-}
-
-int TrpView::ScaledBottom() const
-{
-    return rpRound((SaveY + SaveDY) * ScaleY + OffsY);
-}
-
-void TrpView::ShowBackGround()
-{
-    if (DisableDrawing || !Canvas)
+    if (DisableDrawing || !st.Canvas)
         return;
     if (DocMode == dmPrinting && FillColor == gfx::clNone)
         return;
-    Canvas->Brush().SetStyle(gfx::bsSolid);
-    Canvas->Brush().SetColor(FillColor == gfx::clNone ? gfx::clWhite : FillColor);
+    gfx::TCanvas& c = *st.Canvas;
+    c.Brush().SetStyle(gfx::bsSolid);
+    c.Brush().SetColor(FillColor == gfx::clNone ? gfx::clWhite : FillColor);
     if (DocMode == dmDesigning)
-        Canvas->FillRect(DRect);
+        c.FillRect(st.DRect);
     else
-        Canvas->FillRect(gfx::Rect(x, y, ScaledRight(), ScaledBottom()));
+        c.FillRect(gfx::Rect(st.x, st.y, st.Right, st.Bottom));
 }
 
-void TrpView::DrawFrameLine(int x1, int y1, int x2, int y2, bool vertical)
+void TrpView::DrawFrameLine(const TrpDrawState& st, int x1, int y1, int x2, int y2, bool vertical) const
 {
-    gfx::TCanvas& c = *Canvas;
+    gfx::TCanvas& c = *st.Canvas;
     const int w = c.Pen().Width();
     if (FrameStyle == rpDoubleFrame) {
-        const int shift = rpRound(FrameWidth);
+        const int shift = rpRound(st.FrameWidth);
         const int sx = vertical ? shift : 0;
         const int sy = vertical ? 0 : shift;
         c.Pen().SetColor(FrameColor);
@@ -212,56 +208,53 @@ void TrpView::DrawFrameLine(int x1, int y1, int x2, int y2, bool vertical)
     c.LineTo(x2, y2);
 }
 
-void TrpView::ShowFrame()
+void TrpView::ShowFrame(const TrpDrawState& st) const
 {
-    if (DisableDrawing || !Canvas)
+    if (DisableDrawing || !st.Canvas)
         return;
-    if (DocMode == dmPrinting && (FrameTyp & frAll) == 0)
+    if (DocMode == dmPrinting && (st.FrameTyp & frAll) == 0)
         return;
-    gfx::TCanvas& c = *Canvas;
+    gfx::TCanvas& c = *st.Canvas;
     c.Brush().SetStyle(gfx::bsClear);
     c.Pen().SetStyle(gfx::psSolid);
-    if (DocMode == dmDesigning && dx >= 1 && dy >= 1) {
+    if (DocMode == dmDesigning && st.dx >= 1 && st.dy >= 1) {
         c.Pen().SetColor(gfx::clBlack);
         c.Pen().SetWidth(1);
         auto stroke = [&c](int ax, int ay, int bx, int by) {
             c.MoveTo(ax, ay);
             c.LineTo(bx, by);
         };
-        stroke(x, y + 3, x, y);
-        stroke(x, y, x + 4, y);
-        stroke(x, y + dy - 3, x, y + dy);
-        stroke(x, y + dy, x + 4, y + dy);
-        stroke(x + dx - 3, y, x + dx, y);
-        stroke(x + dx, y, x + dx, y + 4);
-        stroke(x + dx - 3, y + dy, x + dx, y + dy);
-        stroke(x + dx, y + dy, x + dx, y + dy - 4);
+        stroke(st.x, st.y + 3, st.x, st.y);
+        stroke(st.x, st.y, st.x + 4, st.y);
+        stroke(st.x, st.y + st.dy - 3, st.x, st.y + st.dy);
+        stroke(st.x, st.y + st.dy, st.x + 4, st.y + st.dy);
+        stroke(st.x + st.dx - 3, st.y, st.x + st.dx, st.y);
+        stroke(st.x + st.dx, st.y, st.x + st.dx, st.y + 4);
+        stroke(st.x + st.dx - 3, st.y + st.dy, st.x + st.dx, st.y + st.dy);
+        stroke(st.x + st.dx, st.y + st.dy, st.x + st.dx, st.y + st.dy - 4);
     }
     c.Pen().SetColor(FrameColor);
-    c.Pen().SetWidth(rpRound(FrameWidth));
+    c.Pen().SetWidth(rpRound(st.FrameWidth));
     if (FrameStyle != rpDoubleFrame)
         c.Pen().SetStyle(penStyleOf(FrameStyle));
-    const int right = ScaledRight();
-    const int bottom = ScaledBottom();
-    if ((FrameTyp & frAll) == frAll && FrameStyle == 0) {
-        c.Rectangle(x, y, right + 1, bottom + 1);
+    const int right = st.Right;
+    const int bottom = st.Bottom;
+    const quint16 lines = st.FrameTyp;
+    if ((lines & frAll) == frAll && FrameStyle == 0) {
+        c.Rectangle(st.x, st.y, right + 1, bottom + 1);
         return;
     }
-    if (FrameTyp & frRight)
-        DrawFrameLine(right, y, right, bottom, true);
-    if (FrameTyp & frLeft)
-        DrawFrameLine(x, y, x, bottom, true);
-    if (FrameTyp & frBottom)
-        DrawFrameLine(x, bottom, right, bottom, false);
-    if (FrameTyp & frTop)
-        DrawFrameLine(x, y, right, y, false);
+    if (lines & frRight)
+        DrawFrameLine(st, right, st.y, right, bottom, true);
+    if (lines & frLeft)
+        DrawFrameLine(st, st.x, st.y, st.x, bottom, true);
+    if (lines & frBottom)
+        DrawFrameLine(st, st.x, bottom, right, bottom, false);
+    if (lines & frTop)
+        DrawFrameLine(st, st.x, st.y, right, st.y, false);
 }
 
-void TrpView::BeginDraw(gfx::TCanvas* canvas)
-{
-    Canvas = canvas;
-    CurView = this;
-}
+void TrpView::FitToPage(int, int) {}
 
 void TrpView::GetBlob(TField*) {}
 
@@ -271,7 +264,7 @@ void TrpView::Resized() {}
 
 void TrpView::Print(QIODevice& stream)
 {
-    BeginDraw(Canvas);
+    CurView = this;
     Memo1 = Memo;
     if (CurReport)
         CurReport->InternalOnEnterRect(Memo1, this);
@@ -352,6 +345,12 @@ void TrpView::SaveToStream(QIODevice& s)
     }
 }
 
+QRegion TrpView::ClipRgnOf(int left, int top, int right, int bottom, TrpRgnType rgnType)
+{
+    const int e = rgnType == rtExtended ? 10 : 0;
+    return QRegion(gfx::Rect(left - e, top - e, right + e, bottom + e).toQRect());
+}
+
 QRegion TrpView::GetClipRgn(TrpRgnType rgnType)
 {
     const double w = FrameWidth;
@@ -361,15 +360,7 @@ QRegion TrpView::GetClipRgn(TrpRgnType rgnType)
         outer = rpRound(w * 1.5);
         inner = rpRound((w - 1) / 2 + w);
     }
-    int l = x - ((FrameTyp & frLeft) ? outer : 0);
-    int t = y - ((FrameTyp & frTop) ? outer : 0);
-    int r = x + dx + 1 + ((FrameTyp & frRight) ? inner : 0);
-    int b = y + dy + 1 + ((FrameTyp & frBottom) ? inner : 0);
-    if (rgnType == rtExtended) {
-        l -= 10;
-        t -= 10;
-        r += 10;
-        b += 10;
-    }
-    return QRegion(gfx::Rect(l, t, r, b).toQRect());
+    return ClipRgnOf(x - ((FrameTyp & frLeft) ? outer : 0), y - ((FrameTyp & frTop) ? outer : 0),
+                     x + dx + 1 + ((FrameTyp & frRight) ? inner : 0), y + dy + 1 + ((FrameTyp & frBottom) ? inner : 0),
+                     rgnType);
 }

@@ -23,6 +23,29 @@ enum TrpRgnType { rtNormal, rtExtended };
 enum : quint16 { frRight = 1, frBottom = 2, frLeft = 4, frTop = 8, frAll = 15 };
 constexpr int rpDoubleFrame = 5;
 
+// What a drawing starts from, in design pixels: an object's place, size, frame width and frame lines, as a kind
+// draws them (a line has no width or no height, a band spans its page).
+struct TrpViewBox {
+    int x = 0, y = 0, dx = 0, dy = 0;
+    double FrameWidth = 1.0;
+    quint16 FrameTyp = 0;
+};
+
+// One drawing of an object on a device, worked out by CalcGaps from the object's box and the scale and offset
+// of its page there: the place and size, the frame width at that scale, the right and bottom edges (from the
+// far corner, so that neighbours meet), the text gaps inside the frame and the inner rectangle. Drawing keeps
+// its working values here and writes nothing into the object.
+struct TrpDrawState {
+    gfx::TCanvas* Canvas = nullptr;
+    double ScaleX = 1.0, ScaleY = 1.0; // as applied (1 while designing)
+    int x = 0, y = 0, dx = 0, dy = 0;
+    double FrameWidth = 1.0;
+    quint16 FrameTyp = 0;
+    int Right = 0, Bottom = 0;
+    int GapX = 0, GapY = 0;
+    gfx::TRect DRect;
+};
+
 class TrpView {
 public:
     TrpView();
@@ -38,16 +61,23 @@ public:
     // BaseName + 1, 2, ... : the first that no object of CurReport carries; empty after 10000 tries.
     void CreateUniqueName();
 
-    virtual void CalcGaps();
-    virtual void RestoreCoord();
-    // The text gaps CalcGaps gives at the design scale, as the designer draws the object: what its XML form
-    // states, whether or not it has been drawn (drawing leaves its working gaps in GapX and GapY).
+    // The object's own box.
+    TrpViewBox Box() const;
+    // Drawing box on canvas at the object's scale and offset (scale 1 and no offset while designing), or at
+    // the scale given (the offset stays).
+    TrpDrawState CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box) const;
+    TrpDrawState CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box, double scaleX, double scaleY) const;
+    TrpDrawState CalcGaps(gfx::TCanvas* canvas) const { return CalcGaps(canvas, Box()); }
+    // The text gaps at the design scale, as the designer draws the object (what its XML form states).
     int DesignGapX() const;
     int DesignGapY() const;
-    virtual void ShowBackGround();
-    virtual void ShowFrame();
-    void BeginDraw(gfx::TCanvas* canvas);
+    virtual void ShowBackGround(const TrpDrawState& st) const;
+    virtual void ShowFrame(const TrpDrawState& st) const;
+    // Draws the object as it stands; it is left as it was.
     virtual void Draw(gfx::TCanvas* canvas) = 0;
+    // What the designer keeps of a kind drawn other than its box says (a band spans its page, a line has no
+    // width or no height), so that what is picked and saved is what is shown.
+    virtual void FitToPage(int pageWidth, int pageHeight);
     virtual void GetBlob(TField* field);
     virtual void OnHook(TrpView* view);
     virtual void Resized();
@@ -58,15 +88,7 @@ public:
     virtual void SaveToStream(QIODevice& stream);
     virtual QRegion GetClipRgn(TrpRgnType rgnType);
 
-    // Geometry saved by CalcGaps.
-    int SaveX = 0, SaveY = 0, SaveDX = 0, SaveDY = 0;
-    double SaveFW = 0;
-
     QString BaseName = QStringLiteral("View");
-    gfx::TCanvas* Canvas = nullptr;
-    gfx::TRect DRect;
-    int GapX = 0;
-    int GapY = 0;
     QStringList Memo1;
     TDataSet* DataSet = nullptr;
     QString Field;
@@ -95,10 +117,10 @@ public:
     QStringList Script;
 
 protected:
-    // Right and bottom edges at the current scale, from the saved geometry.
-    int ScaledRight() const;
-    int ScaledBottom() const;
-    void DrawFrameLine(int x1, int y1, int x2, int y2, bool vertical);
+    void DrawFrameLine(const TrpDrawState& st, int x1, int y1, int x2, int y2, bool vertical) const;
+    // The region of the box from (left, top) to (right, bottom) exclusive, widened by 10 on every side for
+    // rtExtended.
+    static QRegion ClipRgnOf(int left, int top, int right, int bottom, TrpRgnType rgnType);
 };
 
 // Objects whose height follows their content.

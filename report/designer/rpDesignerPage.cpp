@@ -143,6 +143,7 @@ void TrpDesignerPage::drawObjects(int n, const QRegion& repaint, bool skipSelect
         QList<TrpView*>& objs = objects();
         for (int i = int(objs.size()) - 1; i >= 0; --i) {
             TrpView* v = objs[i];
+            v->FitToPage(page->PrnInfo.Pgw, page->PrnInfo.Pgh);
             const QRegion area = v->GetClipRgn(rtNormal);
             if (skipSelected && v->Selected)
                 continue;

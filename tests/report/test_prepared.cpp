@@ -134,10 +134,10 @@ TEST_F(Prepared, DrawingMakesObjectsOnceAndSkipsThoseOutOfView)
     img.fill(Qt::white);
     gfx::TCanvas clipped(&img);
     clipped.SetClipRect(gfx::Rect(0, 0, 400, 100));
-    report.EMFPages->Draw(1, &clipped, gfx::TRect(0, 0, 752, 1071));
+    report.EMFPages->Draw(1, &clipped, gfx::TRect(1, 0, 753, 1071));
     clipped.Release();
     EXPECT_EQ(report.EMFPages->ObjectsMade, 2);
-    EXPECT_EQ(report.EMFPages->Pages(1).Page->Objects[0]->Canvas, nullptr);
+    EXPECT_EQ(report.EMFPages->Pages(1).Page->Objects[0]->OffsX, 0); // never placed on the device
     report.EMFPages->Pages(1).Visible = false;
     report.EMFPages->Draw(1, &clipped, gfx::TRect(0, 0, 752, 1071));
     EXPECT_FALSE(report.EMFPages->Pages(1).Page);

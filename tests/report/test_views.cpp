@@ -91,16 +91,66 @@ TEST_F(Views, GapsAtDoubleScale)
     m.SetBounds(10, 20, 50, 30);
     m.FrameTyp = frAll;
     m.ScaleX = m.ScaleY = 2.0;
-    m.CalcGaps();
-    EXPECT_EQ(m.GapX, 3);
-    EXPECT_EQ(m.GapY, 1);
-    EXPECT_EQ(m.DRect.Left, 20); // round(0.5) is 0: not inset
-    EXPECT_EQ(m.x, 20);
-    EXPECT_EQ(m.dx, 100);
-    EXPECT_EQ(m.DRect.Right, 120 - 1 + 1);
-    m.RestoreCoord();
-    EXPECT_EQ(m.x, 10);
+    const TrpDrawState st = m.CalcGaps(nullptr);
+    EXPECT_EQ(st.GapX, 3);
+    EXPECT_EQ(st.GapY, 1);
+    EXPECT_EQ(st.DRect.Left, 20); // round(0.5) is 0: not inset
+    EXPECT_EQ(st.x, 20);
+    EXPECT_EQ(st.dx, 100);
+    EXPECT_EQ(st.DRect.Right, 120 - 1 + 1);
+    EXPECT_EQ(m.x, 10); // the object keeps its own geometry
     EXPECT_DOUBLE_EQ(m.FrameWidth, 1.0);
+}
+
+// Drawing reads an object and writes nothing into it, on screen and paper, at any zoom: what it keeps and
+// what it would save are as they were.
+TEST_F(Views, DrawingLeavesEveryKindAsItWas)
+{
+    TrpPage* page = report.Pages->Add();
+    CurPage = page;
+    auto memo = std::make_unique<TrpMemoView>();
+    memo->SetBounds(10, 20, 40, 30);
+    memo->Memo = {QStringLiteral("a text long enough to wrap in a narrow memo")};
+    memo->Flags = mfWordWrap | mfAutoWidth;
+    memo->Adjust = adRight;
+    memo->FrameTyp = frAll;
+    memo->FrameWidth = 3;
+    auto line = std::make_unique<TrpLineView>();
+    line->SetBounds(10, 10, 100, 30);
+    line->FrameWidth = 2;
+    auto band = std::make_unique<TrpBandView>();
+    band->SetBandType(btMasterData);
+    band->SetBounds(40, 100, 30, 20);
+    band->FrameWidth = 2;
+    auto sub = std::make_unique<TrpSubReportView>();
+    sub->SetBounds(10, 10, 80, 30);
+    sub->FrameWidth = 2;
+    auto picture = std::make_unique<TrpPictureView>();
+    picture->SetBounds(10, 10, 60, 40);
+    picture->Flags = pfStretch | pfKeepAspect | pfCenter;
+    picture->Picture.LoadFromBytes(sampleBmp());
+    const std::vector<TrpView*> kinds{memo.get(), line.get(), band.get(), sub.get(), picture.get()};
+    auto stored = [](TrpView* v) {
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        v->StreamMode = smDesigning;
+        v->SaveToStream(b);
+        return bytes + v->Memo1.join(QLatin1Char('|')).toUtf8();
+    };
+    for (const TrpDocMode mode : {dmPrinting, dmDesigning})
+        for (TrpView* v : kinds) {
+            DocMode = mode;
+            v->ScaleX = v->ScaleY = 2.0;
+            v->OffsX = v->OffsY = 5;
+            const QByteArray before = stored(v);
+            Surface s;
+            v->Draw(s.canvas.get());
+            EXPECT_EQ(stored(v), before) << v->ClassName().toStdString() << " mode " << mode;
+        }
+    EXPECT_EQ(memo->LineHeight, 0);
+    EXPECT_EQ(memo->DrawnLines, 0);
+    CurPage = nullptr;
 }
 
 TEST_F(Views, BackgroundAndFrames)
@@ -111,15 +161,10 @@ TEST_F(Views, BackgroundAndFrames)
         TrpLineView probe; // a view that draws only background and frame
         TrpMemoView m;
         m.SetBounds(10, 10, 50, 40);
-        m.BeginDraw(s.canvas.get());
-        m.CalcGaps();
-        m.ShowBackGround();
-        m.RestoreCoord();
+        m.ShowBackGround(m.CalcGaps(s.canvas.get()));
         EXPECT_EQ(s.done().pixel(30, 30), kBack);
         DocMode = dmDesigning;
-        m.CalcGaps();
-        m.ShowBackGround();
-        m.RestoreCoord();
+        m.ShowBackGround(m.CalcGaps(s.canvas.get()));
         EXPECT_EQ(s.done().pixel(30, 30), 0xFFFFFFFF);
         DocMode = dmPrinting;
     }
@@ -129,10 +174,7 @@ TEST_F(Views, BackgroundAndFrames)
         TrpMemoView m;
         m.SetBounds(10, 10, 50, 40);
         m.FrameTyp = frAll;
-        m.BeginDraw(s.canvas.get());
-        m.CalcGaps();
-        m.ShowFrame();
-        m.RestoreCoord();
+        m.ShowFrame(m.CalcGaps(s.canvas.get()));
         const QImage& img = s.done();
         EXPECT_EQ(ink(img, QRect(0, 0, 100, 100)), QRect(10, 10, 51, 41));
         EXPECT_EQ(img.pixel(30, 30), kBack);
@@ -145,10 +187,7 @@ TEST_F(Views, BackgroundAndFrames)
         m.FrameTyp = frLeft | frTop;
         m.FrameStyle = 1;
         m.FillColor = gfx::clWhite;
-        m.BeginDraw(s.canvas.get());
-        m.CalcGaps();
-        m.ShowFrame();
-        m.RestoreCoord();
+        m.ShowFrame(m.CalcGaps(s.canvas.get()));
         const QImage& img = s.done();
         int dark = 0;
         for (int x = 10; x < 110; ++x)
@@ -178,18 +217,17 @@ TEST_F(Views, LinePictureAndSubReport)
     TrpLineView line;
     line.SetBounds(20, 20, 100, 100);
     line.Draw(s.canvas.get());
-    EXPECT_EQ(line.FrameTyp, frLeft); // as wide as high: vertical
-    EXPECT_EQ(ink(s.done(), QRect(0, 0, 200, 200)), QRect(20, 20, 1, 100));
+    EXPECT_EQ(ink(s.done(), QRect(0, 0, 200, 200)), QRect(20, 20, 1, 100)); // as wide as high: vertical
+    EXPECT_EQ(line.dx, 100); // drawn without a width, kept as it was
 
     TrpPictureView pic;
     pic.SetBounds(0, 0, 100, 100);
-    pic.CalcGaps();
-    EXPECT_EQ(pic.TargetRect(200, 100), gfx::Rect(0, 0, 101, 50));
+    const TrpDrawState st = pic.CalcGaps(nullptr);
+    EXPECT_EQ(pic.TargetRect(st, 200, 100), gfx::Rect(0, 0, 101, 50));
     pic.Flags |= pfCenter;
-    EXPECT_EQ(pic.TargetRect(200, 100), gfx::Rect(0, 25, 101, 75));
+    EXPECT_EQ(pic.TargetRect(st, 200, 100), gfx::Rect(0, 25, 101, 75));
     pic.Flags = pfCenter;
-    EXPECT_EQ(pic.TargetRect(20, 10), gfx::Rect(40, 45, 60, 55));
-    pic.RestoreCoord();
+    EXPECT_EQ(pic.TargetRect(st, 20, 10), gfx::Rect(40, 45, 60, 55));
 
     // An empty picture prints its background and frame only.
     Surface p;
@@ -237,9 +275,7 @@ TEST_F(Views, CharacterWiderThanTheMemoEndsItsParagraph)
     m.Flags = mfWordWrap;
     m.Font.SetSize(72);
     m.Memo1 = {QStringLiteral("1 Wx"), QStringLiteral("W")};
-    m.CalcGaps();
     const QStringList lines = m.WrapMemo();
-    m.RestoreCoord();
     QStringList texts;
     for (const QString& l : lines) {
         const TrpLayoutLine d = TrpMemoView::DecodeLayoutLine(l);
@@ -257,14 +293,12 @@ TEST_F(Views, WrappingBreaksAtBlanksAndOverflowAndHyphenatesRussianWords)
     m.SetBounds(0, 0, 90, 200);
     m.Flags = mfWordWrap;
     m.Memo1 = {QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"), QStringLiteral("one two, three four")};
-    m.CalcGaps();
     const QStringList lines = m.WrapMemo();
-    m.RestoreCoord();
     ASSERT_GE(lines.size(), 4);
     QString joined;
     for (const QString& l : lines) {
         const TrpLayoutLine d = TrpMemoView::DecodeLayoutLine(l);
-        EXPECT_LE(d.Width, 90 - 2 * m.GapX) << d.Text.toStdString();
+        EXPECT_LE(d.Width, 90 - 2 * m.DesignGapX()) << d.Text.toStdString();
         joined += d.Text + (d.ParagraphEnd ? QStringLiteral("|") : QString());
     }
     EXPECT_TRUE(joined.startsWith(QStringLiteral("aaaa")));
@@ -274,9 +308,7 @@ TEST_F(Views, WrappingBreaksAtBlanksAndOverflowAndHyphenatesRussianWords)
     m.Flags = mfWordWrap | mfHyphenate;
     m.dx = 95;
     m.Memo1 = {QString::fromUtf8("Проверка проверка проверка проверка")};
-    m.CalcGaps();
     const QStringList hyph = m.WrapMemo();
-    m.RestoreCoord();
     bool sawHyphen = false;
     for (const QString& l : hyph) {
         const TrpLayoutLine d = TrpMemoView::DecodeLayoutLine(l);
@@ -303,10 +335,8 @@ TEST_F(Views, WrappingFillsEachLineAsFarAsItFitsInTheMemosOwnFont)
             m.Font.SetSize(size);
             const QString text = QString::fromUtf8("ЖЖЖжжжWWWiiilllМММшшш0123456789") + QString(40, QLatin1Char('x'));
             m.Memo1 = {text};
-            m.CalcGaps();
             const QStringList lines = m.WrapMemo();
-            const int room = width - 2 * m.GapX;
-            m.RestoreCoord();
+            const int room = width - 2 * m.DesignGapX();
             measure.Font().Assign(m.Font);
             measure.Font().SetPixelsPerInch(96);
             measure.Font().SetHeight(-qRound(size * 96.0 / 72.0));
@@ -332,16 +362,17 @@ TEST_F(Views, SameLineBreaksAtEveryZoom)
     m.Memo = {QString::fromUtf8("Съешь же ещё этих мягких французских булок, да выпей чаю")};
     Surface a;
     m.Draw(a.canvas.get());
-    const QStringList at100 = m.Memo1;
+    const QStringList at100 = m.LaidOutText();
     QImage big(800, 600, QImage::Format_RGB32);
     gfx::TCanvas bc(&big);
     m.ScaleX = m.ScaleY = 2.0;
     m.Draw(&bc);
-    EXPECT_EQ(m.Memo1, at100);
+    EXPECT_EQ(m.LaidOutText(), at100);
     m.ScaleX = m.ScaleY = 0.5;
     m.Draw(a.canvas.get());
-    EXPECT_EQ(m.Memo1, at100);
+    EXPECT_EQ(m.LaidOutText(), at100);
     EXPECT_GT(at100.size(), 1);
+    EXPECT_TRUE(m.Memo1.isEmpty()); // drawing expands nothing into the object
 }
 
 TEST_F(Views, AlignmentAndTurnedText)
@@ -381,14 +412,17 @@ TEST_F(Views, JustifiedParagraphKeepsItsLastLineLeft)
     m.Adjust = adJustify;
     m.Memo = {QStringLiteral("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx")};
     m.Draw(s.canvas.get());
-    ASSERT_GE(m.Memo1.size(), 2);
+    const QStringList lines = m.LaidOutText();
+    ASSERT_GE(lines.size(), 2);
     const QImage& img = s.done();
+    m.Memo1 = m.Memo;
+    m.WrapMemo(); // the line step
     const int step = m.LineHeight;
-    const int firstTop = 10 + m.GapY;
+    const int firstTop = 10 + m.DesignGapY();
     const QRect first = ink(img, QRect(0, firstTop, 400, step - 2));
-    const int lastTop = firstTop + step * int(m.Memo1.size() - 1);
+    const int lastTop = firstTop + step * int(lines.size() - 1);
     const QRect last = ink(img, QRect(0, lastTop, 400, step - 2));
-    EXPECT_GE(first.right(), 10 + 200 - m.GapX - 3); // spread to the right edge
+    EXPECT_GE(first.right(), 10 + 200 - m.DesignGapX() - 3); // spread to the right edge
     EXPECT_LT(last.right(), 150);                   // the last line is not spread
     EXPECT_NEAR(last.left(), first.left(), 1);
 }
@@ -402,11 +436,9 @@ TEST_F(Views, MemoSplitAcrossPagesPrintsEachLineOnce)
         text << QStringLiteral("Line %1").arg(i);
     m.Memo = text;
     m.Memo1 = text;
-    m.CalcGaps();
     m.WrapMemo();
-    m.RestoreCoord();
     const int step = m.LineHeight;
-    m.dy = 2 * m.GapY + 4 * step + 2; // room for four lines
+    m.dy = 2 * m.DesignGapY() + 4 * step + 2; // room for four lines
     m.DrawMode = drPart;
     m.Memo1 = text;
     QByteArray part1;
@@ -429,9 +461,10 @@ TEST_F(Views, MemoSplitAcrossPagesPrintsEachLineOnce)
     back.LoadFromStream(in);
     Surface s;
     back.Draw(s.canvas.get());
-    ASSERT_EQ(back.Memo1.size(), 4);
+    const QStringList shown = back.LaidOutText();
+    ASSERT_EQ(shown.size(), 4);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(TrpMemoView::DecodeLayoutLine(back.Memo1[i]).Text, QStringLiteral("Line %1").arg(i + 1));
+        EXPECT_EQ(TrpMemoView::DecodeLayoutLine(shown[i]).Text, QStringLiteral("Line %1").arg(i + 1));
 
     // A narrow memo whose part starts with a wrapped (non-paragraph) line is also taken as laid out.
     QStringList wrappedPart{TrpMemoView::EncodeLayoutLine({QStringLiteral("abc"), false, 300}),
@@ -483,7 +516,7 @@ TEST_F(Views, HeightAndWidthFollowTheText)
     m.Memo = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
     const int h = m.CalcHeight();
     EXPECT_EQ(m.DrawMode, drAfterCalcHeight);
-    EXPECT_EQ(h, 2 * m.GapY + 3 * m.LineHeight);
+    EXPECT_EQ(h, 2 * m.DesignGapY() + 3 * m.LineHeight);
     EXPECT_EQ(m.LineHeight, 2 + 13); // line spacing + the 10-point font's pixel height at 96 dpi
     EXPECT_EQ(m.RemainHeight(), 3 * m.LineHeight);
     m.Visible = false;
@@ -498,12 +531,14 @@ TEST_F(Views, HeightAndWidthFollowTheText)
     w.Flags = mfAutoWidth;
     w.Adjust = adRight;
     w.Memo = {QStringLiteral("abcdefghijklmnopqrstuvwxyz")};
-    QImage img(400, 100, QImage::Format_RGB32);
-    gfx::TCanvas c(&img);
+    Surface s;
     w.SetBounds(200, 0, 50, 20);
-    w.Draw(&c);
-    EXPECT_GT(w.dx, 50);
-    EXPECT_EQ(w.x + w.dx, 250);
+    w.Draw(s.canvas.get());
+    EXPECT_EQ(w.dx, 50); // drawing leaves the object as it was
+    const QRect text = ink(s.done(), QRect(0, 0, 400, 100));
+    EXPECT_LT(text.left(), 200);  // wider than the object
+    EXPECT_LE(text.right(), 250); // its right edge kept
+    EXPECT_GT(text.right(), 240);
 }
 
 TEST_F(Views, BandTitlesAndLineClipRegions)
@@ -511,14 +546,16 @@ TEST_F(Views, BandTitlesAndLineClipRegions)
     DocMode = dmDesigning;
     TrpPage* page = report.Pages->Add();
     CurPage = page;
-    auto bandAt = [](bool titles) {
+    auto bandAt = [page](bool titles) {
         ShowBandTitles = titles;
         Surface s;
         TrpBandView band;
         band.SetBandType(btPageHeader);
         band.SetBounds(50, 60, 10, 40);
         band.Draw(s.canvas.get());
-        EXPECT_EQ(band.x, 0);   // a band spans the page
+        EXPECT_EQ(band.x, 50); // drawing leaves the object as it was
+        band.FitToPage(page->PrnInfo.Pgw, page->PrnInfo.Pgh);
+        EXPECT_EQ(band.x, 0); // what the designer keeps: a band spans the page
         EXPECT_EQ(band.dx, 752);
         return s.done().copy();
     };

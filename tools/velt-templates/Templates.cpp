@@ -55,10 +55,9 @@ int widthFor(const QStringList& lines, int size, bool bold)
     m.Font.SetName(QString::fromLatin1(kFont));
     m.Font.SetSize(size);
     m.Font.SetStyle(bold ? gfx::TFontStyles(gfx::fsBold) : gfx::TFontStyles(0));
-    m.GapX = 2;
     int width = 0;
     for (const QString& line : lines)
-        width = std::max(width, m.CalcWidth({line}) + 2 * m.GapX);
+        width = std::max(width, m.CalcWidth({line}) + 2 * m.DesignGapX());
     return width;
 }
 
@@ -101,8 +100,6 @@ public:
         m->Font.SetStyle(bold ? gfx::TFontStyles(gfx::fsBold) : gfx::TFontStyles(0));
         m->Adjust = adjust;
         m->FrameTyp = frame;
-        m->GapX = 2;
-        m->GapY = 1;
         add(m);
         noteVariables(text);
         return m;
