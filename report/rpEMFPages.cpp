@@ -1,6 +1,7 @@
 #include "report/rpEMFPages.h"
 
 #include "platform/graphics/Canvas.h"
+#include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPictureView.h"
 #include "report/rpReport.h"

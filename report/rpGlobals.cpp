@@ -1,13 +1,6 @@
 #include "report/rpGlobals.h"
 
-#include "report/rpBandView.h"
-#include "report/rpFunctionLibrary.h"
-#include "report/rpLineView.h"
-#include "report/rpMemoView.h"
-#include "report/rpPictureView.h"
-#include "report/rpStdFunctionLibrary.h"
 #include "report/rpStrings.h"
-#include "report/rpSubReportView.h"
 
 #include <cmath>
 #ifdef __SSE2__
@@ -40,10 +33,7 @@ namespace {
 struct Registries {
     QList<TrpAddInObjectInfo> addIns;
     QList<TrpExportFilterInfo> filters;
-    QList<TrpFunctionLibrary*> functions;
     QList<TrpToolsInfo> tools;
-    Registries() { functions.append(new TrpStdFunctionLibrary); }
-    ~Registries() { qDeleteAll(functions); }
 };
 
 Registries& registries()
@@ -52,14 +42,13 @@ Registries& registries()
     return r;
 }
 
-template <typename T>
-void checkRoom(const QList<T>& list, const char* what)
+} // namespace
+
+void rpCheckRegistryRoom(qsizetype count, const char* what)
 {
-    if (list.size() >= rpRegistryCapacity)
+    if (count >= rpRegistryCapacity)
         throw ErpError(QStringLiteral("Too many registered %1 (%2 at most)").arg(QLatin1String(what)).arg(rpRegistryCapacity));
 }
-
-} // namespace
 
 int rpRound(double v)
 {
@@ -112,11 +101,6 @@ const QList<TrpExportFilterInfo>& rpFilters()
     return registries().filters;
 }
 
-const QList<TrpFunctionLibrary*>& rpFunctions()
-{
-    return registries().functions;
-}
-
 const QList<TrpToolsInfo>& rpTools()
 {
     return registries().tools;
@@ -124,7 +108,7 @@ const QList<TrpToolsInfo>& rpTools()
 
 void rpRegisterObject(const TrpAddInObjectInfo& info)
 {
-    checkRoom(registries().addIns, "objects");
+    rpCheckRegistryRoom(registries().addIns.size(), "objects");
     registries().addIns.append(info);
     if (rpDesigner)
         rpDesigner->RegisterObject(info.ButtonBmp, info.ButtonHint, int(registries().addIns.size()) - 1 + 10);
@@ -132,22 +116,13 @@ void rpRegisterObject(const TrpAddInObjectInfo& info)
 
 void rpRegisterExportFilter(const TrpExportFilterInfo& info)
 {
-    checkRoom(registries().filters, "export filters");
+    rpCheckRegistryRoom(registries().filters.size(), "export filters");
     registries().filters.append(info);
-}
-
-void rpRegisterFunctionLibrary(TrpFunctionLibrary* library)
-{
-    if (registries().functions.size() >= rpRegistryCapacity) {
-        delete library;
-        checkRoom(registries().functions, "function libraries");
-    }
-    registries().functions.append(library);
 }
 
 void rpRegisterTool(const TrpToolsInfo& info)
 {
-    checkRoom(registries().tools, "tools");
+    rpCheckRegistryRoom(registries().tools.size(), "tools");
     registries().tools.append(info);
     if (rpDesigner)
         rpDesigner->RegisterTool(info.Caption, info.ButtonBmp, info.OnClick);
@@ -156,25 +131,4 @@ void rpRegisterTool(const TrpToolsInfo& info)
 void rpRegisterDesigner(TrpDesignerBase* designer)
 {
     rpDesigner = designer;
-}
-
-std::unique_ptr<TrpView> rpCreateObject(int typ, const QString& className)
-{
-    switch (typ) {
-    case gtMemo: return std::make_unique<TrpMemoView>();
-    case gtPicture: return std::make_unique<TrpPictureView>();
-    case gtBand: return std::make_unique<TrpBandView>();
-    case gtSubReport: return std::make_unique<TrpSubReportView>();
-    case gtLine: return std::make_unique<TrpLineView>();
-    case gtAddIn:
-        for (const TrpAddInObjectInfo& info : registries().addIns)
-            if (info.ClassName == className && info.Create) {
-                std::unique_ptr<TrpView> view = info.Create();
-                view->Typ = gtAddIn;
-                return view;
-            }
-        throw ErpError(QString::fromUtf8("Не найден класс ") + className);
-    default:
-        return nullptr;
-    }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Engine-wide state of the report engine (one of each per process, main thread only), the registries of
-// add-in objects, export filters, function libraries and designer tools, the object factory, and the
-// seams through which the expression parser, the script interpreter and the designer plug in.
+// add-in objects, export filters and designer tools, and the seams through which the expression parser,
+// the script interpreter and the designer plug in. (The object factory is rpObjects.h, the function
+// libraries' registry rpStdFunctionLibrary.h.)
 #include "report/rpLimits.h"
 #include "platform/graphics/Color.h"
 
@@ -17,7 +18,6 @@ class TrpReport;
 class TrpPage;
 class TrpView;
 class TrpBand;
-class TrpFunctionLibrary;
 class TrpExportFilter;
 class TrpCompressor;
 class TrpDesignerBase;
@@ -146,17 +146,11 @@ struct TrpToolsInfo {
 
 const QList<TrpAddInObjectInfo>& rpAddIns();
 const QList<TrpExportFilterInfo>& rpFilters();
-const QList<TrpFunctionLibrary*>& rpFunctions(); // the standard library first
 const QList<TrpToolsInfo>& rpTools();
 
 void rpRegisterObject(const TrpAddInObjectInfo& info);
 void rpRegisterExportFilter(const TrpExportFilterInfo& info);
-// Takes ownership of the library.
-void rpRegisterFunctionLibrary(TrpFunctionLibrary* library);
 void rpRegisterTool(const TrpToolsInfo& info);
 void rpRegisterDesigner(TrpDesignerBase* designer);
-
-// 0 memo, 1 picture, 2 band, 3 sub-report, 4 line, 10 the registered add-in class named exactly
-// className ("Не найден класс <name>" when there is none); other codes give null. Every object made
-// gets the next ID of a process-wide counter starting at 0.
-std::unique_ptr<TrpView> rpCreateObject(int typ, const QString& className);
+// Raises ErpError when a registry of count entries has no room for another ("what" names the registry).
+void rpCheckRegistryRoom(qsizetype count, const char* what);

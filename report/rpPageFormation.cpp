@@ -10,6 +10,7 @@
 #include "report/rpDataset.h"
 #include "report/rpEMFPages.h"
 #include "report/rpInterpretator.h"
+#include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPages.h"
 #include "report/rpReport.h"

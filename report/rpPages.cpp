@@ -1,5 +1,6 @@
 #include "report/rpPages.h"
 
+#include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"

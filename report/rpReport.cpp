@@ -19,6 +19,7 @@
 #include "report/rpParser.h"
 #include "report/rpPreview.h"
 #include "report/rpScriptNames.h"
+#include "report/rpStdFunctionLibrary.h"
 #include "report/rpStream.h"
 #include "report/rpStrings.h"
 #include "report/rpView.h"

@@ -12,6 +12,7 @@
 #include "report/rpView.h"
 
 #include <QInputDialog>
+#include <memory>
 
 bool rpInputQuery(const QString& caption, const QString& prompt, QString& value)
 {
@@ -213,4 +214,32 @@ void TrpStdFunctionLibrary::aggregate(TrpAggregateKind kind, const QString& fNam
         result = numberText(aggBand->AggregateCount ? v / aggBand->AggregateCount : 0.0);
     }
     value = result;
+}
+
+namespace {
+
+struct FunctionLibraries {
+    QList<TrpFunctionLibrary*> list;
+    FunctionLibraries() { list.append(new TrpStdFunctionLibrary); }
+    ~FunctionLibraries() { qDeleteAll(list); }
+};
+
+FunctionLibraries& libraries()
+{
+    static FunctionLibraries l;
+    return l;
+}
+
+} // namespace
+
+const QList<TrpFunctionLibrary*>& rpFunctions()
+{
+    return libraries().list;
+}
+
+void rpRegisterFunctionLibrary(TrpFunctionLibrary* library)
+{
+    std::unique_ptr<TrpFunctionLibrary> owned(library);
+    rpCheckRegistryRoom(libraries().list.size(), "function libraries");
+    libraries().list.append(owned.release());
 }

@@ -4,6 +4,7 @@
 // again: texts come back in single quotes.
 #include "report/rpFunctionLibrary.h"
 
+#include <QList>
 #include <functional>
 
 enum TrpAggregateKind { akSum = 1, akMin = 2, akMax = 3, akAvg = 4, akCount = 5 };
@@ -17,6 +18,12 @@ private:
     void aggregate(TrpAggregateKind kind, const QString& fName, const QString& p1, const QString& p2,
                    const QString& p3, QString& value);
 };
+
+// The function libraries expressions call, the standard one first (made with the list), then those
+// registered.
+const QList<TrpFunctionLibrary*>& rpFunctions();
+// Takes ownership of the library; a 33rd raises ErpError (the library is freed).
+void rpRegisterFunctionLibrary(TrpFunctionLibrary* library);
 
 // The prompt of INPUT, a modal input box: caption, prompt and default in, the text typed out; false when
 // cancelled.

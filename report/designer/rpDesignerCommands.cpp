@@ -9,6 +9,7 @@
 #include "report/rpBandView.h"
 #include "report/rpCtrls.h"
 #include "report/rpMemoView.h"
+#include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpReport.h"
 #include "report/rpSubReportView.h"

@@ -3,6 +3,7 @@
 #include "report/designer/rpDesignerPage.h"
 #include "report/rpBandView.h"
 #include "report/rpMemoView.h"
+#include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPages.h"
 #include "report/rpReport.h"

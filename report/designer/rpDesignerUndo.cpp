@@ -2,6 +2,7 @@
 #include "report/designer/rpDesignerForm.h"
 #include "report/designer/rpDesignerPage.h"
 #include "report/rpCtrls.h"
+#include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpView.h"
 

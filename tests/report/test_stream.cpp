@@ -7,6 +7,7 @@
 #include "report/rpBandView.h"
 #include "report/rpLineView.h"
 #include "report/rpMemoView.h"
+#include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPictureView.h"
 #include "report/rpReport.h"

@@ -9,6 +9,7 @@
 #include "report/rpPage.h"
 #include "report/rpPictureView.h"
 #include "report/rpReport.h"
+#include "report/rpStdFunctionLibrary.h"
 #include "report/rpStream.h"
 #include "report/rpSubReportView.h"
 

@@ -5,6 +5,7 @@
 #include "report/designer/rpFmtForm.h"
 #include "report/designer/rpViewPopups.h"
 #include "report/rpObjEditorForm.h"
+#include "report/rpObjects.h"
 #include "report/rpPictureView.h"
 #include "report/rpStrings.h"
 
