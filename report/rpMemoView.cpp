@@ -5,8 +5,6 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
-#include "report/rpDataHelpers.h"
-#include "report/rpReport.h"
 #include "report/rpStream.h"
 
 #include <QHash>
@@ -16,12 +14,6 @@
 
 namespace {
 
-// The 8 x 8 bitmap whose 96-dpi canvas every layout is measured on.
-gfx::TCanvas& scratchCanvas()
-{
-    static gfx::TBitmap* bitmap = new gfx::TBitmap(8, 8);
-    return bitmap->Canvas();
-}
 
 // Widths of texts in the layout font, as the scratch canvas measures them. Measuring (text shaping) is
 // what building a report costs: a journal's rows repeat their texts, and each object is measured for its
@@ -108,9 +100,17 @@ bool isLineBreak(QChar c)
     return c == QLatin1Char('\r') || c == QLatin1Char('\n');
 }
 
-// Lines broken at CR LF, CR or LF; a break at the very end makes no empty last line. Runs for every
-// object of every record, so it scans by hand.
-QStringList splitText(const QString& text)
+
+} // namespace
+
+gfx::TCanvas& rpLayoutCanvas()
+{
+    static gfx::TBitmap* bitmap = new gfx::TBitmap(8, 8);
+    return bitmap->Canvas();
+}
+
+// Runs for every object of every record, so it scans by hand.
+QStringList rpSplitLines(const QString& text)
 {
     QStringList lines;
     const qsizetype n = text.size();
@@ -128,8 +128,6 @@ QStringList splitText(const QString& text)
         lines.removeLast();
     return lines;
 }
-
-} // namespace
 
 quint16 rpStyleToCode(gfx::TFontStyles style)
 {
@@ -188,7 +186,7 @@ void TrpMemoView::Assign(const TrpView& from)
 
 void TrpMemoView::GetBlob(TField* field)
 {
-    Memo1 = field && !field->IsNull() ? splitText(field->AsString()) : QStringList();
+    Memo1 = field && !field->IsNull() ? rpSplitLines(field->AsString()) : QStringList();
 }
 
 QString TrpMemoView::EncodeLayoutLine(const TrpLayoutLine& line)
@@ -248,7 +246,7 @@ QList<int> TrpMemoView::HyphenPositions(const QString& word)
 
 void TrpMemoView::breakLine(const QString& line, int width, bool widths, QList<TrpLayoutLine>& out) const
 {
-    gfx::TCanvas& c = scratchCanvas();
+    gfx::TCanvas& c = rpLayoutCanvas();
     LayoutWidths& known = layoutWidths();
     auto measure = [&](const QString& text) { return known.Of(c, text); };
     auto put = [&](const QString& text, bool para) { out.append({text, para, widths ? measure(text) : 0}); };
@@ -360,7 +358,7 @@ void TrpMemoView::breakLine(const QString& line, int width, bool widths, QList<T
 QList<TrpLayoutLine> TrpMemoView::layoutLines(const QStringList& text, int width, int height, bool widths,
                                               int& textHeight, int& lineHeight) const
 {
-    gfx::TCanvas& c = scratchCanvas();
+    gfx::TCanvas& c = rpLayoutCanvas();
     c.Font().Assign(Font);
     c.Font().SetPixelsPerInch(96);
     c.Font().SetHeight(layoutFontHeight(Font.Size()));
@@ -518,7 +516,7 @@ int TrpMemoView::ShowMemo(const TrpDrawState& st, const QStringList& lines, int 
 
 int TrpMemoView::CalcWidth(const QStringList& lines) const
 {
-    gfx::TCanvas& c = scratchCanvas();
+    gfx::TCanvas& c = rpLayoutCanvas();
     c.Font().Assign(Font);
     c.Font().SetPixelsPerInch(96);
     c.Font().SetHeight(layoutFontHeight(Font.Size()));
@@ -528,47 +526,6 @@ int TrpMemoView::CalcWidth(const QStringList& lines) const
     c.DrawText(text, r, gfx::DT_CALCRECT);
     c.SetTextCharacterExtra(0);
     return r.Right + rpRound(2 * FrameWidth) + 2;
-}
-
-void TrpMemoView::ExpandVariables()
-{
-    Memo1.clear();
-    for (const QString& source : Memo) {
-        if (source.isEmpty()) {
-            Memo1.append(QString());
-            continue;
-        }
-        // Built piece by piece: a value is never searched for names again.
-        QString line;
-        int done = 0, open = 0, close = 0;
-        while (rpFindBracketed(source, done, open, close)) {
-            QString text;
-            if (CurReport)
-                CurReport->InternalOnGetValue(source.mid(open + 1, close - open - 1), text);
-            line += QStringView(source).mid(done, open - done);
-            line += text;
-            done = close + 1;
-        }
-        if (done == 0)
-            line = source;
-        else
-            line += QStringView(source).mid(done);
-        Memo1.append(splitText(line));
-    }
-}
-
-void TrpMemoView::applyHighlight()
-{
-    if (HighlightStr.isEmpty() || !rpParser)
-        return;
-    const QVariant v = rpParser->Calc(HighlightStr);
-    bool isNumber = false;
-    const double d = v.toDouble(&isNumber);
-    if (isNumber && d == 0)
-        return;
-    Font.SetStyle(rpCodeToStyle(HighlightFontStyle));
-    Font.SetColor(HighlightFontColor);
-    FillColor = HighlightFillColor;
 }
 
 TrpViewBox TrpMemoView::drawBox() const
@@ -626,96 +583,6 @@ void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpExportText& exportText
 void TrpMemoView::Draw(gfx::TCanvas* canvas)
 {
     drawText(canvas, {});
-}
-
-int TrpMemoView::CalcHeight()
-{
-    DrawMode = drAfterCalcHeight;
-    CurView = this;
-    if (rpInterpretator)
-        rpInterpretator->DoScript(Script);
-    if (!Visible)
-        return 0;
-    Memo1 = Memo;
-    if (CurReport)
-        CurReport->InternalOnEnterRect(Memo1, this);
-    if (Memo1 == Memo)
-        ExpandVariables();
-    const gfx::TFont savedFont = Font;
-    const gfx::TColor savedFill = FillColor;
-    applyHighlight();
-    if ((Flags & mfAutoWidth) && !Memo1.isEmpty() && DocMode == dmPrinting)
-        dx = CalcWidth(Memo1);
-    int height = 0;
-    if (!Memo1.isEmpty())
-        layoutLines(Memo1, dx, dy, false, height, LineHeight);
-    Font = savedFont;
-    FillColor = savedFill;
-    return height;
-}
-
-void TrpMemoView::Print(QIODevice& stream)
-{
-    CurView = this;
-    if (DrawMode == drAll && rpInterpretator)
-        rpInterpretator->DoScript(Script);
-    if (DrawMode == drAll) {
-        bool expand = true;
-        const bool blobBound = DataSet && !Field.isEmpty() && rpIsBlob(DataSet->FindField(Field));
-        if ((CurReport && CurReport->OnEnterRect) || blobBound) {
-            Memo1 = Memo;
-            if (CurReport)
-                CurReport->InternalOnEnterRect(Memo1, this);
-            expand = Memo1 == Memo;
-        }
-        if (expand)
-            ExpandVariables();
-    }
-    if (Visible) {
-        const gfx::TFont savedFont = Font;
-        const gfx::TColor savedFill = FillColor;
-        applyHighlight();
-        QStringList full;
-        if (DrawMode == drPart) {
-            if (!IsLaidOut(Memo1))
-                Memo1 = WrapMemo();
-            else {
-                const QStringList kept = Memo1;
-                Memo1.clear();
-                WrapMemo();
-                Memo1 = kept;
-            }
-            if (!Memo1.isEmpty() && Memo1.last() == QString(QChar(1)))
-                Memo1.removeLast();
-            full = Memo1;
-            // Only counted: the lines that fit above the object's bottom stay on this page.
-            const bool saved = DisableDrawing;
-            DisableDrawing = true;
-            DrawnLines = ShowMemo(CalcGaps(&scratchCanvas()), full, 2 * DesignGapY() + int(full.size()) * LineHeight, true);
-            DisableDrawing = saved;
-            Memo1 = full.mid(0, DrawnLines);
-            if (Memo1.isEmpty() || !Memo1.last().contains(QChar(1)))
-                Memo1.append(QString(QChar(1)));
-        }
-        rpWriteByte(stream, Typ);
-        if (Typ == gtAddIn)
-            rpWriteString(stream, ClassName());
-        SaveToStream(stream);
-        if (DrawMode == drPart)
-            Memo1 = full.mid(DrawnLines);
-        Font = savedFont;
-        FillColor = savedFill;
-    }
-    DrawMode = drAll;
-}
-
-void TrpMemoView::ExportData()
-{
-    TrpView::ExportData();
-    drawText(&scratchCanvas(), [this](int atX, int atY, const QString& text) {
-        if (CurReport)
-            CurReport->InternalOnExportText(atX, atY, text, this);
-    });
 }
 
 void TrpMemoView::LoadFromStream(QIODevice& s)

@@ -32,6 +32,8 @@ public:
     void Assign(const TrpView& from) override;
     void GetBlob(TField* field) override;
     void Draw(gfx::TCanvas* canvas) override;
+    // Expanding, measuring, printing and exporting (CalcHeight, ExpandVariables, Print, ExportData) are
+    // defined with the building (rpViewPrint.cpp).
     void Print(QIODevice& stream) override;
     void ExportData() override;
     void LoadFromStream(QIODevice& stream) override;
@@ -90,6 +92,11 @@ private:
 // Style code of the stream (1 italic, 2 bold, 4 underline) and the font's style set.
 quint16 rpStyleToCode(gfx::TFontStyles style);
 gfx::TFontStyles rpCodeToStyle(quint16 code);
+
+// The 8 x 8 bitmap whose 96-dpi canvas every layout is measured on.
+gfx::TCanvas& rpLayoutCanvas();
+// Lines broken at CR LF, CR or LF; a break at the very end makes no empty last line.
+QStringList rpSplitLines(const QString& text);
 
 // Finds the next "[...]" at or after from (nested brackets counted, brackets inside quotes ignored):
 // the positions of '[' and its matching ']', or false.

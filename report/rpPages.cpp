@@ -101,6 +101,8 @@ void TrpPages::readBody(QIODevice& s, std::optional<TrpValues>& values, QStringL
             pages_[pageNo]->Objects.append(view);
             view->StreamMode = smDesigning;
             view->LoadFromStream(s);
+            if (rpVersion < 23)
+                view->CreateUniqueName();
             if (framed)
                 rpSkip(s, 8);
         }

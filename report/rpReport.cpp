@@ -475,6 +475,20 @@ TrpView* TrpReport::FindObject(const QString& name) const
     return nullptr;
 }
 
+// Names are unique within the report being loaded or designed.
+void TrpView::CreateUniqueName()
+{
+    Name.clear();
+    for (int i = 1; i <= rplimits::UniqueNameTries; ++i) {
+        const QString candidate = BaseName + QString::number(i);
+        if (!CurReport || !CurReport->FindObject(candidate)) {
+            Name = candidate;
+            return;
+        }
+    }
+}
+
+
 void TrpReport::SetPrinterTo(const QString& printerName)
 {
     if (PrintToDefault)

@@ -3,7 +3,6 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
-#include "report/rpReport.h"
 #include "report/rpStream.h"
 
 #include <cmath>
@@ -90,18 +89,6 @@ void TrpView::SetBounds(int left, int top, int width, int height)
     y = top;
     dx = width;
     dy = height;
-}
-
-void TrpView::CreateUniqueName()
-{
-    Name.clear();
-    for (int i = 1; i <= rplimits::UniqueNameTries; ++i) {
-        const QString candidate = BaseName + QString::number(i);
-        if (!CurReport || !CurReport->FindObject(candidate)) {
-            Name = candidate;
-            return;
-        }
-    }
 }
 
 TrpViewBox TrpView::Box() const
@@ -262,35 +249,12 @@ void TrpView::OnHook(TrpView*) {}
 
 void TrpView::Resized() {}
 
-void TrpView::Print(QIODevice& stream)
-{
-    CurView = this;
-    Memo1 = Memo;
-    if (CurReport)
-        CurReport->InternalOnEnterRect(Memo1, this);
-    if (rpInterpretator)
-        rpInterpretator->DoScript(Script);
-    if (!Visible)
-        return;
-    rpWriteByte(stream, Typ);
-    if (Typ == gtAddIn)
-        rpWriteString(stream, ClassName());
-    SaveToStream(stream);
-}
-
-void TrpView::ExportData()
-{
-    if (CurReport)
-        CurReport->InternalOnExportData(this);
-}
-
 void TrpView::LoadFromStream(QIODevice& s)
 {
     if (StreamMode == smDesigning) {
+        // The oldest forms carry no name: the pages body reading them names them.
         if (rpVersion >= 23)
             Name = rpReadString(s);
-        else
-            CreateUniqueName();
     }
     x = rpReadInt(s);
     y = rpReadInt(s);

@@ -58,7 +58,8 @@ public:
     // Copies the design fields (not the ID).
     virtual void Assign(const TrpView& from);
     void SetBounds(int left, int top, int width, int height);
-    // BaseName + 1, 2, ... : the first that no object of CurReport carries; empty after 10000 tries.
+    // BaseName + 1, 2, ... : the first that no object of CurReport carries; empty after 10000 tries. (Names
+    // are the report's: defined with it.)
     void CreateUniqueName();
 
     // The object's own box.
@@ -81,7 +82,8 @@ public:
     virtual void GetBlob(TField* field);
     virtual void OnHook(TrpView* view);
     virtual void Resized();
-    // The object's record in a prepared page.
+    // The object's record in a prepared page, and its hand-over to an export filter (defined with the
+    // building, rpViewPrint.cpp).
     virtual void Print(QIODevice& stream);
     virtual void ExportData();
     virtual void LoadFromStream(QIODevice& stream);
