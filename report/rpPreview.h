@@ -4,6 +4,7 @@
 // panel a window places where it wants the pages; while a report is connected the view holds the
 // report's prepared pages and the report an empty store.
 #include "platform/graphics/Geometry.h"
+#include "report/rpReport.h"
 
 #include <QFrame>
 #include <QList>
@@ -44,14 +45,14 @@ private:
 };
 
 // The page view with its scroll bars, page buttons and page label.
-class TrpPageView : public QWidget {
+class TrpPageView : public QWidget, public TrpPagesHolder {
 public:
     explicit TrpPageView(QWidget* parent = nullptr);
     ~TrpPageView() override;
 
     // Takes the report's prepared pages (the report gets an empty store); ConnectBack returns them.
     void Connect(TrpReport* report);
-    void ConnectBack();
+    void ConnectBack() override;
     void RedrawAll();
     void FormResize();
     void SetToCurPage();

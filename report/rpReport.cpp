@@ -4,65 +4,27 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/graphics/Bitmap.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/WholeFile.h"
-#include "report/rpBand.h"
-#include "report/rpDBDataSet.h"
-#include "report/rpDataHelpers.h"
 #include "report/rpEMFPages.h"
-#include "report/rpExportFilter.h"
-#include "report/rpFormat.h"
-#include "report/rpFunctionLibrary.h"
 #include "report/rpMemoView.h"
 #include "report/rpPage.h"
-#include "report/rpParser.h"
-#include "report/rpPreview.h"
-#include "report/rpScriptNames.h"
-#include "report/rpStdFunctionLibrary.h"
 #include "report/rpStream.h"
 #include "report/rpStrings.h"
 #include "report/rpView.h"
 #include "report/rpXmlExport.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <cmath>
 #include <utility>
 
-namespace {
-
-// Marks a name as being worked out for as long as the guard returned lives.
-auto evaluating(QSet<QString>& set, const QString& name)
-{
-    QString key = name.toUpper();
-    // A chain of names that never repeats exactly (each one a blank longer, say) must end too.
-    if (set.contains(key) || set.size() >= rplimits::NameDepth)
-        throw ErpError(QStringLiteral("Undefined symbol \"") + name + QLatin1Char('"'));
-    set.insert(key);
-    return rtl::TScopeGuard([&set, key] { set.remove(key); });
-}
-
-QVariant calc(const QString& expression)
-{
-    if (!rpParser)
-        throw ErpError(QStringLiteral("Undefined symbol \"") + expression + QLatin1Char('"'));
-    return rpParser->Calc(expression);
-}
-
-} // namespace
 
 TrpReport::TrpReport(TrpOwner* owner, const QString& name)
     : Owner(owner), Name(name), Pages(std::make_unique<TrpPages>(this)), EMFPages(std::make_unique<TrpEMFPages>(this)),
       FileName(rpLoadStr(55209))
 {
-    // Engine start-up: the parser, the script interpreter and the script variables exist before any
-    // report is loaded, built or asked for a value (made once, on the first report).
-    rpTheParser();
-    rpTheInterpretator();
 }
 
 TrpReport::~TrpReport()
@@ -525,227 +487,4 @@ bool TrpReport::ChangePrinter(int oldIndex, int newIndex)
         }
         return false;
     }
-}
-
-QVariant TrpReport::FieldValue(TField* field)
-{
-    if (field->OnGetText)
-        return field->DisplayText();
-    // A memo's value is the bytes of the table's code page; its text form decodes them.
-    if (field->DataType() == ftMemo || field->DataType() == ftFmtMemo)
-        return field->IsNull() ? QVariant() : QVariant(field->AsString());
-    return field->Value();
-}
-
-TDataSet* TrpReport::DefaultDataSet() const
-{
-    if (!CurBand || !CurPage)
-        return nullptr;
-    TrpBandType source = btNone;
-    switch (CurBand->Typ) {
-    case btReportSummary:
-    case btMasterData:
-    case btMasterFooter:
-    case btGroupHeader:
-    case btGroupFooter:
-        source = btMasterData;
-        break;
-    case btDetailData:
-    case btDetailFooter:
-        source = btDetailData;
-        break;
-    case btSubDetailData:
-    case btSubDetailFooter:
-        source = btSubDetailData;
-        break;
-    case btCrossData:
-    case btCrossFooter:
-        source = btCrossData;
-        break;
-    default:
-        return nullptr;
-    }
-    TrpBand* band = CurPage->BandsByType[source];
-    auto* db = band ? dynamic_cast<TrpDBDataSet*>(band->DataSet) : nullptr;
-    if (!db)
-        return nullptr;
-    try {
-        return db->GetDataSet();
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
-QVariant TrpReport::SpecialValue(int kind)
-{
-    const double moment = BuildMoment != 0 ? BuildMoment : rtl::Now();
-    switch (kind) {
-    case svPage:
-        return PageNo + 1;
-    case svDate: {
-        int y, m, d;
-        rtl::DecodeDate(moment, y, m, d);
-        return QDate(y, m, d);
-    }
-    case svTime: {
-        int h, n, s, ms;
-        rtl::DecodeTime(moment, h, n, s, ms);
-        return QTime(h, n, s, ms);
-    }
-    case svLine:
-    case svLineThrough: {
-        TrpBand* band = CurBand;
-        while (band && !band->DataSet && band->Outer)
-            band = band->Outer;
-        if (!band)
-            return 0;
-        return band->RecordNo[kind == svLine ? psLocal : psGlobal];
-    }
-    case svColumn:
-        return CurPage ? CurPage->ColumnIndex + 1 : 1;
-    case svCurrent:
-        return CurPage ? CurPage->RecordCount : 0;
-    case svTotalPages:
-        return FirstPassPageCount;
-    default:
-        return QVariant();
-    }
-}
-
-void TrpReport::GetVariableValue(const QString& name, QVariant& value)
-{
-    value = QVariant();
-    if (OnGetValue) {
-        OnGetValue(name, value);
-        if (value.isValid())
-            return;
-    }
-    if (TrpValue* v = Values.FindVariable(name)) {
-        const auto guard = evaluating(evaluating_, name);
-        switch (v->Typ) {
-        case vtNotAssigned:
-            value = QString();
-            return;
-        case vtDBField: {
-            TDataSet* d = v->DSet ? v->DSet : rpGetDataSet(v->DataSet);
-            TField* f = nullptr;
-            if (d) {
-                if (!d->Active())
-                    d->Open();
-                f = d->FindField(v->Field);
-            }
-            if (!f)
-                throw ErpError(QStringLiteral("Undefined symbol \"") + name + QLatin1Char('"'));
-            value = FieldValue(f);
-            return;
-        }
-        case vtOther:
-            value = v->OtherKind == svExpression ? calc(v->Field) : SpecialValue(v->OtherKind);
-            return;
-        case vtRPVar:
-            value = calc(v->Field);
-            return;
-        }
-    }
-    TDataSet* d = DefaultDataSet();
-    TField* f = nullptr;
-    rpGetDataSetAndField(name, d, f);
-    if (f) {
-        value = FieldValue(f);
-        return;
-    }
-    if (name == QLatin1String("VALUE")) {
-        value = CurrentValue;
-        return;
-    }
-    for (int kind = 0; kind <= svTotalPages; ++kind)
-        if (kind != svExpression && name == rpSpecFuncName(kind)) {
-            value = SpecialValue(kind);
-            return;
-        }
-    if (rpVariables && rpVariables->Find(name, value))
-        return;
-    const auto guard = evaluating(evaluating_, name);
-    value = calc(name);
-}
-
-void TrpReport::InternalOnGetValue(const QString& parName, QString& text)
-{
-    qint32 format = CurView ? CurView->Format : 0;
-    QString formatStr = CurView ? CurView->FormatStr : QString();
-    QString name = parName;
-    const int hash = int(parName.indexOf(QStringLiteral(" #")));
-    if (hash >= 0) {
-        rpApplyFormatSuffix(parName.mid(hash + 2), format, formatStr);
-        name = parName.left(hash);
-    }
-    LastParName = parName;
-    CurrentValue = QVariant();
-    QVariant value;
-    GetVariableValue(name, value);
-    CurrentValue = value;
-    text = rpFormatValue(value, format, formatStr);
-}
-
-void TrpReport::InternalOnEnterRect(QStringList& memo, TrpView* view)
-{
-    if (view->DataSet && !view->Field.isEmpty()) {
-        TField* f = view->DataSet->FindField(view->Field);
-        if (rpIsBlob(f))
-            view->GetBlob(f);
-    }
-    if (OnEnterRect)
-        OnEnterRect(memo, view);
-}
-
-void TrpReport::InternalOnExportData(TrpView* view)
-{
-    if (CurrentFilter)
-        CurrentFilter->OnData(view->x, view->y, view);
-}
-
-void TrpReport::InternalOnExportText(int x, int y, const QString& text, TrpView* view)
-{
-    if (CurrentFilter)
-        CurrentFilter->OnText(x, y, text, view);
-}
-
-void TrpReport::InternalOnBeginColumn(TrpBand* band)
-{
-    if (OnBeginColumn)
-        OnBeginColumn(band);
-}
-
-void TrpReport::InternalOnPrintColumn(int colNo, int& width)
-{
-    if (OnPrintColumn)
-        OnPrintColumn(colNo, width);
-}
-
-void TrpReport::InternalOnProgress(int n)
-{
-    if (OnProgress) {
-        OnProgress(n);
-        return;
-    }
-    if (!ShowProgress)
-        return;
-    const bool finalPass = MasterReport && MasterReport->TwoPass && MasterReport->LastPass;
-    QString text = StageCaption + QStringLiteral("  ") + QString::number(n);
-    if (finalPass || ExportInProgress)
-        text += QStringLiteral(" from ") + QString::number(FirstPassPageCount);
-    if (ProgressLabel)
-        ProgressLabel(text);
-    QCoreApplication::processEvents();
-}
-
-void TrpReport::InternalOnFunction(const QString& name, const QVariant& p1, const QVariant& p2, const QVariant& p3,
-                                   QString& val)
-{
-    val = QStringLiteral("0");
-    for (TrpFunctionLibrary* lib : rpFunctions())
-        if (lib->OnFunction(name, p1, p2, p3, val))
-            return;
-    if ((!CurBand || CurBand->Visible) && OnUserFunction)
-        OnUserFunction(name, p1, p2, p3, val);
 }

@@ -29,7 +29,6 @@ class TrpOwner;
 class TrpPage;
 class TrpView;
 class TrpBand;
-class TrpPageView;
 
 enum TrpPreviewZoom { pzDefault, pzPageWidth, pzOnePage, pzTwoPages };
 enum TrpPreviewButton { pbZoom = 1, pbLoad = 2, pbSave = 4, pbPrint = 8, pbFind = 16, pbHelp = 32, pbExit = 64 };
@@ -47,6 +46,15 @@ public:
     TReason Reason;
     QString Detail;
     QString FileName;
+};
+
+// Holds a report's prepared pages while it shows them (a preview's page view); asked, it gives them back.
+class TrpPagesHolder {
+public:
+    virtual void ConnectBack() = 0;
+
+protected:
+    ~TrpPagesHolder() = default;
 };
 
 class TrpReport {
@@ -139,9 +147,9 @@ public:
     bool ModalPreview = true;
     bool ModifyPrepared = true;
     QPointer<QObject> Preview;
-    // The page view holding the prepared pages while they are shown (set by the view); the report
-    // takes them back when it goes first.
-    QPointer<TrpPageView> ConnectedView;
+    // The page view holding the prepared pages while they are shown (set by the view, which clears it when it
+    // gives them back or goes); the report takes them back when it goes first.
+    TrpPagesHolder* ConnectedView = nullptr;
     unsigned PreviewButtons = rpAllPreviewButtons;
     TrpReportType ReportType = rtSimple;
     bool ShowProgress = true;

@@ -11,12 +11,23 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+namespace {
+
+// The prepared pages the report's preview holds while it shows them, or none.
+TrpEMFPages* shownPages(TrpReport& report)
+{
+    auto* view = dynamic_cast<TrpPageView*>(report.ConnectedView);
+    return view ? view->Pages.get() : nullptr;
+}
+
+} // namespace
+
 QStringList ShownTexts(TrpReport& report)
 {
     QStringList texts;
-    if (!report.ConnectedView || !report.ConnectedView->Pages)
+    if (!shownPages(report))
         return texts;
-    TrpEMFPages& pages = *report.ConnectedView->Pages;
+    TrpEMFPages& pages = *shownPages(report);
     for (int i = 0; i < pages.Count(); ++i) {
         pages.ObjectsToPage(i);
         for (TrpView* v : pages.Pages(i).Page->Objects)
@@ -117,11 +128,11 @@ private:
 
 QString ShownPagesText(TrpReport& report, const QString& title)
 {
-    if (!report.ConnectedView || !report.ConnectedView->Pages) {
+    if (!shownPages(report)) {
         ADD_FAILURE() << "no pages shown for " << title.toStdString();
         return {};
     }
-    TrpEMFPages& pages = *report.ConnectedView->Pages;
+    TrpEMFPages& pages = *shownPages(report);
     QBuffer none;
     GoldenFilter filter(&none, pages);
     TrpReport* const previous = CurReport;

@@ -140,14 +140,8 @@ TEST(EngineStartUp, FirstReportMadeSetsUpTheParserAndScriptsForItsBuild)
     rpInterpretator = nullptr;
     rpVariables = nullptr;
     ReportFixture f;
-    TrpParserBase* parser = rpParser;
-    TrpInterpretatorBase* interpretator = rpInterpretator;
-    TrpScriptVariablesBase* variables = rpVariables;
-    EXPECT_EQ(parser, &rpTheParser());
-    EXPECT_EQ(interpretator, &rpTheInterpretator());
-    EXPECT_EQ(variables, &rpTheVariables());
 
-    // Its first build runs scripts, script variables and expressions.
+    // Its first build sets them up, and runs scripts, script variables and expressions.
     rtl::setFormatSettings(rtl::TFormatSettings::russian());
     f.AddRows(3);
     f.Band(btReportTitle, 0, 20)->Script = QStringList{"s := 0"};
@@ -156,6 +150,9 @@ TEST(EngineStartUp, FirstReportMadeSetsUpTheParserAndScriptsForItsBuild)
     ASSERT_TRUE(f.report->PrepareReport());
     EXPECT_EQ(f.TextList(0), (QStringList{"2/1", "6/6"}));
     EXPECT_TRUE(ScriptErrors.isEmpty());
+    EXPECT_EQ(rpParser, &rpTheParser());
+    EXPECT_EQ(rpInterpretator, &rpTheInterpretator());
+    EXPECT_EQ(rpVariables, &rpTheVariables());
     rpTheVariables().Clear();
 }
 
