@@ -4,7 +4,7 @@
 #include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPictureView.h"
-#include "report/rpReport.h"
+#include "report/rpPages.h"
 #include "report/rpStream.h"
 #include "report/rpView.h"
 
@@ -45,7 +45,7 @@ TrpCompressor& rpCompressor()
     return compressor;
 }
 
-TrpEMFPages::TrpEMFPages(TrpReport* report) : report_(report) {}
+TrpEMFPages::TrpEMFPages(TrpReportBody* report) : report_(report) {}
 
 TrpEMFPages::~TrpEMFPages()
 {
@@ -77,19 +77,6 @@ void TrpEMFPages::Insert(int index, TrpPage* page)
         pages_.push_back(std::move(info));
     else
         pages_.insert(pages_.begin() + index, std::move(info));
-}
-
-void TrpEMFPages::Add(TrpPage* page)
-{
-    // The page before is formed: its stream gives back what its growth kept in reserve (up to half of it;
-    // a footer appended later grows it again).
-    if (!pages_.empty())
-        pages_.back()->Stream->buffer().squeeze();
-    Insert(Count(), page);
-    if (CurReport && CurReport->OnBeginPage)
-        CurReport->OnBeginPage(PageNo);
-    if (MasterReport && MasterReport != CurReport && MasterReport->OnBeginPage)
-        MasterReport->OnBeginPage(PageNo);
 }
 
 void TrpEMFPages::ObjectsToPage(int i)

@@ -13,7 +13,7 @@ namespace gfx {
 class TCanvas;
 }
 class TrpPage;
-class TrpReport;
+class TrpReportBody;
 
 struct TrpPageInfo {
     gfx::TRect r; // place in the preview
@@ -41,7 +41,8 @@ public:
 
 class TrpEMFPages {
 public:
-    explicit TrpEMFPages(TrpReport* report);
+    // The printer a prepared report file names is chosen for report.
+    explicit TrpEMFPages(TrpReportBody* report);
     ~TrpEMFPages();
     TrpEMFPages(const TrpEMFPages&) = delete;
     TrpEMFPages& operator=(const TrpEMFPages&) = delete;
@@ -52,7 +53,8 @@ public:
     void Delete(int i);
     // A new record at index (appended past the end) with the paper of the design page.
     void Insert(int index, TrpPage* page);
-    // Insert at the end, then OnBeginPage (PageNo) of CurReport (and of MasterReport when another).
+    // Insert at the end, then OnBeginPage (PageNo) of CurReport (and of MasterReport when another): a page
+    // the building starts (defined with it, rpPageFormation.cpp).
     void Add(TrpPage* page);
     void ObjectsToPage(int i);
     void PageToObjects(int i);
@@ -68,6 +70,6 @@ public:
 
 private:
     void LoadOldForm(QIODevice& stream);
-    TrpReport* report_;
+    TrpReportBody* report_;
     std::vector<std::unique_ptr<TrpPageInfo>> pages_;
 };

@@ -94,6 +94,19 @@ TrpEMFPages* rpBuildPages()
     return r ? r->EMFPages.get() : nullptr;
 }
 
+void TrpEMFPages::Add(TrpPage* page)
+{
+    // The page before is formed: its stream gives back what its growth kept in reserve (up to half of it;
+    // a footer appended later grows it again).
+    if (!pages_.empty())
+        pages_.back()->Stream->buffer().squeeze();
+    Insert(Count(), page);
+    if (CurReport && CurReport->OnBeginPage)
+        CurReport->OnBeginPage(PageNo);
+    if (MasterReport && MasterReport != CurReport && MasterReport->OnBeginPage)
+        MasterReport->OnBeginPage(PageNo);
+}
+
 TrpPageRun::~TrpPageRun() = default;
 
 TrpRunBand* TrpPageRun::Band(int type) const

@@ -3,14 +3,27 @@
 #include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPrinter.h"
-#include "report/rpReport.h"
 #include "report/rpStream.h"
 #include "report/rpView.h"
 
 #include <optional>
 #include <utility>
 
-TrpPages::TrpPages(TrpReport* report) : report_(report) {}
+void TrpReportBody::SetPrinterTo(const QString& printerName)
+{
+    if (PrintToDefault)
+        return;
+    TrpPrinter& prn = Prn();
+    for (int i = 0; i < prn.Printers.size(); ++i)
+        if (prn.Printers[i].compare(printerName, Qt::CaseInsensitive) == 0) {
+            if (i != prn.PrinterIndex)
+                prn.SetPrinterIndex(i);
+            return;
+        }
+}
+
+
+TrpPages::TrpPages(TrpReportBody* report) : report_(report) {}
 
 TrpPages::~TrpPages()
 {

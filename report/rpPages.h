@@ -4,15 +4,32 @@
 
 #include <QIODevice>
 #include <QList>
+#include <QString>
 #include <QStringList>
 #include <optional>
 
 class TrpPage;
-class TrpReport;
+
+// What a report's pages body carries of the report besides its pages: its printer choice, its two-pass
+// mark, its value table and its variable list (TrpReport is one).
+class TrpReportBody {
+public:
+    // Chooses the printer of that name, unless the report prints to the default printer; a name no printer
+    // has changes nothing.
+    void SetPrinterTo(const QString& printerName);
+
+    bool PrintToDefault = false;
+    bool TwoPass = false;
+    TrpValues Values;
+    QStringList Variables;
+
+protected:
+    ~TrpReportBody() = default;
+};
 
 class TrpPages {
 public:
-    explicit TrpPages(TrpReport* report);
+    explicit TrpPages(TrpReportBody* report);
     ~TrpPages();
     TrpPages(const TrpPages&) = delete;
     TrpPages& operator=(const TrpPages&) = delete;
@@ -32,6 +49,6 @@ public:
 private:
     // The records after the header: pages, objects, and the values and variables after the end mark.
     void readBody(QIODevice& stream, std::optional<TrpValues>& values, QStringList& variables);
-    TrpReport* report_;
+    TrpReportBody* report_;
     QList<TrpPage*> pages_;
 };

@@ -451,19 +451,6 @@ void TrpView::CreateUniqueName()
 }
 
 
-void TrpReport::SetPrinterTo(const QString& printerName)
-{
-    if (PrintToDefault)
-        return;
-    TrpPrinter& prn = Prn();
-    for (int i = 0; i < prn.Printers.size(); ++i)
-        if (prn.Printers[i].compare(printerName, Qt::CaseInsensitive) == 0) {
-            if (i != prn.PrinterIndex)
-                prn.SetPrinterIndex(i);
-            return;
-        }
-}
-
 bool TrpReport::ChangePrinter(int oldIndex, int newIndex)
 {
     TrpPrinter& prn = Prn();

@@ -57,7 +57,9 @@ protected:
     ~TrpPagesHolder() = default;
 };
 
-class TrpReport {
+// The report's own fields that its pages body carries (PrintToDefault, TwoPass, Values, Variables) and its
+// printer choice come from TrpReportBody (rpPages.h).
+class TrpReport : public TrpReportBody {
 public:
     explicit TrpReport(TrpOwner* owner = nullptr, const QString& name = QString());
     virtual ~TrpReport();
@@ -101,7 +103,6 @@ public:
     // Over all pages in order, names compared ignoring case.
     TrpView* FindObject(const QString& name) const;
 
-    void SetPrinterTo(const QString& printerName);
     bool ChangePrinter(int oldIndex, int newIndex);
 
     // Building, showing and printing (the flow lives in rpPrepare.cpp).
@@ -169,11 +170,7 @@ public:
 
     std::unique_ptr<TrpPages> Pages;
     std::unique_ptr<TrpEMFPages> EMFPages;
-    QStringList Variables;
-    TrpValues Values;
     QString FileName;
-    bool PrintToDefault = false;
-    bool TwoPass = false;
     bool Rebuildable = true;
     bool Cancelled = false;
     bool LastPass = false;
