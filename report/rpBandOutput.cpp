@@ -9,7 +9,6 @@
 #include "report/rpPageFormation.h"
 #include "report/rpPages.h"
 #include "report/rpReport.h"
-#include "report/rpScriptNames.h"
 #include "report/rpStream.h"
 #include "report/rpStrings.h"
 #include "report/rpSubReportView.h"
@@ -273,9 +272,9 @@ bool TrpRunBand::Draw()
     NewPageRequested = NewColumnRequested = false;
     if (CurReport && CurReport->OnBeginBand)
         CurReport->OnBeginBand(this);
-    if (!Script.isEmpty()) {
+    if (!Script.isEmpty() && rpInterpretator) {
         try {
-            rpTheInterpretator().DoScript(Script);
+            rpInterpretator->DoScript(Script);
         } catch (const std::exception&) {
             DoError();
         }

@@ -41,10 +41,11 @@ public:
     virtual QVariant Calc(const QString& expression) = 0;
 };
 
-// Script running (the interpreter of the build part implements it and sets rpInterpretator).
+// Script compiling and running (the interpreter of the build part implements it and sets rpInterpretator).
 class TrpInterpretatorBase {
 public:
     virtual ~TrpInterpretatorBase() = default;
+    virtual void PrepareScript(const QStringList& memoFrom, QStringList& memoTo, QStringList& memoErr) = 0;
     virtual void DoScript(const QStringList& script) = 0;
 };
 

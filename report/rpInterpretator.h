@@ -54,7 +54,7 @@ public:
                             QString& value);
     // Compiles memoFrom into memoTo; the first syntax error ends compiling and is added to memoErr as
     // "Строка <line>/<column>: <message>" (line from 1, column from 0).
-    virtual void PrepareScript(const QStringList& memoFrom, QStringList& memoTo, QStringList& memoErr);
+    void PrepareScript(const QStringList& memoFrom, QStringList& memoTo, QStringList& memoErr) override;
     // Runs a compiled list. The parser asks this interpreter for names and calls while it runs.
     void DoScript(const QStringList& memo) override;
 

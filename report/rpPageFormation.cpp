@@ -14,7 +14,6 @@
 #include "report/rpPage.h"
 #include "report/rpPages.h"
 #include "report/rpReport.h"
-#include "report/rpScriptNames.h"
 #include "report/rpSubReportView.h"
 #include "report/rpView.h"
 
@@ -195,10 +194,10 @@ void TrpPageRun::TossObjects()
     for (TrpView* v : run) {
         placed[v] = v->Typ == gtBand;
         v->Parent = nullptr;
-        if (!v->Script.isEmpty()) {
+        if (!v->Script.isEmpty() && rpInterpretator) {
             // A script that does not compile is dropped; the view prints without it.
             QStringList compiled;
-            rpTheInterpretator().PrepareScript(v->Script, compiled, ScriptErrors);
+            rpInterpretator->PrepareScript(v->Script, compiled, ScriptErrors);
             v->Script = compiled;
         }
         if (auto* sub = dynamic_cast<TrpSubReportView*>(v)) {

@@ -362,6 +362,12 @@ bool TrpReport::PrintPreparedReport(const QString& pageNumbers, int copies)
     return rpPrintPreparedReport(this, pageNumbers, copies);
 }
 
+void TrpReport::ExportTo(const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
+                         const QString& fileName)
+{
+    rpExportTo(this, filterClass, fileName);
+}
+
 // ---- export -------------------------------------------------------------------------------------------
 
 void rpExportTo(TrpReport* r, const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,

@@ -4,7 +4,6 @@
 #include "report/rpEMFPages.h"
 #include "report/rpGlobals.h"
 #include "report/rpPage.h"
-#include "report/rpPrepare.h"
 #include "report/rpReport.h"
 #include "report/rpStrings.h"
 
@@ -628,7 +627,7 @@ void TrpPreview::Print()
         return;
     // Printing needs the report's own pages.
     window_->ConnectBack();
-    rpPrintPreparedReport(report, QString(), 1);
+    report->PrintPreparedReport(QString(), 1);
     window_->Connect(report);
     window_->FormResize();
 }

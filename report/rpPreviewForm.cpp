@@ -11,7 +11,6 @@
 #include "report/rpMemoView.h"
 #include "report/rpPage.h"
 #include "report/rpPages.h"
-#include "report/rpPrepare.h"
 #include "report/rpPreview.h"
 #include "report/rpPrintForm.h"
 #include "report/rpPrinter.h"
@@ -372,7 +371,7 @@ void TrpPreviewForm::SaveToFile(const QString& fileName, int filterIndex)
             report_->SavePreparedReport(base + QStringLiteral(".rpp"));
         } else if (filterIndex - 2 < rpFilters().size()) {
             const TrpExportFilterInfo& f = rpFilters()[filterIndex - 2];
-            rpExportTo(report_, [&f](QIODevice* stream) {
+            report_->ExportTo([&f](QIODevice* stream) {
                 std::unique_ptr<TrpExportFilter> filter = f.Create();
                 filter->Stream = stream;
                 return filter;

@@ -12,7 +12,6 @@
 #include "report/rpStream.h"
 #include "report/rpStrings.h"
 #include "report/rpView.h"
-#include "report/rpXmlExport.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -164,7 +163,7 @@ void TrpReport::SaveToStream(QIODevice& s)
 {
     CurReport = this;
     if (XmlMode) {
-        rpSaveToRP3Stream(this, s);
+        SaveToRP3Stream(s);
         return;
     }
     rpWriteByte(s, rpCurrentVersion);

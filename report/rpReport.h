@@ -87,6 +87,8 @@ public:
     void SavePreparedReport(const QString& fileName);
     // The XML form (".rp3"): the file name takes that extension.
     void SaveToRP3File(const QString& fileName);
+    // The XML form on a stream, what SaveToStream writes in XML mode (defined with the XML export).
+    void SaveToRP3Stream(QIODevice& stream);
 
     void DesignReport();
     // Prepared page pageIndex (0-based) in a designer: the design is set aside, the page's objects become
@@ -115,6 +117,9 @@ public:
     // pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
     // True when printed whole; where it went, or why it was not, has been told.
     bool PrintPreparedReport(const QString& pageNumbers, int copies);
+    // Hands every prepared page to a new filter made on the file (created anew); the filter goes when done.
+    void ExportTo(const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
+                  const QString& fileName);
 
     // Value look-up: OnGetValue, the value table, a data-set field, "VALUE" and the special names, a
     // script variable, else the name evaluated as an expression. A name met again while it is being

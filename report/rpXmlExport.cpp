@@ -368,3 +368,8 @@ void rpSaveToRP3Stream(TrpReport* report, QIODevice& s)
     if (s.write(bytes) != bytes.size())
         throw ErpError(QStringLiteral("Cannot write the XML form of the report"));
 }
+
+void TrpReport::SaveToRP3Stream(QIODevice& stream)
+{
+    rpSaveToRP3Stream(this, stream);
+}
