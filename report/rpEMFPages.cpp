@@ -83,8 +83,7 @@ void TrpEMFPages::ObjectsToPage(int i)
 {
     TrpPageInfo& p = *pages_[i];
     p.Page = std::make_unique<TrpPage>(p.pgSize, p.pgWidth, p.pgHeight, p.pgOr);
-    QBuffer& s = *p.Stream;
-    s.seek(0);
+    TrpRecordSource s(p.Stream->buffer());
     try {
         if (s.size() == 0)
             return;
@@ -97,7 +96,7 @@ void TrpEMFPages::ObjectsToPage(int i)
     } catch (const std::exception&) {
         // A damaged page keeps the objects read before the damage.
     }
-    s.seek(s.size());
+    p.Stream->seek(p.Stream->size());
 }
 
 void TrpEMFPages::PageToObjects(int i)
@@ -154,8 +153,7 @@ void TrpEMFPages::Draw(int i, gfx::TCanvas* canvas, const gfx::TRect& drawRect)
 
 void TrpEMFPages::ExportData(int i)
 {
-    QBuffer& s = *pages_[i]->Stream;
-    s.seek(0);
+    TrpRecordSource s(pages_[i]->Stream->buffer());
     try {
         if (s.size() > 0) {
             rpVersion = rpReadByte(s);
@@ -164,7 +162,7 @@ void TrpEMFPages::ExportData(int i)
         }
     } catch (const std::exception&) {
     }
-    s.seek(s.size());
+    pages_[i]->Stream->seek(pages_[i]->Stream->size());
 }
 
 void TrpEMFPages::SaveToStream(QIODevice& s)

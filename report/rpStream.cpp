@@ -11,6 +11,8 @@
 namespace {
 // The record made last on this thread: writes to it skip the device (any other goes through writeData).
 thread_local TrpRecordSink* latestRecord = nullptr;
+// The source read last on this thread: reads from it skip the device.
+thread_local TrpRecordSource* latestSource = nullptr;
 } // namespace
 
 TrpRecordSink::TrpRecordSink() : bytes_(std::make_unique<char[]>(1024)), capacity_(1024)
@@ -34,6 +36,34 @@ void TrpRecordSink::grow(qint64 needed)
     capacity_ = capacity;
 }
 
+TrpRecordSource::TrpRecordSource(const QByteArray& bytes) : bytes_(bytes), before_(latestSource)
+{
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    latestSource = this;
+}
+
+TrpRecordSource::~TrpRecordSource()
+{
+    if (latestSource == this)
+        latestSource = before_;
+}
+
+bool TrpRecordSource::seek(qint64 to)
+{
+    if (to < 0 || to > bytes_.size())
+        return false;
+    at_ = to;
+    return QIODevice::seek(to);
+}
+
+qint64 TrpRecordSource::readData(char* data, qint64 n)
+{
+    const qint64 taken = std::min(n, bytes_.size() - at_);
+    std::memcpy(data, bytes_.constData() + at_, size_t(taken));
+    at_ += taken;
+    return taken;
+}
+
 namespace {
 
 void writeRaw(QIODevice& s, const char* data, qint64 n)
@@ -50,6 +80,11 @@ void readRaw(QIODevice& s, char* data, qint64 n)
 {
     if (n < 0)
         throw ErpStreamError("Negative length");
+    if (&s == latestSource) {
+        if (!latestSource->Take(data, n))
+            throw ErpStreamCutShort();
+        return;
+    }
     if (s.read(data, n) != n)
         throw ErpStreamCutShort();
 }

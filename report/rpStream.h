@@ -58,6 +58,39 @@ private:
     qint64 size_ = 0;
 };
 
+// A stored record read back from plain memory: the readers below take its bytes directly (each read through a
+// device costs far more than the bytes it carries). Reads through the device and seeks work as on a buffer.
+class TrpRecordSource : public QIODevice {
+    Q_OBJECT
+public:
+    explicit TrpRecordSource(const QByteArray& bytes);
+    ~TrpRecordSource() override;
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return bytes_.size(); }
+    qint64 pos() const override { return at_; }
+    qint64 bytesAvailable() const override { return bytes_.size() - at_; }
+    bool atEnd() const override { return at_ >= bytes_.size(); }
+    bool seek(qint64 to) override;
+    // The next n bytes, or false (nothing taken) where fewer are left.
+    bool Take(char* data, qint64 n)
+    {
+        if (n > bytes_.size() - at_)
+            return false;
+        std::memcpy(data, bytes_.constData() + at_, size_t(n));
+        at_ += n;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* data, qint64 n) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 at_ = 0;
+    TrpRecordSource* before_ = nullptr;
+};
+
 void rpWriteByte(QIODevice& s, quint8 v);
 void rpWriteWord(QIODevice& s, quint16 v);
 void rpWriteInt(QIODevice& s, qint32 v);
