@@ -489,8 +489,10 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
     QPainter painter;
     if (!painter.begin(printer))
         return TPrintEnd::Refused;
-    // One canvas for the job: what it keeps of its faces (glyphs, widths) serves every page.
+    // One canvas for the job: what it keeps of its faces (glyphs, widths) serves every page. A page's text is
+    // gathered and drawn at its end.
     gfx::TCanvas canvas(&painter);
+    canvas.SetGatherInk(true);
     bool firstPage = true;
     for (int i : selected) {
         TrpPageInfo& page = pages.Pages(i);
@@ -520,6 +522,7 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
                 // A page the preview has scrolled out of sight is still printed.
                 page.Visible = true;
                 pages.Draw(i, &canvas, rect);
+                canvas.Flush();
             }
             page.Page.reset(); // the page's objects are made again when next needed
             firstPage = false;

@@ -3,6 +3,7 @@
 #include "Graphic.h"
 #include <QPaintEngine>
 #include <QPixmap>
+#include <algorithm>
 
 namespace gfx {
 
@@ -37,6 +38,7 @@ TCanvas::~TCanvas()
 
 void TCanvas::SetDevice(QPaintDevice* device)
 {
+    Flush();
     Release();
     keptClip_.reset();
     painter_ = nullptr;
@@ -48,6 +50,7 @@ void TCanvas::SetDevice(QPaintDevice* device)
 
 void TCanvas::SetPainter(QPainter* painter)
 {
+    Flush();
     Release();
     keptClip_.reset();
     device_ = nullptr;
@@ -75,6 +78,7 @@ void TCanvas::followResolution(int ppi)
 
 void TCanvas::Release()
 {
+    Flush();
     if (own_) {
         // The clip belongs to the canvas, not to the painter: it comes back with the next one.
         keptClip_ = own_->hasClipping() ? std::optional<QRegion>(own_->clipRegion()) : std::nullopt;
@@ -85,6 +89,64 @@ void TCanvas::Release()
 }
 
 QPainter* TCanvas::Painter()
+{
+    if (!gathered_.empty())
+        Flush();
+    return painterNow();
+}
+
+void TCanvas::SetGatherInk(bool on)
+{
+    if (!on)
+        Flush();
+    gather_ = on;
+}
+
+bool TCanvas::gathers(const QColor& color) const
+{
+    return gather_ && color.alpha() == 255 && (gathered_.empty() || color == gatheredColor_);
+}
+
+void TCanvas::gatherGlyphs(const QColor& color, QPointF baseline, const QGlyphRun& run)
+{
+    gatheredColor_ = color;
+    const QRawFont font = run.rawFont();
+    auto to = std::find_if(gathered_.begin(), gathered_.end(),
+                           [&](const GatheredRun& g) { return g.font == font && g.flags == run.flags(); });
+    if (to == gathered_.end()) {
+        gathered_.push_back({font, run.flags(), {}, {}});
+        to = gathered_.end() - 1;
+    }
+    to->glyphs += run.glyphIndexes();
+    const QList<QPointF> at = run.positions();
+    to->at.reserve(to->at.size() + at.size());
+    for (const QPointF& point : at)
+        to->at.append(point + baseline);
+}
+
+void TCanvas::Flush()
+{
+    if (gathered_.empty())
+        return;
+    std::vector<GatheredRun> runs;
+    runs.swap(gathered_);
+    QPainter* p = painterNow();
+    if (!p || !p->isActive())
+        return;
+    if (const QPen& pen = p->pen();
+        pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color() != gatheredColor_)
+        p->setPen(gatheredColor_);
+    for (const GatheredRun& g : runs) {
+        QGlyphRun run;
+        run.setRawFont(g.font);
+        run.setFlags(g.flags);
+        run.setGlyphIndexes(g.glyphs);
+        run.setPositions(g.at);
+        p->drawGlyphRun(QPointF(0, 0), run);
+    }
+}
+
+QPainter* TCanvas::painterNow()
 {
     if (painter_)
         return painter_;
@@ -132,7 +194,7 @@ QSize TCanvas::surfaceSize() const
 
 bool TCanvas::rasterOps()
 {
-    QPainter* p = Painter();
+    QPainter* p = painterNow();
     return p && p->paintEngine() && p->paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
 }
 

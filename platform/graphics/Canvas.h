@@ -17,6 +17,7 @@
 #include "Pen.h"
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -66,8 +67,14 @@ public:
     void SetPainter(QPainter* painter);
     // Ends a painter the canvas opened itself (before the device is resized or read as a whole).
     void Release();
-    // The painter in use, opened when needed; null without a surface.
+    // The painter in use, opened when needed; null without a surface. Ink gathered (below) is drawn first.
     QPainter* Painter();
+    // Text and wide lines of one colour are gathered and drawn together, as one run of glyphs a face (a print
+    // job: a PDF gets one text object a page in place of one for every line of every cell). Marks of one opaque
+    // colour look the same in any order; anything else drawn, the painter asked for, or Flush draws what is
+    // gathered first. Off unless set.
+    void SetGatherInk(bool on);
+    void Flush();
     // The image painted on, when the surface is one; null otherwise.
     QImage* Image() const;
     int PixelsPerInch() const;
@@ -182,7 +189,9 @@ private:
     const QList<QGlyphRun>* faceGlyphs(const QPaintDevice* device, const QString& text);
     // The characters of text at the advances dx, as one run of glyphs a face; false (nothing drawn) where a
     // character's glyphs are not kept.
-    bool drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx);
+    // gatherAs: the glyphs join the gathered ink of that colour instead.
+    bool drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx,
+                          const QColor* gatherAs = nullptr);
     // Widths of every beginning of a text of plain letters that neither kern nor join (at least one element).
     std::vector<int> letterSum(const QPaintDevice* device, const QString& text);
     // The ink of the characters at the advances dx, from the origin on the baseline; invalid where a character's
@@ -221,6 +230,25 @@ private:
     std::vector<FaceFont> faces_;  // the most recently made last
     std::size_t face_ = 0;         // the current font's
     const QPaintDevice* advancesDevice_ = nullptr;
+    // The painter in use without drawing the gathered ink first: for what adds to it or only asks.
+    QPainter* painterNow();
+    // Whether a line or outline of this colour, drawn now with the current pen and brush, leaves the gathered
+    // ink to be drawn later.
+    bool joinsInk(const QColor& color);
+    // Whether marks of this colour may join what is gathered (starting it when nothing is).
+    bool gathers(const QColor& color) const;
+    // A run of glyphs of the current face at the baseline joins the gathered ink.
+    void gatherGlyphs(const QColor& color, QPointF baseline, const QGlyphRun& run);
+    struct GatheredRun {
+        QRawFont font;
+        QGlyphRun::GlyphRunFlags flags;
+        QList<quint32> glyphs;
+        QList<QPointF> at;
+    };
+    bool gather_ = false;
+    QColor gatheredColor_;
+    std::vector<GatheredRun> gathered_;
+
     QPainter* painter_ = nullptr;
     QSize paintSize_;  // the widget's, while a painter given from outside paints it
     std::unique_ptr<QPainter> own_;

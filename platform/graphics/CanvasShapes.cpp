@@ -45,7 +45,7 @@ void TCanvas::strokeLine(TPoint from, TPoint to, bool includeEnd, int* dashPhase
 {
     if (pen_.IsClear())
         return;
-    QPainter* p = Painter();
+    QPainter* p = pen_.DrawnWidth() > 1 && from != to && joinsInk(pen_.DrawColor()) ? painterNow() : Painter();
     if (!p)
         return;
     if (pen_.DrawnWidth() > 1) {
@@ -173,9 +173,15 @@ void TCanvas::setShapeBrush(QPainter& p)
     p.setBackground(ToQColor(bkColor_));
 }
 
+bool TCanvas::joinsInk(const QColor& color)
+{
+    // Only outlines drawn over what is there: their order among marks of their own colour does not show.
+    return !gathered_.empty() && color == gatheredColor_ && pen_.Mode() == pmCopy && brush_.IsClear();
+}
+
 void TCanvas::shapeWithQt(const std::function<void(QPainter&)>& draw)
 {
-    QPainter* p = Painter();
+    QPainter* p = !pen_.IsClear() && joinsInk(pen_.DrawColor()) ? painterNow() : Painter();
     if (!p)
         return;
     const bool mix = pen_.Mode() != pmCopy && rasterOps();
@@ -203,7 +209,7 @@ std::optional<QRect> TCanvas::visibleArea()
     if (size.isEmpty())
         return std::nullopt;
     QRect area(QPoint(0, 0), size);
-    if (QPainter* p = Painter(); p && !p->combinedTransform().isIdentity()) {
+    if (QPainter* p = painterNow(); p && !p->combinedTransform().isIdentity()) {
         bool invertible = false;
         const QTransform back = p->combinedTransform().inverted(&invertible);
         if (!invertible)

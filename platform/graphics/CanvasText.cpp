@@ -202,7 +202,7 @@ QFontMetrics TCanvas::surfaceMetrics()
 void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<int>* dx, bool opaqueBox, bool free,
                           const QRect* clip)
 {
-    QPainter* p = Painter();
+    QPainter* p = painterNow();
     if (!p)
         return;
     const QFont f = currentQFont();
@@ -241,6 +241,19 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
         if (ink.isValid() && QRectF(*clip).adjusted(1, 1, -1, -1).contains(ink.translated(x + ox, y + oy + ascent)))
             clipped = false;
     }
+    const QColor ink = ToQColor(font_.Color());
+    if (!clipped && !turned && !opaqueBox && gathers(ink)) {
+        const QPoint baseline(x + ox, y + oy + ascent);
+        if (dx) {
+            if (drawPlacedGlyphs(*p, baseline, text, *dx, &ink))
+                return;
+        } else if (const QList<QGlyphRun>* runs = faceGlyphs(p->device(), text)) {
+            for (const QGlyphRun& run : *runs)
+                gatherGlyphs(ink, baseline, run);
+            return;
+        }
+    }
+    Flush();
     if (clipped || turned)
         p->save();
     if (clipped)
@@ -254,7 +267,11 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
         p->fillRect(QRect(x + ox, y + oy, width, height), ToQColor(bkColor_));
     if (p->font() != f)
         p->setFont(f);
-    p->setPen(ToQColor(font_.Color()));
+    // Glyphs are filled with the pen's colour whatever its width or dashes: a frame's pen of the same colour
+    // stays, and a PDF is spared two pen changes for every framed cell.
+    if (const QPen& pen = p->pen();
+        pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color() != ink)
+        p->setPen(ink);
     if (!dx) {
         const QPoint baseline(x + ox, y + oy + ascent);
         if (const QList<QGlyphRun>* runs = faceGlyphs(p->device(), text)) {
@@ -281,8 +298,20 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
 // Each character where its advance puts it, as drawn alone, but as one run of glyphs: drawn a character at a
 // time, every one was shaped anew and became a text object of its own in a PDF (most of a printout's time
 // and four times its size).
-bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx)
+bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx,
+                               const QColor* gatherAs)
 {
+    std::vector<const QList<QGlyphRun>*> letters;
+    letters.reserve(size_t(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
+        const QList<QGlyphRun>* runs = pair ? faceGlyphs(p.device(), text.mid(i, 2)) : letterGlyphs(p.device(), text[i]);
+        if (!runs || i >= qsizetype(dx.size()))
+            return false;
+        letters.push_back(runs);
+        if (pair)
+            ++i;
+    }
     struct Segment {
         QRawFont font;
         QGlyphRun::GlyphRunFlags flags;
@@ -291,12 +320,14 @@ bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text
     };
     std::vector<Segment> placed;
     int cx = 0;
+    size_t letter = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
-        const QList<QGlyphRun>* runs = pair ? faceGlyphs(p.device(), text.mid(i, 2)) : letterGlyphs(p.device(), text[i]);
-        if (!runs || i >= qsizetype(dx.size()))
-            return false;
-        for (const QGlyphRun& run : *runs) {
+        for (const QGlyphRun& run : *letters[letter]) {
+            if (gatherAs) {
+                gatherGlyphs(*gatherAs, QPointF(baseline.x() + cx, baseline.y()), run);
+                continue;
+            }
             if (placed.empty() || placed.back().font != run.rawFont() || placed.back().flags != run.flags()) {
                 placed.push_back({run.rawFont(), run.flags(), {}, {}});
                 placed.back().glyphs.reserve(text.size());
@@ -308,6 +339,7 @@ bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text
             for (const QPointF& point : positions)
                 to.at.append(point + QPointF(cx, 0));
         }
+        ++letter;
         cx += dx[size_t(i)];
         if (pair)
             ++i;
@@ -325,10 +357,11 @@ bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text
 
 void TCanvas::ExtTextOut(int x, int y, unsigned options, const TRect* r, const QString& text, const std::vector<int>* dx)
 {
-    QPainter* p = Painter();
+    const bool fill = r && (options & ETO_OPAQUE) && !r->IsEmpty();
+    QPainter* p = fill ? Painter() : painterNow();
     if (!p)
         return;
-    if (r && (options & ETO_OPAQUE) && !r->IsEmpty())
+    if (fill)
         p->fillRect(r->toQRect(), ToQColor(bkColor_));
     if (!text.isEmpty()) {
         const bool clipped = r && (options & ETO_CLIPPED);

@@ -2,8 +2,10 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/FigureGlyphs.h"
 #include "Inked.h"
+#include <QBuffer>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPdfWriter>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -506,4 +508,108 @@ TEST(DrawText, PrefixesTabsLineBreaksAndEmptyText)
     const QFontMetrics fm = u.metrics();
     const QRect ink = inked(u.done());
     EXPECT_GE(ink.bottom(), fm.ascent() + fm.underlinePos() - 1);
+}
+
+namespace {
+
+// Framed cells of placed and plain text in black, with marks of other colours among them; k: device pixels
+// to a pixel of 96 dpi.
+void drawCells(TCanvas& c, bool others, int k)
+{
+    c.Font().SetName(QStringLiteral("Arial"));
+    c.Font().SetSize(10);
+    c.Font().SetColor(clBlack);
+    c.Brush().SetStyle(bsClear);
+    c.Pen().SetColor(clBlack);
+    c.Pen().SetWidth(3 * k);
+    const QString placed = QString::fromUtf8("ПЕТРОВ П.П. 0.123");
+    std::vector<int> dx;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        dx.push_back(c.TextWidth(QString(placed[i])) + int(i % 2));
+    for (int row = 0; row < 5; ++row)
+        for (int col = 0; col < 3; ++col) {
+            const TRect cell(k * (10 + col * 150), k * (10 + row * 40), k * (160 + col * 150), k * (50 + row * 40));
+            c.Rectangle(cell);
+            c.ExtTextOut(cell.Left + 5 * k, cell.Top + 4 * k, ETO_CLIPPED, &cell, placed, &dx);
+            c.TextOut(cell.Left + 5 * k, cell.Top + 20 * k, QStringLiteral("%1.%2").arg(row).arg(col));
+        }
+    if (!others)
+        return;
+    // A fill and a line of another colour over black text lie on top of it; a blue text among black ones.
+    c.Brush().SetStyle(bsSolid);
+    c.Brush().SetColor(clRed);
+    c.FillRect(TRect(20 * k, 15 * k, 60 * k, 30 * k));
+    c.Brush().SetStyle(bsClear);
+    c.Pen().SetColor(clRed);
+    c.MoveTo(10 * k, 62 * k);
+    c.LineTo(400 * k, 70 * k);
+    c.Font().SetColor(clBlue);
+    c.TextOut(20 * k, 100 * k, QStringLiteral("blue"));
+    c.Font().SetColor(clBlack);
+    c.TextOut(60 * k, 100 * k, QStringLiteral("black"));
+    c.Pen().SetColor(clBlack);
+    c.Rectangle(TRect(15 * k, 95 * k, 120 * k, 125 * k));
+}
+
+// The content streams of a PDF, inflated.
+QByteArray pdfContent(const QByteArray& pdf)
+{
+    QByteArray all;
+    for (qsizetype at = pdf.indexOf("stream\n"); at >= 0; at = pdf.indexOf("stream\n", at + 1)) {
+        const qsizetype start = at + 7, end = pdf.indexOf("endstream", start);
+        if (end < 0)
+            break;
+        const qsizetype dictionary = pdf.lastIndexOf("<<", at);
+        if (dictionary < 0 || !pdf.mid(dictionary, at - dictionary).contains("/FlateDecode"))
+            continue;
+        QByteArray packed = pdf.mid(start, end - start);
+        const quint32 guess = quint32(packed.size()) * 20;
+        packed.prepend(char(guess & 0xFF)).prepend(char(guess >> 8 & 0xFF)).prepend(char(guess >> 16 & 0xFF)).prepend(char(guess >> 24));
+        all += qUncompress(packed);
+    }
+    return all;
+}
+
+} // namespace
+
+// A printed page's text and lines of one colour are gathered and drawn at the page's end: the page looks as
+// drawn mark by mark, whatever of other colours lies among them, and a PDF holds one text object for the page.
+TEST(Text, GatheredInkDrawsWhatDrawingMarkByMarkDraws)
+{
+    for (const int dpi : {96, 576}) {
+        const int k = dpi / 96;
+        QImage marks = blank(480 * k, 220 * k), gathered = marks;
+        for (QImage* img : {&marks, &gathered}) {
+            img->setDotsPerMeterX(qRound(dpi / 0.0254));
+            img->setDotsPerMeterY(qRound(dpi / 0.0254));
+        }
+        {
+            TCanvas c(&marks);
+            drawCells(c, true, k);
+        }
+        {
+            TCanvas c(&gathered);
+            c.SetGatherInk(true);
+            drawCells(c, true, k);
+        }
+        EXPECT_FALSE(inked(gathered, kWhite, QRect(15 * k, 14 * k, 100 * k, 30 * k)).isEmpty());
+        EXPECT_EQ(gathered, marks) << dpi;
+    }
+
+    for (const bool gather : {false, true}) {
+        QBuffer file;
+        file.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter pdf(&file);
+            pdf.setResolution(600);
+            QPainter p(&pdf);
+            TCanvas c(&p);
+            c.SetGatherInk(gather);
+            drawCells(c, false, 600 / 96);
+            c.Flush();
+        }
+        const QByteArray content = pdfContent(file.data());
+        EXPECT_EQ(content.count("BT\n"), gather ? 1 : 30) << content.left(2000).toStdString();
+        EXPECT_EQ(content.count(" Tj"), 15 * (QString::fromUtf8("ПЕТРОВ П.П. 0.123").size() + 3));
+    }
 }
