@@ -107,21 +107,35 @@ bool TCanvas::gathers(const QColor& color) const
     return gather_ && color.alpha() == 255 && (gathered_.empty() || color == gatheredColor_);
 }
 
+std::size_t TCanvas::gatheredRun(const QRawFont& font, QGlyphRun::GlyphRunFlags flags)
+{
+    if (lastGathered_ < gathered_.size() && gathered_[lastGathered_].flags == flags && gathered_[lastGathered_].font == font)
+        return lastGathered_;
+    auto to = std::find_if(gathered_.begin(), gathered_.end(),
+                           [&](const GatheredRun& g) { return g.flags == flags && g.font == font; });
+    if (to == gathered_.end())
+        to = gathered_.insert(gathered_.end(), {font, flags, {}, {}});
+    lastGathered_ = std::size_t(to - gathered_.begin());
+    return lastGathered_;
+}
+
 void TCanvas::gatherGlyphs(const QColor& color, QPointF baseline, const QGlyphRun& run)
 {
     gatheredColor_ = color;
-    const QRawFont font = run.rawFont();
-    auto to = std::find_if(gathered_.begin(), gathered_.end(),
-                           [&](const GatheredRun& g) { return g.font == font && g.flags == run.flags(); });
-    if (to == gathered_.end()) {
-        gathered_.push_back({font, run.flags(), {}, {}});
-        to = gathered_.end() - 1;
-    }
-    to->glyphs += run.glyphIndexes();
+    GatheredRun& to = gathered_[gatheredRun(run.rawFont(), run.flags())];
+    to.glyphs += run.glyphIndexes();
     const QList<QPointF> at = run.positions();
-    to->at.reserve(to->at.size() + at.size());
     for (const QPointF& point : at)
-        to->at.append(point + baseline);
+        to.at.append(point + baseline);
+}
+
+void TCanvas::gatherGlyph(const QColor& color, const QRawFont& font, QGlyphRun::GlyphRunFlags flags, quint32 glyph,
+                          QPointF at)
+{
+    gatheredColor_ = color;
+    GatheredRun& to = gathered_[gatheredRun(font, flags)];
+    to.glyphs.append(glyph);
+    to.at.append(at);
 }
 
 void TCanvas::Flush()

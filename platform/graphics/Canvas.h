@@ -28,6 +28,7 @@ class QFontMetrics;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace gfx {
@@ -156,6 +157,22 @@ public:
     std::function<void()> OnChange;
 
 private:
+    struct Letter {
+        bool advanceKnown = false;
+        qreal advance = 0;               // unrounded
+        quint8 kept = 0;                 // 0 not asked yet, 1 its glyphs are not kept, 2 kept in runs
+        QList<QGlyphRun> runs;           // as laid out alone
+        bool single = false;             // runs hold one glyph: of rawFonts[font], at `at` from the origin
+        QGlyphRun::GlyphRunFlags flags;
+        quint16 font = 0;
+        quint32 glyph = 0;
+        QPointF at;
+        bool inkKnown = false;
+        QRectF ink;                      // from its origin on the baseline; empty for a blank
+    };
+    static constexpr char16_t kTableLetters = 0x500;
+    struct FaceFont;
+    static Letter& letterOf(FaceFont& face, char16_t u);
     QFont currentQFont();
     void followResolution(int ppi);
     void strokeLine(TPoint from, TPoint to, bool includeEnd, int* dashPhase);
@@ -199,6 +216,8 @@ private:
     QRectF placedInk(const QPaintDevice* device, const QString& text, const std::vector<int>& dx);
     // faceGlyphs of one character, kept by the character.
     const QList<QGlyphRun>* letterGlyphs(const QPaintDevice* device, QChar letter);
+    // The current face's record of a character with its glyphs looked up; null where they are not kept.
+    const Letter* keptLetter(const QPaintDevice* device, QChar letter);
     // The current face's figures set without shaping, when it allows that and `text` is only figures.
     const FigureGlyphs* faceFigures(const QPaintDevice* device, const QString& text);
 
@@ -223,9 +242,17 @@ private:
         QHash<QString, QList<QGlyphRun>> glyphs;  // laid out on advancesDevice_
         std::optional<QFontMetrics> metrics;  // on advancesDevice_
         std::shared_ptr<const FigureGlyphs> figures;  // on advancesDevice_, taken at the first figure text
-        QHash<char16_t, QList<QGlyphRun>> letters;    // a character's glyphs, as laid out alone
-        QHash<char16_t, qreal> letterAdvances;        // a character's advance, unrounded
-        QHash<char16_t, QRectF> letterInk;            // a character's ink from its origin on the baseline
+        // What is known of each character drawn or measured alone: the letters of the usual alphabets in a
+        // table by their code, the others by it.
+        std::vector<Letter> table;
+        std::unordered_map<char16_t, Letter> others;
+        std::vector<QRawFont> rawFonts;  // the fonts of the letters set as one glyph
+        void Clear()
+        {
+            table.clear();
+            others.clear();
+            rawFonts.clear();
+        }
     };
     std::vector<FaceFont> faces_;  // the most recently made last
     std::size_t face_ = 0;         // the current font's
@@ -237,8 +264,11 @@ private:
     bool joinsInk(const QColor& color);
     // Whether marks of this colour may join what is gathered (starting it when nothing is).
     bool gathers(const QColor& color) const;
-    // A run of glyphs of the current face at the baseline joins the gathered ink.
+    // A run of glyphs at the baseline joins the gathered ink; or one glyph at its place.
     void gatherGlyphs(const QColor& color, QPointF baseline, const QGlyphRun& run);
+    void gatherGlyph(const QColor& color, const QRawFont& font, QGlyphRun::GlyphRunFlags flags, quint32 glyph, QPointF at);
+    // The gathered run of a font, made when there is none.
+    std::size_t gatheredRun(const QRawFont& font, QGlyphRun::GlyphRunFlags flags);
     struct GatheredRun {
         QRawFont font;
         QGlyphRun::GlyphRunFlags flags;
@@ -248,6 +278,7 @@ private:
     bool gather_ = false;
     QColor gatheredColor_;
     std::vector<GatheredRun> gathered_;
+    std::size_t lastGathered_ = 0;
 
     QPainter* painter_ = nullptr;
     QSize paintSize_;  // the widget's, while a painter given from outside paints it

@@ -46,9 +46,7 @@ void TCanvas::forDevice(const QPaintDevice* device)
         for (FaceFont& f : faces_) {
             f.advances.clear();
             f.glyphs.clear();
-            f.letters.clear();
-            f.letterAdvances.clear();
-            f.letterInk.clear();
+            f.Clear();
             f.metrics.reset();
             f.figures.reset();
         }
@@ -140,37 +138,67 @@ QRectF TCanvas::placedInk(const QPaintDevice* device, const QString& text, const
     QRectF ink;
     int cx = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isSurrogate() || i >= qsizetype(dx.size()) || !letterGlyphs(device, text[i]))
+        const Letter* l = text[i].isSurrogate() || i >= qsizetype(dx.size()) ? nullptr : keptLetter(device, text[i]);
+        if (!l)
             return {};
-        FaceFont& face = faces_[face_];
-        auto it = face.letterInk.constFind(text[i].unicode());
-        if (it == face.letterInk.cend()) {
-            QRectF letter;
-            for (const QGlyphRun& run : face.letters.value(text[i].unicode())) {
+        if (!l->inkKnown) {
+            auto& known = const_cast<Letter&>(*l);
+            for (const QGlyphRun& run : l->runs) {
                 const QList<quint32> glyphs = run.glyphIndexes();
                 const QList<QPointF> at = run.positions();
                 for (qsizetype k = 0; k < glyphs.size() && k < at.size(); ++k)
-                    letter |= run.rawFont().boundingRect(glyphs[k]).translated(at[k]);
+                    known.ink |= run.rawFont().boundingRect(glyphs[k]).translated(at[k]);
             }
-            it = face.letterInk.insert(text[i].unicode(), letter);
+            known.inkKnown = true;
         }
-        if (!it->isEmpty())
-            ink |= it->translated(cx, 0);
+        if (!l->ink.isEmpty())
+            ink |= l->ink.translated(cx, 0);
         cx += dx[size_t(i)];
     }
     return ink.isNull() ? QRectF(0, 0, 0, 0) : ink;
 }
 
-const QList<QGlyphRun>* TCanvas::letterGlyphs(const QPaintDevice* device, QChar letter)
+TCanvas::Letter& TCanvas::letterOf(FaceFont& face, char16_t u)
+{
+    if (u < kTableLetters) {
+        if (face.table.empty())
+            face.table.resize(kTableLetters);
+        return face.table[u];
+    }
+    return face.others[u];
+}
+
+const TCanvas::Letter* TCanvas::keptLetter(const QPaintDevice* device, QChar letter)
 {
     forDevice(device);
-    FaceFont& face = faces_[face_];
-    if (const auto it = face.letters.constFind(letter.unicode()); it != face.letters.cend())
-        return &*it;
-    const QList<QGlyphRun>* runs = faceGlyphs(device, QString(letter));
-    if (!runs)
-        return nullptr;
-    return &*faces_[face_].letters.insert(letter.unicode(), *runs);
+    Letter& l = letterOf(faces_[face_], letter.unicode());
+    if (l.kept == 0) {
+        const QList<QGlyphRun>* runs = faceGlyphs(device, QString(letter));
+        l.kept = runs ? 2 : 1;
+        if (runs) {
+            l.runs = *runs;
+            if (runs->size() == 1 && runs->front().glyphIndexes().size() == 1) {
+                const QGlyphRun& run = runs->front();
+                std::vector<QRawFont>& fonts = faces_[face_].rawFonts;
+                const QRawFont font = run.rawFont();
+                auto at = std::find(fonts.begin(), fonts.end(), font);
+                if (at == fonts.end())
+                    at = fonts.insert(fonts.end(), font);
+                l.single = true;
+                l.font = quint16(at - fonts.begin());
+                l.flags = run.flags();
+                l.glyph = run.glyphIndexes().front();
+                l.at = run.positions().value(0);
+            }
+        }
+    }
+    return l.kept == 2 ? &l : nullptr;
+}
+
+const QList<QGlyphRun>* TCanvas::letterGlyphs(const QPaintDevice* device, QChar letter)
+{
+    const Letter* l = keptLetter(device, letter);
+    return l ? &l->runs : nullptr;
 }
 
 const FigureGlyphs* TCanvas::faceFigures(const QPaintDevice* device, const QString& text)
@@ -301,14 +329,13 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
 bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text, const std::vector<int>& dx,
                                const QColor* gatherAs)
 {
-    std::vector<const QList<QGlyphRun>*> letters;
-    letters.reserve(size_t(text.size()));
+    // Every character's glyphs first: nothing is drawn or gathered unless all are kept.
+    if (dx.size() < size_t(text.size()))
+        return false;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
-        const QList<QGlyphRun>* runs = pair ? faceGlyphs(p.device(), text.mid(i, 2)) : letterGlyphs(p.device(), text[i]);
-        if (!runs || i >= qsizetype(dx.size()))
+        if (!(pair ? faceGlyphs(p.device(), text.mid(i, 2)) : letterGlyphs(p.device(), text[i])))
             return false;
-        letters.push_back(runs);
         if (pair)
             ++i;
     }
@@ -319,27 +346,36 @@ bool TCanvas::drawPlacedGlyphs(QPainter& p, QPoint baseline, const QString& text
         QList<QPointF> at;
     };
     std::vector<Segment> placed;
+    const auto place = [&](const QRawFont& font, QGlyphRun::GlyphRunFlags flags, const QList<quint32>& glyphs,
+                           const QList<QPointF>& at, int cx) {
+        if (placed.empty() || placed.back().font != font || placed.back().flags != flags) {
+            placed.push_back({font, flags, {}, {}});
+            placed.back().glyphs.reserve(text.size());
+            placed.back().at.reserve(text.size());
+        }
+        Segment& to = placed.back();
+        to.glyphs += glyphs;
+        for (const QPointF& point : at)
+            to.at.append(point + QPointF(cx, 0));
+    };
+    const std::vector<QRawFont>& fonts = faces_[face_].rawFonts;
     int cx = 0;
-    size_t letter = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const bool pair = text[i].isHighSurrogate() && i + 1 < text.size();
-        for (const QGlyphRun& run : *letters[letter]) {
-            if (gatherAs) {
-                gatherGlyphs(*gatherAs, QPointF(baseline.x() + cx, baseline.y()), run);
-                continue;
+        const Letter* l = pair ? nullptr : keptLetter(p.device(), text[i]);
+        if (l && l->single) {
+            if (gatherAs)
+                gatherGlyph(*gatherAs, fonts[l->font], l->flags, l->glyph, l->at + QPointF(baseline.x() + cx, baseline.y()));
+            else
+                place(fonts[l->font], l->flags, {l->glyph}, {l->at}, cx);
+        } else {
+            for (const QGlyphRun& run : pair ? *faceGlyphs(p.device(), text.mid(i, 2)) : l->runs) {
+                if (gatherAs)
+                    gatherGlyphs(*gatherAs, QPointF(baseline.x() + cx, baseline.y()), run);
+                else
+                    place(run.rawFont(), run.flags(), run.glyphIndexes(), run.positions(), cx);
             }
-            if (placed.empty() || placed.back().font != run.rawFont() || placed.back().flags != run.flags()) {
-                placed.push_back({run.rawFont(), run.flags(), {}, {}});
-                placed.back().glyphs.reserve(text.size());
-                placed.back().at.reserve(text.size());
-            }
-            Segment& to = placed.back();
-            to.glyphs += run.glyphIndexes();
-            const QList<QPointF> positions = run.positions();
-            for (const QPointF& point : positions)
-                to.at.append(point + QPointF(cx, 0));
         }
-        ++letter;
         cx += dx[size_t(i)];
         if (pair)
             ++i;
@@ -434,11 +470,12 @@ std::vector<int> TCanvas::letterSum(const QPaintDevice* device, const QString& t
     FaceFont& face = faces_[face_];
     qreal sum = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text[i].unicode();
-        auto it = face.letterAdvances.constFind(u);
-        if (it == face.letterAdvances.cend())
-            it = face.letterAdvances.insert(u, QFontMetricsF(font, device).horizontalAdvance(QString(text[i])));
-        sum += *it;
+        Letter& l = letterOf(face, text[i].unicode());
+        if (!l.advanceKnown) {
+            l.advance = QFontMetricsF(font, device).horizontalAdvance(QString(text[i]));
+            l.advanceKnown = true;
+        }
+        sum += l.advance;
         widths[size_t(i)] = qRound(sum);
     }
     if (widths.empty())
