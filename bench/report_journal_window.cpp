@@ -2,9 +2,9 @@
 // (VELT_BENCH_RECORDS records, a private copy): the main window shown (offscreen) with the journal in its grid,
 // F8 pressed on its focused widget, the report built inside the progress window, and the "Отчёт" window shown
 // with its first page painted. Beside it the same with the main window minimised, and "печать" in the report
-// window: the report built again, to the print dialog. Processor time counts every thread; peak_mb is the
-// process's peak resident memory, rss_mb what stays after the window is gone, prepared_mb the prepared pages'
-// stored form, pages_per_s the build's pace.
+// window: the report built again, to the print dialog, with the main window shown and minimised. Processor
+// time counts every thread; peak_mb is the process's peak resident memory, rss_mb what stays after the window
+// is gone, prepared_mb the prepared pages' stored form, pages_per_s the build's pace.
 //
 // And the preview's first page painted again, over 2,000 records (goal: under 50 ms).
 #include "app/Interface.h"
@@ -185,14 +185,20 @@ void BM_JournalF8(benchmark::State& state)
 BENCHMARK(BM_JournalF8)->ArgName("minimised")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
     ->MeasureProcessCPUTime()->UseRealTime();
 
-// "печать" in the report window: the report built again over the journal, to the print dialog (cancelled).
+// "печать" in the report window: the report built again over the journal, to the print dialog (cancelled);
+// range(0) 1: the main window minimised first, as for F8.
 void BM_JournalPrintButton(benchmark::State& state)
 {
     Installation inst;
+    const bool minimised = state.range(0) == 1;
     bool reachedDialog = false;
     for (auto _ : state) {
         state.PauseTiming();
         auto p = std::make_unique<Program>(inst);
+        if (minimised) {
+            p->main->showMinimized();
+            QCoreApplication::processEvents();
+        }
         ReadyPort port;
         bool clicked = false;
         port.ready = [&](QDialog& d) {
@@ -213,7 +219,8 @@ void BM_JournalPrintButton(benchmark::State& state)
         state.SkipWithError("no print dialog");
     state.counters["peak_mb"] = peakMB();
 }
-BENCHMARK(BM_JournalPrintButton)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_JournalPrintButton)->ArgName("minimised")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)
+    ->MeasureProcessCPUTime()->UseRealTime();
 
 // "печать" to a PDF file chosen in the print dialog: the report built again and written; write_ms is the write
 // alone (from the dialog's OK), pdf_mb the file.

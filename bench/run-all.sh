@@ -30,6 +30,8 @@
 #          at_most(figure, limit)      a wait: the largest of the runs is at most limit
 #          at_least(figure, limit)     a rate: the smallest of the runs is at least limit
 #          ratio_at_most(a, b, limit)  the median of a over the median of b is at most limit
+#          ratio_to(other, figure, limit)  the median of the figure over its median in the benchmark named other
+#                                      (its whole name, of the same program at the same size) is at most limit
 #      where a figure is "wall" or "cpu" (in ms), "MB/s" (bytes_per_second), or a counter by its name.
 set -euo pipefail
 
@@ -55,6 +57,9 @@ def at_least(figure, limit):
 
 def ratio_at_most(a, b, limit):
     return ("ratio", (a, b), limit)
+
+def ratio_to(other, figure, limit):
+    return ("ratio_to", (other, figure), limit)
 
 # (program, benchmark name at its start, goal text, {column: [checks]}). See the top of this script.
 GOALS = [
@@ -84,9 +89,15 @@ GOALS = [
     ("grid_export", r"BM_Export", "< 1 s (100,000 records)", {"once": [at_most("wall", 1000)]}),
     ("grid_export", r"BM_Import", "< 2 s (100,000 records)", {"once": [at_most("wall", 2000)]}),
     ("grid_typing", r".", "< 5 ms a key (100,000 records)", {"once": [at_most("wall", 5)]}),
+    ("report_journal_window", r"BM_JournalF8/minimised:0", "F8 to the report window: <= 0.5 s at 10,000, <= 2.5 s "
+     "and <= 250 MB peak at 100,000; the main window shown within 1.2 times minimised",
+     {"10000": [at_most("wall", 500), ratio_to("BM_JournalF8/minimised:1", "wall", 1.2)],
+      K: [at_most("wall", 2500), at_most("peak_mb", 250), ratio_to("BM_JournalF8/minimised:1", "wall", 1.2)],
+      M: [ratio_to("BM_JournalF8/minimised:1", "wall", 1.2)]}),
     ("report_journal_window", r"BM_JournalF8", "F8 to the report window: <= 0.5 s at 10,000, <= 2.5 s and "
      "<= 250 MB peak at 100,000", {"10000": [at_most("wall", 500)], K: [at_most("wall", 2500), at_most("peak_mb", 250)]}),
-    ("report_journal_window", r"BM_JournalPrintButton", "within 1.2 times F8 (the same build)", {}),
+    ("report_journal_window", r"BM_JournalPrintButton/minimised:0", "\"печать\" with the main window shown within "
+     "1.2 times minimised", {"*": [ratio_to("BM_JournalPrintButton/minimised:1", "wall", 1.2)]}),
     ("report_journal_window", r"BM_JournalPrintToPdf", "the journal's PDF written (write_ms) <= 10 s at 100,000",
      {K: [at_most("write_ms", 10000)]}),
     ("report_journal_window", r"BM_PreviewFirstPagePaint", "< 50 ms", {"*": [at_most("wall", 50)]}),
@@ -166,9 +177,17 @@ def number(v):
 def spread(values):
     return f"{number(min(values))} / {number(statistics.median(values))} / {number(max(values))}"
 
-def judge(check, samples):
+def judge(check, samples, program, column):
     """(figure shown, its min/median/max text, met)"""
     how, figure, limit = check
+    if how == "ratio_to":
+        other, figure = figure
+        theirs = [s.get(figure) for s in runs.get((program, other), {}).get(column, [])]
+        ours = [s.get(figure) for s in samples]
+        if not theirs or None in theirs or None in ours or statistics.median(theirs) == 0:
+            return f"{figure} / {other}", "missing", False
+        value = statistics.median(ours) / statistics.median(theirs)
+        return f"median {figure} / {other}'s", number(value), value <= limit
     if how == "ratio":
         a, b = figure
         va, vb = [s.get(a) for s in samples], [s.get(b) for s in samples]
@@ -210,7 +229,7 @@ for program, bench in order:
         if "MB/s" in samples[0]:
             lines.append(("MB/s", spread([s["MB/s"] for s in samples]), None))
         for check in judged:
-            figure, shown, met = judge(check, samples)
+            figure, shown, met = judge(check, samples, program, column)
             for i, (f, _, _) in enumerate(lines):
                 if f == figure:
                     lines[i] = (f, shown, met)
