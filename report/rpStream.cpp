@@ -203,7 +203,16 @@ QString rpReadString(QIODevice& s)
     const quint16 n = rpReadWord(s);
     const QByteArray b = rpReadBytes(s, n);
     rpReadByte(s);
-    return rtl::fromCp1251(b);
+    // Every text object of a page holds its font's name: the text of the last bytes serves again.
+    thread_local QByteArray lastBytes;
+    thread_local QString lastText;
+    if (b.isEmpty())
+        return rtl::fromCp1251(b);
+    if (b != lastBytes) {
+        lastText = rtl::fromCp1251(b);
+        lastBytes = b;
+    }
+    return lastText;
 }
 
 void rpWriteMemo(QIODevice& s, const QStringList& lines)

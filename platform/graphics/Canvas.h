@@ -174,6 +174,8 @@ private:
     struct FaceFont;
     static Letter& letterOf(FaceFont& face, char16_t u);
     QFont currentQFont();
+    // Makes the canvas font's face current (face_) and gives its place.
+    std::size_t selectFace();
     void followResolution(int ppi);
     void strokeLine(TPoint from, TPoint to, bool includeEnd, int* dashPhase);
     void plotPixels(const std::vector<QPoint>& on, const std::vector<QPoint>& gaps);
@@ -218,6 +220,7 @@ private:
     const QList<QGlyphRun>* letterGlyphs(const QPaintDevice* device, QChar letter);
     // The current face's record of a character with its glyphs looked up; null where they are not kept.
     const Letter* keptLetter(const QPaintDevice* device, QChar letter);
+    const Letter* findLetter(const QPaintDevice* device, QChar letter);
     // The current face's figures set without shaping, when it allows that and `text` is only figures.
     const FigureGlyphs* faceFigures(const QPaintDevice* device, const QString& text);
 
@@ -241,6 +244,7 @@ private:
         QHash<QString, int> advances;
         QHash<QString, QList<QGlyphRun>> glyphs;  // laid out on advancesDevice_
         std::optional<QFontMetrics> metrics;  // on advancesDevice_
+        int ascent = 0, descent = 0;          // metrics', once they are made
         std::shared_ptr<const FigureGlyphs> figures;  // on advancesDevice_, taken at the first figure text
         // What is known of each character drawn or measured alone: the letters of the usual alphabets in a
         // table by their code, the others by it.
@@ -293,5 +297,19 @@ private:
     unsigned textAlign_ = TA_LEFT | TA_TOP;
     int charExtra_ = 0;
 };
+
+// A letter of the table already looked up is found without a call: a printed page places every letter thrice.
+inline const TCanvas::Letter* TCanvas::keptLetter(const QPaintDevice* device, QChar letter)
+{
+    if (device == advancesDevice_ && letter.unicode() < kTableLetters && face_ < faces_.size()) {
+        const FaceFont& face = faces_[face_];
+        if (!face.table.empty()) {
+            const Letter& l = face.table[letter.unicode()];
+            if (l.kept != 0)
+                return l.kept == 2 ? &l : nullptr;
+        }
+    }
+    return findLetter(device, letter);
+}
 
 } // namespace gfx

@@ -166,11 +166,21 @@ QPen TCanvas::shapePen() const
 
 void TCanvas::setShapeBrush(QPainter& p)
 {
-    p.setBrush(brush_.ToQBrush());
+    // Only what changes is set: on a printer every change is written out before the next shape.
+    if (brush_.IsClear()) {
+        if (p.brush().style() != Qt::NoBrush)
+            p.setBrush(Qt::NoBrush);
+    } else {
+        p.setBrush(brush_.ToQBrush());
+    }
     // Only hatches have gaps to fill; the opaque mode would also shift Qt's outline rasterising.
     const bool hatch = brush_.Bitmap().isNull() && brush_.Style() != bsSolid && brush_.Style() != bsClear;
-    p.setBackgroundMode(hatch && bkMode_ == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    p.setBackground(ToQColor(bkColor_));
+    if (hatch && bkMode_ == OPAQUE) {
+        p.setBackgroundMode(Qt::OpaqueMode);
+        p.setBackground(ToQColor(bkColor_));
+    } else if (p.backgroundMode() != Qt::TransparentMode) {
+        p.setBackgroundMode(Qt::TransparentMode);
+    }
 }
 
 bool TCanvas::joinsInk(const QColor& color)
@@ -194,7 +204,8 @@ void TCanvas::shapeWithQt(const std::function<void(QPainter&)>& draw)
     draw(*p);
     if (mix)
         p->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p->setBackgroundMode(Qt::TransparentMode);
+    if (p->backgroundMode() != Qt::TransparentMode)
+        p->setBackgroundMode(Qt::TransparentMode);
 }
 
 std::optional<QRect> TCanvas::visibleArea()

@@ -19,6 +19,11 @@ void intersectClip(QPainter& p, const QRect& r)
 
 QFont TCanvas::currentQFont()
 {
+    return faces_[selectFace()].font;
+}
+
+std::size_t TCanvas::selectFace()
+{
     if (faces_.empty() || qfontGeneration_ != font_.Generation() || qfontExtra_ != charExtra_) {
         const Face face{font_.Name(), font_.Height(), font_.PixelsPerInch(), font_.Style(), font_.Pitch(), charExtra_};
         face_ = 0;
@@ -30,13 +35,13 @@ QFont TCanvas::currentQFont()
             QFont f = font_.ToQFont();
             if (charExtra_ != 0)
                 f.setLetterSpacing(QFont::AbsoluteSpacing, charExtra_);
-            faces_.push_back({face, f, {}, {}, std::nullopt, nullptr, {}, {}, {}});
+            faces_.push_back({face, f, {}, {}, std::nullopt, 0, 0, nullptr, {}, {}, {}});
             face_ = faces_.size() - 1;
         }
         qfontGeneration_ = font_.Generation();
         qfontExtra_ = charExtra_;
     }
-    return faces_[face_].font;
+    return face_;
 }
 
 // Widths and metrics depend on the device's resolution: a new device starts them afresh.
@@ -168,7 +173,7 @@ TCanvas::Letter& TCanvas::letterOf(FaceFont& face, char16_t u)
     return face.others[u];
 }
 
-const TCanvas::Letter* TCanvas::keptLetter(const QPaintDevice* device, QChar letter)
+const TCanvas::Letter* TCanvas::findLetter(const QPaintDevice* device, QChar letter)
 {
     forDevice(device);
     Letter& l = letterOf(faces_[face_], letter.unicode());
@@ -215,8 +220,11 @@ const QFontMetrics& TCanvas::faceMetrics(const QPaintDevice* device)
 {
     forDevice(device);
     FaceFont& face = faces_[face_];
-    if (!face.metrics)
+    if (!face.metrics) {
         face.metrics.emplace(face.font, device);
+        face.ascent = face.metrics->ascent();
+        face.descent = face.metrics->descent();
+    }
     return *face.metrics;
 }
 
@@ -233,7 +241,7 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
     QPainter* p = painterNow();
     if (!p)
         return;
-    const QFont f = currentQFont();
+    const QFont& f = faces_[selectFace()].font;
     const QFontMetrics& fm = faceMetrics(p->device());
     int width = 0;
     if (dx) {
@@ -242,8 +250,8 @@ void TCanvas::drawTextRun(int x, int y, const QString& text, const std::vector<i
     } else {
         width = textAdvance(fm, p->device(), text);
     }
-    const int ascent = fm.ascent();
-    const int height = ascent + fm.descent();
+    const int ascent = faces_[face_].ascent;
+    const int height = ascent + faces_[face_].descent;
     int ox = 0, oy = 0;
     const unsigned align = free ? textAlign_ : (TA_LEFT | TA_TOP);
     if ((align & TA_CENTER) == TA_CENTER)
@@ -446,7 +454,11 @@ std::vector<int> TCanvas::CharacterPlacement(const QString& text, int width)
 
 int TCanvas::TextWidth(const QString& text)
 {
-    return TextExtent(text).cx;
+    const QPaintDevice* d = surface();
+    if (!d)
+        return TextExtent(text).cx;
+    selectFace();
+    return textAdvance(faceMetrics(d), d, text);
 }
 
 std::vector<int> TCanvas::PrefixWidths(const QString& text)
@@ -465,7 +477,7 @@ std::vector<int> TCanvas::PrefixWidths(const QString& text)
 std::vector<int> TCanvas::letterSum(const QPaintDevice* device, const QString& text)
 {
     std::vector<int> widths(size_t(text.size()), 0);
-    const QFont font = currentQFont(); // makes the face current
+    const QFont& font = faces_[selectFace()].font;
     forDevice(device);
     FaceFont& face = faces_[face_];
     qreal sum = 0;
@@ -490,8 +502,15 @@ int TCanvas::TextHeight(const QString& text)
 
 TSize TCanvas::TextExtent(const QString& text)
 {
-    const QFontMetrics fm = surfaceMetrics();
-    return {textAdvance(fm, surface(), text), fm.ascent() + fm.descent()};
+    const QPaintDevice* d = surface();
+    if (!d) {
+        const QFontMetrics fm = surfaceMetrics();
+        return {textAdvance(fm, d, text), fm.ascent() + fm.descent()};
+    }
+    // The face's metrics on the surface, kept with the face: measuring is what laying out a printout costs.
+    selectFace();
+    const QFontMetrics& fm = faceMetrics(d);
+    return {textAdvance(fm, d, text), faces_[face_].ascent + faces_[face_].descent};
 }
 
 TTextMetric TCanvas::GetTextMetrics()
