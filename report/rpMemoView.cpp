@@ -191,7 +191,9 @@ void TrpMemoView::GetBlob(TField* field)
 
 QString TrpMemoView::EncodeLayoutLine(const TrpLayoutLine& line)
 {
-    QString s = line.Text;
+    QString s;
+    s.reserve(line.Text.size() + 3);
+    s += line.Text;
     if (line.ParagraphEnd)
         s += QChar(1);
     const int w = qBound(0, line.Width, 0xFFFF);

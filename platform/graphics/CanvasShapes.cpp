@@ -312,8 +312,11 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
             shapeWithQt([&](QPainter& p) { p.fillRect(fill, p.brush()); });
     } else if (pen_.DrawnWidth() > 1) {
         // The outline runs along l, t, r - 1, b - 1; sides far beyond the surface are brought near it,
-        // still outside, so that the wide pen shows the same pixels.
-        const QRect near = shown(l, t, r, b, pen_.DrawnWidth() + 2);
+        // still outside, so that the wide pen shows the same pixels. Sides within reach are drawn as they are
+        // (asking a printer for its size costs more than the frame).
+        constexpr long long kNear = 1 << 20;
+        const bool within = l > -kNear && t > -kNear && r < kNear && b < kNear;
+        const QRect near = within ? QRect(int(l), int(t), int(r - l), int(b - t)) : shown(l, t, r, b, pen_.DrawnWidth() + 2);
         if (!near.isEmpty()) {
             const QRect outline(near.left(), near.top(), near.width() - 1, near.height() - 1);
             shapeWithQt([&](QPainter& p) { p.drawRect(outline); });
