@@ -36,12 +36,6 @@ bool isFooterForAggregates(int t)
            t == btGroupFooter || t == btReportSummary;
 }
 
-TrpRecordSink& objectRecord()
-{
-    static TrpRecordSink* record = new TrpRecordSink;
-    return *record;
-}
-
 int columnFooterHeight(TrpPageRun& run)
 {
     TrpRunBand* cf = run.Band(btColumnFooter);
@@ -50,15 +44,14 @@ int columnFooterHeight(TrpPageRun& run)
 
 } // namespace
 
-TrpRunBand::TrpRunBand(TrpBandType typ, TrpPage* parent)
+TrpRunBand::TrpRunBand(TrpBandType typ, TrpPageRun* run) : run_(run)
 {
     Typ = typ;
-    Parent = parent;
+    Parent = run->Page;
 }
 
 TrpRunBand::~TrpRunBand()
 {
-    delete Next; // the rest of the chain
     if (DataSet) {
         DataSet->Exit();
         if (DataSetOwned)
@@ -73,7 +66,7 @@ TrpRunBand::~TrpRunBand()
 
 TrpPageRun& TrpRunBand::Run() const
 {
-    return rpPageRun(Parent);
+    return *run_;
 }
 
 void TrpRunBand::InitDataSet(const QString& desc)
@@ -93,14 +86,14 @@ void TrpRunBand::InitDataSet(const QString& desc)
 
 void TrpRunBand::DoError()
 {
-    BuildError = true;
+    Run().Build.BuildError = true;
     QString text = rpLoadStr(55200);
     if (CurView)
         for (const QString& line : CurView->Memo)
             text += QLatin1Char('\r') + line;
     text += QLatin1Char('\r') + rpLoadStr(55201) + QLatin1Char(' ') + (CurReport ? CurReport->Name : QString());
     text += QLatin1Char('\r') + rpLoadStr(55202) + QLatin1Char(' ') + rpBandName(Typ);
-    BuildErrorText = text;
+    Run().Build.BuildErrorText = text;
     if (MasterReport)
         MasterReport->Cancelled = true;
 }
@@ -192,11 +185,11 @@ void TrpRunBand::PrintView(TrpView* view, bool evenWhenCounting)
     const bool part = memo && memo->DrawMode == drPart;
     const int sx = view->x, sy = view->y;
     try {
-        view->x += Parent->ColumnX - Parent->LeftMargin();
+        view->x += Run().ColumnX - Parent->LeftMargin();
         view->y += y;
         if (view->Typ == gtMemo && !DisableDrawing) {
             // A text object's record is gathered whole, then added to its page in one write.
-            TrpRecordSink& record = objectRecord();
+            TrpRecordSink& record = Run().Build.Record;
             record.Restart();
             view->Print(record);
             if (record.size() > 0 && stream->write(record.Data(), record.size()) != record.size())
@@ -243,10 +236,10 @@ bool TrpRunBand::DrawObjects()
 bool TrpRunBand::CheckPageBreak(int atY, int height, bool peek)
 {
     TrpPageRun& run = Run();
-    if (atY + height + columnFooterHeight(run) <= Parent->BottomLimitY)
+    if (atY + height + columnFooterHeight(run) <= Run().BottomLimitY)
         return false;
     // A fresh page or column cannot give more room, and a subreport page never breaks by itself.
-    if (!peek && !Parent->SkipInBuild && !run.AtFreshPosition())
+    if (!peek && !Run().SkipInBuild && !run.AtFreshPosition())
         run.NewColumn(this);
     return true;
 }
@@ -281,7 +274,7 @@ bool TrpRunBand::Draw()
         CurBand = this;
     }
     if (NewPageRequested) {
-        Parent->ColumnIndex = run.ColCount - 1;
+        Run().ColumnIndex = run.ColCount - 1;
         run.NewColumn(this);
     }
     if (NewColumnRequested)
@@ -290,9 +283,9 @@ bool TrpRunBand::Draw()
     bool result = false;
     if (Visible) {
         if (Typ == btColumnHeader)
-            Parent->ColumnTopY = Parent->CurrentY;
+            Run().ColumnTopY = Run().CurrentY;
         if (Typ == btPageFooter)
-            y = Parent->BottomLimitY;
+            y = Run().BottomLimitY;
         if (HasViews() && Positional()) {
             int height = 0;
             try {
@@ -301,9 +294,9 @@ bool TrpRunBand::Draw()
                 DoError();
             }
             CurBand = this;
-            if (Parent->CurrentY + height > Parent->BottomLimitY && !Breakable) {
+            if (Run().CurrentY + height > Run().BottomLimitY && !Breakable) {
                 result = true;
-                if (Parent->SkipInBuild) {
+                if (Run().SkipInBuild) {
                     // The page holding this subreport plays the band again on its next page.
                     UnStretchObjects();
                     if (CurReport && CurReport->OnEndBand)
@@ -356,7 +349,7 @@ void TrpRunBand::DoDraw()
         TrpPageRun& run = Run();
         const int savedY = y;
         if (Positional())
-            y = Parent->CurrentY;
+            y = Run().CurrentY;
         bool tookOver = false;
         if (Stretched) {
             int height = CalculatedHeight >= 0 ? CalculatedHeight : CalcHeight();
@@ -365,7 +358,7 @@ void TrpRunBand::DoDraw()
             DrawnHeight = height;
             if (!Breakable && Positional()) {
                 CheckPageBreak(y, height, false);
-                y = Parent->CurrentY;
+                y = Run().CurrentY;
             }
             if (Breakable) {
                 DrawPageBreak();
@@ -377,11 +370,11 @@ void TrpRunBand::DoDraw()
             }
             UnStretchObjects();
             if (!tookOver && Positional())
-                Parent->CurrentY += height;
+                Run().CurrentY += height;
         } else {
             if (Positional()) {
                 CheckPageBreak(y, dy, false);
-                y = Parent->CurrentY;
+                y = Run().CurrentY;
             }
             if (Breakable) {
                 DrawnHeight = CalculatedHeight >= 0 ? CalculatedHeight : dy;
@@ -391,7 +384,7 @@ void TrpRunBand::DoDraw()
                 if (HasCross())
                     DrawCross();
                 if (Positional() && !tookOver)
-                    Parent->CurrentY += dy;
+                    Run().CurrentY += dy;
             }
         }
         y = savedY;
@@ -423,7 +416,7 @@ void TrpRunBand::DrawPageBreak()
     if (!CheckPageBreak(y, DrawnHeight, true)) {
         DrawObjects();
         restore();
-        Parent->CurrentY += DrawnHeight;
+        Run().CurrentY += DrawnHeight;
         return;
     }
 
@@ -449,7 +442,7 @@ void TrpRunBand::DrawPageBreak()
     int usedOnLastPage = 0;
     bool fresh = run.AtFreshPosition(); // the part starts at the top of a fresh page or column
     while (!pending.empty() && !cancelled()) {
-        const int room = Parent->BottomLimitY - columnFooterHeight(run) - y - 2;
+        const int room = Run().BottomLimitY - columnFooterHeight(run) - y - 2;
         std::vector<TrpView*> still;
         for (TrpView* v : pending) {
             const bool atTop = fresh && v->y <= 0;
@@ -498,7 +491,7 @@ void TrpRunBand::DrawPageBreak()
         for (TrpView* v : pending)
             v->y -= room;
         run.NewColumn(this);
-        y = Parent->CurrentY;
+        y = Run().CurrentY;
         fresh = true;
         usedOnLastPage = 0;
     }
@@ -506,7 +499,7 @@ void TrpRunBand::DrawPageBreak()
         if (auto* memo = dynamic_cast<TrpMemoView*>(v))
             memo->DrawMode = drAll;
     restore();
-    Parent->CurrentY = y + (fresh ? usedOnLastPage : DrawnHeight);
+    Run().CurrentY = y + (fresh ? usedOnLastPage : DrawnHeight);
 }
 
 // ---- subreports ---------------------------------------------------------------------------------------
@@ -519,17 +512,17 @@ void TrpRunBand::PrepareSubReports()
         if (!sub || !report || sub->SubPage < 0 || sub->SubPage >= report->Pages->Count())
             continue;
         TrpPage* page = report->Pages->Pages(sub->SubPage);
-        TrpPageRun& sr = rpPageRun(page);
+        TrpPageRun& sr = Run().Build.Run(page);
         TrpPage* savedPage = CurPage;
         sr.Mode = pmBuildList;
         sr.ClearRecList();
         sr.PlayIndex = 0;
         sr.FormPage();
         CurPage = savedPage;
-        page->CurrentY = sub->y + y;
-        page->BottomLimitY = Parent->BottomLimitY;
-        page->ColumnX = Parent->ColumnX + sub->x;
-        page->ColumnIndex = 0;
+        sr.CurrentY = sub->y + y;
+        sr.BottomLimitY = Run().BottomLimitY;
+        sr.ColumnX = Run().ColumnX + sub->x;
+        sr.ColumnIndex = 0;
         sr.ColCount = 1;
         sr.PlayIndex = 0;
         sr.SubReportFinished = false;
@@ -550,13 +543,14 @@ void TrpRunBand::DoSubReports()
     for (;;) {
         if (resume)
             for (TrpPage* p : subs) {
-                p->CurrentY = Parent->CurrentY;
-                p->BottomLimitY = Parent->BottomLimitY;
+                TrpPageRun& sr = run.Build.Run(p);
+                sr.CurrentY = run.CurrentY;
+                sr.BottomLimitY = run.BottomLimitY;
             }
         bool finished = true;
-        SubReportsMaxY = Parent->CurrentY;
+        SubReportsMaxY = Run().CurrentY;
         for (TrpPage* p : subs) {
-            TrpPageRun& sr = rpPageRun(p);
+            TrpPageRun& sr = run.Build.Run(p);
             if (sr.SubReportFinished)
                 continue;
             TrpPage* savedPage = CurPage;
@@ -567,11 +561,11 @@ void TrpRunBand::DoSubReports()
                 sr.SubReportFinished = true;
             else
                 finished = false;
-            SubReportsMaxY = std::max(SubReportsMaxY, p->CurrentY);
+            SubReportsMaxY = std::max(SubReportsMaxY, sr.CurrentY);
         }
         if (finished || cancelled())
             break;
-        if (Parent->SkipInBuild) {
+        if (Run().SkipInBuild) {
             run.PendingSubReportBand = this;
             Printed = false;
             return;
@@ -580,8 +574,8 @@ void TrpRunBand::DoSubReports()
         resume = true;
     }
     for (TrpPage* p : subs)
-        rpPageRun(p).ClearRecList();
-    Parent->CurrentY = SubReportsMaxY;
+        run.Build.Run(p).ClearRecList();
+    Run().CurrentY = SubReportsMaxY;
     run.PendingSubReportBand = nullptr;
 }
 
@@ -601,7 +595,7 @@ void TrpRunBand::DrawCrossCell(TrpRunBand* crossBand, int cellX)
         CurView = v;
         const int sx = v->x, sy = v->y;
         try {
-            v->x += cellX + Parent->ColumnX - Parent->LeftMargin();
+            v->x += cellX + Run().ColumnX - Parent->LeftMargin();
             v->y += y;
             QBuffer& stream = *pages->Pages(PageNo).Stream;
             stream.seek(stream.size());
@@ -628,12 +622,12 @@ void TrpRunBand::DrawCross()
     TrpRunBand* header = run.Band(btCrossHeader);
     TrpRunBand* data = run.Band(btCrossData);
     TrpRunBand* footer = run.Band(btCrossFooter);
-    Parent->CrossColumn = 1;
+    Run().CrossColumn = 1;
     auto setColumns = [&](bool on) {
         for (int t = 0; t < rpBandTypeCount; ++t)
             for (TrpRunBand* b = run.Band(t); b; b = b->NextBand()) {
                 b->CountColumns = on;
-                b->ColumnNo = Parent->CrossColumn;
+                b->ColumnNo = Run().CrossColumn;
             }
     };
     setColumns(true);
@@ -646,14 +640,14 @@ void TrpRunBand::DrawCross()
             return;
         ++PageNo;
         if (PageNo >= pages->Count()) {
-            const int savedY = Parent->CurrentY;
+            const int savedY = Run().CurrentY;
             pages->Add(Parent);
-            Parent->CurrentY = Parent->TopMargin();
+            Run().CurrentY = Parent->TopMargin();
             TrpRunBand* pageHeader = run.Band(btPageHeader);
             run.ShowBand(run.Band(btOverlay));
             if (run.BandExists(pageHeader) && ((pageHeader->Flags & bfPrintOnFirstPage) || PageNo == 0))
                 run.ShowBand(pageHeader);
-            Parent->CurrentY = savedY;
+            Run().CurrentY = savedY;
             if (CurReport)
                 CurReport->InternalOnProgress(PageNo + 1);
         }
@@ -674,7 +668,7 @@ void TrpRunBand::DrawCross()
         for (ds->First(); !ds->Eof() && !cancelled(); ds->Next()) {
             int width = data->dx;
             if (CurReport)
-                CurReport->InternalOnPrintColumn(Parent->CrossColumn, width);
+                CurReport->InternalOnPrintColumn(Run().CrossColumn, width);
             wrap(cellX, width);
             DrawCrossCell(data, cellX);
             if (IsDataBand()) {
@@ -683,7 +677,7 @@ void TrpRunBand::DrawCross()
                                  btReportSummary, btCrossFooter});
             }
             cellX += width;
-            ++Parent->CrossColumn;
+            ++Run().CrossColumn;
             setColumns(true);
         }
     }

@@ -12,7 +12,8 @@ class TrpView;
 
 class TrpRunBand : public TrpBand {
 public:
-    TrpRunBand(TrpBandType typ, TrpPage* parent);
+    // A band of run's page (the run owns it).
+    TrpRunBand(TrpBandType typ, TrpPageRun* run);
     ~TrpRunBand() override;
     TrpRunBand(const TrpRunBand&) = delete;
     TrpRunBand& operator=(const TrpRunBand&) = delete;
@@ -73,4 +74,5 @@ private:
     // into a scratch stream so that a split text still advances.
     void PrintView(TrpView* view, bool evenWhenCounting);
     QHash<TrpView*, int> designHeights_;
+    TrpPageRun* run_;
 };

@@ -123,7 +123,10 @@ void TrpEMFPages::Draw(int i, gfx::TCanvas* canvas, const gfx::TRect& drawRect)
     TrpPageInfo& p = *pages_[i];
     QPainter* painter = canvas->Painter();
     const bool printing = painter && painter->device() && painter->device()->devType() == QInternal::Printer;
+    // Drawn as printed even inside a designer's event: the engine's names are put back.
+    const TrpStateScope drawing;
     DocMode = dmPrinting;
+    DisableDrawing = false;
     if (!p.Visible) {
         p.Page.reset();
         return;

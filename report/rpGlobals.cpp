@@ -28,6 +28,23 @@ const gfx::TColor rpColors[16] = {gfx::clWhite, gfx::clBlack, gfx::clMaroon, gfx
                                   gfx::clPurple, gfx::clTeal, gfx::clGray, gfx::clSilver, gfx::clRed, gfx::clLime,
                                   gfx::clYellow, gfx::clBlue, gfx::clFuchsia, gfx::clAqua};
 
+TrpEngineState TrpEngineState::Current()
+{
+    return {::CurReport, ::MasterReport, ::CurView, ::CurBand, ::CurPage, ::PageNo, ::DocMode, ::DisableDrawing};
+}
+
+void TrpEngineState::Restore() const
+{
+    ::CurReport = CurReport;
+    ::MasterReport = MasterReport;
+    ::CurView = CurView;
+    ::CurBand = CurBand;
+    ::CurPage = CurPage;
+    ::PageNo = PageNo;
+    ::DocMode = DocMode;
+    ::DisableDrawing = DisableDrawing;
+}
+
 namespace {
 
 struct Registries {

@@ -86,6 +86,9 @@ public:
     virtual ~TrpDataManager() = default;
 };
 
+// The engine-wide names below hold the values of whatever runs (a build, a preview drawing its pages, a
+// designer painting its page) only while it runs: each puts back what it found when it ends
+// (TrpStateScope), so that one run inside another's event leaves the other's as it was.
 extern TrpReport* CurReport;
 extern TrpReport* MasterReport;
 extern TrpView* CurView;
@@ -103,6 +106,33 @@ extern int rpVersion;
 extern int rpCharset;
 extern bool ShowBandTitles;
 extern const gfx::TColor rpColors[16];
+
+// CurReport, MasterReport, CurView, CurBand, CurPage, PageNo, DocMode and DisableDrawing as one value.
+struct TrpEngineState {
+    TrpReport* CurReport;
+    TrpReport* MasterReport;
+    TrpView* CurView;
+    TrpBand* CurBand;
+    TrpPage* CurPage;
+    int PageNo;
+    TrpDocMode DocMode;
+    bool DisableDrawing;
+
+    static TrpEngineState Current();
+    void Restore() const;
+};
+
+// Puts back, when it goes, the engine-wide names as they were when it was made.
+class TrpStateScope {
+public:
+    TrpStateScope() : saved_(TrpEngineState::Current()) {}
+    ~TrpStateScope() { saved_.Restore(); }
+    TrpStateScope(const TrpStateScope&) = delete;
+    TrpStateScope& operator=(const TrpStateScope&) = delete;
+
+private:
+    TrpEngineState saved_;
+};
 
 constexpr int rpCurrentVersion = 23;
 // The oldest stream form, which has no version byte of its own.

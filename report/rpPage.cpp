@@ -1,6 +1,5 @@
 #include "report/rpPage.h"
 
-#include "report/rpBand.h"
 #include "report/rpStream.h"
 #include "report/rpView.h"
 
@@ -14,7 +13,6 @@ TrpPage::TrpPage(int size, int width, int height, int orientation)
 TrpPage::~TrpPage()
 {
     Clear();
-    qDeleteAll(RunObjects);
     if (CurPage == this)
         CurPage = nullptr;
 }
@@ -58,14 +56,9 @@ int TrpPage::ColumnWidth() const
 
 int TrpPage::BottomMargin() const
 {
-    int result;
     if (!UseMargins)
-        result = PrnInfo.Pgh;
-    else
-        result = pgMargins.Bottom != 0 ? PrnInfo.Pgh - pgMargins.Bottom : PrnInfo.Ofy + PrnInfo.Ph;
-    if (DocMode == dmPrinting && BandsByType[btPageFooter])
-        result -= BandsByType[btPageFooter]->dy;
-    return result;
+        return PrnInfo.Pgh;
+    return pgMargins.Bottom != 0 ? PrnInfo.Pgh - pgMargins.Bottom : PrnInfo.Ofy + PrnInfo.Ph;
 }
 
 void TrpPage::Clear()
@@ -90,14 +83,6 @@ int TrpPage::FindObjectByID(int id) const
 TrpView* TrpPage::FindObject(const QString& name) const
 {
     for (TrpView* v : Objects)
-        if (v->Name.compare(name, Qt::CaseInsensitive) == 0)
-            return v;
-    return nullptr;
-}
-
-TrpView* TrpPage::FindRTObject(const QString& name) const
-{
-    for (TrpView* v : RunObjects)
         if (v->Name.compare(name, Qt::CaseInsensitive) == 0)
             return v;
     return nullptr;

@@ -1,8 +1,7 @@
 #pragma once
-// A design page: its paper and margins, its objects in z-order, and its stored page record. Page
-// formation (runtime bands, building) is added by the report building.
+// A design page: its paper and margins, its objects in z-order, and its stored page record. What a build
+// makes of it (runtime bands and objects, where its output stands) is the build's (rpPageFormation.h).
 #include "platform/graphics/Geometry.h"
-#include "report/rpBandType.h"
 #include "report/rpPrinter.h"
 
 #include <QIODevice>
@@ -11,7 +10,6 @@
 #include <memory>
 
 class TrpView;
-class TrpBand;
 
 class TrpPage {
 public:
@@ -36,7 +34,6 @@ public:
     int FindObjectByID(int id) const;
     // Names compared ignoring case.
     TrpView* FindObject(const QString& name) const;
-    TrpView* FindRTObject(const QString& name) const;
 
     // The page record of the template stream (the 6 extra bytes of versions 21 and 22 are skipped).
     void LoadFromStream(QIODevice& stream);
@@ -54,16 +51,5 @@ public:
     qint32 ColGap = 0;
     TrpPrnInfo PrnInfo;
 
-    QList<TrpView*> Objects;    // owned
-    QList<TrpView*> RunObjects; // runtime copies made by the building; the page frees any left
-    // First runtime band of each type (filled by the building).
-    TrpBand* BandsByType[rpBandTypeCount] = {};
-    bool SkipInBuild = false;
-    int ColumnIndex = 0;
-    int ColumnTopY = 0;
-    int ColumnX = 0;
-    int CrossColumn = 1;
-    int RecordCount = 0;
-    int CurrentY = 0;
-    int BottomLimitY = 0;
+    QList<TrpView*> Objects; // owned
 };

@@ -13,6 +13,7 @@
 #include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPages.h"
+#include "report/rpParser.h"
 #include "report/rpReport.h"
 #include "report/rpSubReportView.h"
 #include "report/rpView.h"
@@ -24,21 +25,11 @@
 
 bool BuildError = false;
 QString BuildErrorText;
-bool ContinuePage = false;
-bool AppendNextReport = false;
-bool PageFooterDrawn = false;
-int SavedCurrentY = 0;
-int SavedBottomLimitY = 0;
-QList<TrpView*> HookedViews;
 QStringList ScriptErrors;
 
 namespace {
 
-std::unordered_map<TrpPage*, std::unique_ptr<TrpPageRun>>& runs()
-{
-    static std::unordered_map<TrpPage*, std::unique_ptr<TrpPageRun>> map;
-    return map;
-}
+TrpBuild* g_running = nullptr; // the innermost build
 
 bool cancelled()
 {
@@ -56,35 +47,66 @@ const TrpBandType kLevels[3][3] = {{btMasterHeader, btMasterData, btMasterFooter
                                    {btDetailHeader, btDetailData, btDetailFooter},
                                    {btSubDetailHeader, btSubDetailData, btSubDetailFooter}};
 
-// How deep page and column starts run inside each other: one must not start again from inside itself
-// (a page header that does not fit on its own page).
-int g_pageStartDepth = 0;
-
-auto enterPageStart()
+auto enterPageStart(TrpBuild& build)
 {
-    ++g_pageStartDepth;
-    return rtl::TScopeGuard([] { --g_pageStartDepth; });
+    ++build.PageStartDepth;
+    return rtl::TScopeGuard([&build] { --build.PageStartDepth; });
 }
 
 } // namespace
 
-TrpPageRun& rpPageRun(TrpPage* page)
+// ---- the build ----------------------------------------------------------------------------------------
+
+TrpBuild::TrpBuild(TrpReport* report) : Report(report), outer_(g_running)
 {
-    auto& map = runs();
-    auto it = map.find(page);
-    if (it == map.end())
-        it = map.emplace(page, std::make_unique<TrpPageRun>(page)).first;
+    TrpParser& parser = rpTheParser();
+    parserValues_ = parser.OnGetValue;
+    parserFunctions_ = parser.OnFunction;
+    g_running = this;
+}
+
+TrpBuild::~TrpBuild()
+{
+    for (auto& [page, run] : runs_)
+        run->DoneReport();
+    runs_.clear();
+    TrpParser& parser = rpTheParser();
+    parser.OnGetValue = parserValues_;
+    parser.OnFunction = parserFunctions_;
+    g_running = outer_;
+}
+
+TrpBuild* TrpBuild::Current()
+{
+    return g_running;
+}
+
+TrpPageRun& TrpBuild::Run(TrpPage* page)
+{
+    auto it = runs_.find(page);
+    if (it == runs_.end())
+        it = runs_.emplace(page, std::make_unique<TrpPageRun>(*this, page)).first;
     return *it->second;
 }
 
-void rpForgetPageRun(TrpPage* page)
+void TrpBuild::ForgetRun(TrpPage* page)
 {
-    auto& map = runs();
-    auto it = map.find(page);
-    if (it == map.end())
+    auto it = runs_.find(page);
+    if (it == runs_.end())
         return;
     it->second->DoneReport();
-    map.erase(it);
+    runs_.erase(it);
+}
+
+TrpPageRun* TrpBuild::FindRun(TrpPage* page) const
+{
+    const auto it = runs_.find(page);
+    return it == runs_.end() ? nullptr : it->second.get();
+}
+
+TrpPageRun* rpCurPageRun()
+{
+    return g_running && CurPage ? g_running->FindRun(CurPage) : nullptr;
 }
 
 TrpEMFPages* rpBuildPages()
@@ -106,11 +128,33 @@ void TrpEMFPages::Add(TrpPage* page)
         MasterReport->OnBeginPage(PageNo);
 }
 
+TrpPageRun::TrpPageRun(TrpBuild& build, TrpPage* page) : Build(build), Page(page) {}
+
 TrpPageRun::~TrpPageRun() = default;
 
 TrpRunBand* TrpPageRun::Band(int type) const
 {
-    return static_cast<TrpRunBand*>(Page->BandsByType[type]);
+    return BandsByType[type];
+}
+
+TrpRunBand* TrpPageRun::NewBand(TrpBandType type)
+{
+    bands_.push_back(std::make_unique<TrpRunBand>(type, this));
+    return bands_.back().get();
+}
+
+int TrpPageRun::BottomMargin() const
+{
+    const TrpRunBand* footer = BandsByType[btPageFooter];
+    return Page->BottomMargin() - (footer ? footer->dy : 0);
+}
+
+TrpView* TrpPageRun::FindRTObject(const QString& name) const
+{
+    for (TrpView* v : RunObjects)
+        if (v->Name.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return nullptr;
 }
 
 bool TrpPageRun::BandExists(const TrpRunBand* band) const
@@ -124,13 +168,11 @@ void TrpPageRun::InitReport()
 {
     DoneReport();
     for (int t = 0; t < rpBandTypeCount; ++t)
-        Page->BandsByType[t] = new TrpRunBand(TrpBandType(t), Page);
-    qDeleteAll(Page->RunObjects);
-    Page->RunObjects.clear();
+        BandsByType[t] = NewBand(TrpBandType(t));
     Initialised = true; // from here DoneReport frees what an interrupted TossObjects made
     TossObjects();
-    Page->RecordCount = 1;
-    Page->CrossColumn = 1;
+    RecordCount = 1;
+    CrossColumn = 1;
     Mode = pmNormal;
     RecList.clear();
     PlayIndex = 0;
@@ -143,14 +185,12 @@ void TrpPageRun::DoneReport()
 {
     if (!Initialised)
         return;
-    for (int t = 0; t < rpBandTypeCount; ++t) {
-        delete Page->BandsByType[t]; // frees the rest of its chain
-        Page->BandsByType[t] = nullptr;
-    }
-    for (TrpView* v : Page->RunObjects)
-        HookedViews.removeAll(v);
-    qDeleteAll(Page->RunObjects);
-    Page->RunObjects.clear();
+    std::fill(std::begin(BandsByType), std::end(BandsByType), nullptr);
+    bands_.clear();
+    for (TrpView* v : RunObjects)
+        Build.HookedViews.removeAll(v);
+    RunObjects.clear();
+    objects_.clear();
     RecList.clear();
     PendingSubReportBand = nullptr;
     Initialised = false;
@@ -171,23 +211,24 @@ void TrpPageRun::SetBand(TrpRunBand* band, TrpView* view)
     band->Visible = view->Visible;
     band->Stretched = band->Flags & bfStretched;
     band->PrintIfDetailEmpty = band->Flags & bfPrintIfDetailEmpty;
-    band->ForceNewPage = !Page->SkipInBuild && (band->Flags & bfStartNewPage);
-    band->Breakable = !Page->SkipInBuild && (band->Flags & bfAllowSplit);
+    band->ForceNewPage = !SkipInBuild && (band->Flags & bfStartNewPage);
+    band->Breakable = !SkipInBuild && (band->Flags & bfAllowSplit);
     band->InitDataSet(view->FormatStr);
 }
 
 void TrpPageRun::TossObjects()
 {
-    QList<TrpView*>& run = Page->RunObjects;
+    QList<TrpView*>& run = RunObjects;
     for (TrpView* v : Page->Objects) {
         std::unique_ptr<TrpView> copy = rpCreateObject(v->Typ, v->ClassName());
         if (!copy)
             continue;
         copy->Assign(*v);
         copy->StreamMode = smPrinting; // a runtime copy writes its prepared-page record
-        run.append(copy.release());
+        run.append(copy.get());
+        objects_.push_back(std::move(copy));
         if (v->Flags & 0x8000)
-            HookedViews.append(run.last());
+            Build.HookedViews.append(run.last());
     }
 
     QHash<TrpView*, bool> placed;
@@ -197,13 +238,13 @@ void TrpPageRun::TossObjects()
         if (!v->Script.isEmpty() && rpInterpretator) {
             // A script that does not compile is dropped; the view prints without it.
             QStringList compiled;
-            rpInterpretator->PrepareScript(v->Script, compiled, ScriptErrors);
+            rpInterpretator->PrepareScript(v->Script, compiled, Build.ScriptErrors);
             v->Script = compiled;
         }
         if (auto* sub = dynamic_cast<TrpSubReportView*>(v)) {
             TrpReport* r = CurReport;
             if (r && sub->SubPage >= 0 && sub->SubPage < r->Pages->Count())
-                r->Pages->Pages(sub->SubPage)->SkipInBuild = true;
+                Build.Run(r->Pages->Pages(sub->SubPage)).SkipInBuild = true;
         }
     }
     auto bandType = [](TrpView* v) { return static_cast<TrpBandView*>(v)->GetBandType(); };
@@ -240,7 +281,7 @@ void TrpPageRun::TossObjects()
                 continue;
             TrpRunBand* b = Band(t);
             if (b->View) {
-                auto* extra = new TrpRunBand(TrpBandType(t), Page);
+                TrpRunBand* extra = NewBand(TrpBandType(t));
                 TrpRunBand* last = b;
                 while (last->Next)
                     last = last->NextBand();
@@ -281,7 +322,7 @@ void TrpPageRun::TossObjects()
             chain[i]->Next = i + 1 < chain.size() ? chain[i + 1] : nullptr;
             chain[i]->LastBand = nullptr;
         }
-        Page->BandsByType[t] = chain.front();
+        BandsByType[t] = chain.front();
         chain.front()->LastBand = chain.back();
     }
 
@@ -362,7 +403,7 @@ void TrpPageRun::TossObjects()
 void TrpPageRun::PrepareObjects()
 {
     CurPage = Page;
-    for (TrpView* v : Page->RunObjects) {
+    for (TrpView* v : RunObjects) {
         v->DataSet = nullptr;
         v->Field.clear();
         if (v->Memo.isEmpty())
@@ -408,35 +449,35 @@ void TrpPageRun::PrepareObjects()
 
 void TrpPageRun::MarkFresh()
 {
-    freshY_ = Page->CurrentY;
+    freshY_ = CurrentY;
     freshPage_ = PageNo;
-    freshColumn_ = Page->ColumnIndex;
+    freshColumn_ = ColumnIndex;
 }
 
 bool TrpPageRun::AtFreshPosition() const
 {
-    return g_pageStartDepth > 0 ||
-           (Page->CurrentY == freshY_ && PageNo == freshPage_ && Page->ColumnIndex == freshColumn_);
+    return Build.PageStartDepth > 0 ||
+           (CurrentY == freshY_ && PageNo == freshPage_ && ColumnIndex == freshColumn_);
 }
 
 void TrpPageRun::FormPage()
 {
     CurPage = Page;
     TrpEMFPages* pages = rpBuildPages();
-    if (ContinuePage && SavedCurrentY == SavedBottomLimitY) {
-        ContinuePage = false;
-        PageFooterDrawn = false;
+    if (Build.ContinuePage && Build.SavedCurrentY == Build.SavedBottomLimitY) {
+        Build.ContinuePage = false;
+        Build.PageFooterDrawn = false;
         PageNo = pages ? pages->Count() : 0;
     }
-    Page->BottomLimitY = ContinuePage && PageFooterDrawn ? SavedBottomLimitY : Page->BottomMargin();
-    Page->ColumnIndex = 0;
-    Page->ColumnX = Page->LeftMargin();
-    if (ContinuePage) {
-        Page->CurrentY = SavedCurrentY;
+    BottomLimitY = Build.ContinuePage && Build.PageFooterDrawn ? Build.SavedBottomLimitY : BottomMargin();
+    ColumnIndex = 0;
+    ColumnX = Page->LeftMargin();
+    if (Build.ContinuePage) {
+        CurrentY = Build.SavedCurrentY;
     } else {
         if (Mode == pmNormal && pages)
             pages->Add(Page);
-        Page->CurrentY = Page->TopMargin();
+        CurrentY = Page->TopMargin();
         MarkFresh();
         ShowBand(Band(btOverlay));
         ShowBand(Band(btNone));
@@ -449,7 +490,7 @@ void TrpPageRun::FormPage()
         if (BandExists(header) && (header->Flags & bfPrintOnFirstPage))
             ShowBand(header);
         // Columns start here unless a column header says otherwise.
-        Page->ColumnTopY = Page->CurrentY;
+        ColumnTopY = CurrentY;
         ShowBand(Band(btColumnHeader));
     }
 
@@ -467,13 +508,13 @@ void TrpPageRun::FormPage()
     ShowBand(Band(btColumnFooter));
     ShowBand(Band(btReportSummary));
     const int pageBeforeFooters = PageNo;
-    SavedCurrentY = Page->ColumnIndex > 0 ? Page->BottomMargin() : Page->CurrentY;
-    SavedBottomLimitY = Page->BottomLimitY;
-    Page->ColumnIndex = 0;
-    Page->ColumnX = Page->LeftMargin();
+    Build.SavedCurrentY = ColumnIndex > 0 ? BottomMargin() : CurrentY;
+    Build.SavedBottomLimitY = BottomLimitY;
+    ColumnIndex = 0;
+    ColumnX = Page->LeftMargin();
     TrpRunBand* footer = Band(btPageFooter);
-    PageFooterDrawn = BandExists(footer) && (footer->Flags & bfPrintOnLastPage);
-    if (PageFooterDrawn)
+    Build.PageFooterDrawn = BandExists(footer) && (footer->Flags & bfPrintOnLastPage);
+    if (Build.PageFooterDrawn)
         DrawPageFooters();
     PageNo = pageBeforeFooters + 1;
 }
@@ -577,7 +618,7 @@ void TrpPageRun::DataLoop(int level)
             if (Mode == pmBuildList) {
                 AddRecord(b, rtNext);
             } else if (b->Printed) {
-                ++Page->RecordCount;
+                ++RecordCount;
                 ++b->RecordNo[psGlobal];
                 ++b->RecordNo[psLocal];
                 if (b->ForceNewPage && !ds->Eof())
@@ -647,7 +688,7 @@ bool TrpPageRun::PlayRecList()
         case rtNext:
             if (rec.Band->DataSet)
                 rec.Band->DataSet->Next();
-            ++Page->RecordCount;
+            ++RecordCount;
             ++rec.Band->RecordNo[psLocal];
             ++rec.Band->RecordNo[psGlobal];
             break;
@@ -659,8 +700,8 @@ bool TrpPageRun::PlayRecList()
 
 void TrpPageRun::DrawPageFooters()
 {
-    Page->ColumnIndex = 0;
-    Page->ColumnX = Page->LeftMargin();
+    ColumnIndex = 0;
+    ColumnX = Page->LeftMargin();
     TrpEMFPages* pages = rpBuildPages();
     const int count = pages ? pages->Count() : 0;
     TrpRunBand* footer = Band(btPageFooter);
@@ -669,7 +710,7 @@ void TrpPageRun::DrawPageFooters()
         return;
     }
     for (; PageNo < count; ++PageNo) {
-        if (ContinuePage && PageFooterDrawn)
+        if (Build.ContinuePage && Build.PageFooterDrawn)
             continue;
         if (CurReport && CurReport->OnEndPage)
             CurReport->OnEndPage(PageNo);
@@ -682,20 +723,20 @@ void TrpPageRun::DrawPageFooters()
 
 void TrpPageRun::NewPage()
 {
-    const auto started = enterPageStart();
+    const auto started = enterPageStart(Build);
     progress(PageNo + 1);
     ShowBand(Band(btColumnFooter));
     DrawPageFooters();
-    Page->BottomLimitY = Page->BottomMargin();
+    BottomLimitY = BottomMargin();
     if (TrpEMFPages* pages = rpBuildPages())
         pages->Add(Page);
-    ContinuePage = false;
+    Build.ContinuePage = false;
     ShowBand(Band(btOverlay));
-    Page->CurrentY = Page->TopMargin();
-    Page->ColumnIndex = 0;
-    Page->ColumnX = Page->LeftMargin();
+    CurrentY = Page->TopMargin();
+    ColumnIndex = 0;
+    ColumnX = Page->LeftMargin();
     ShowBand(Band(btPageHeader));
-    Page->ColumnTopY = Page->CurrentY;
+    ColumnTopY = CurrentY;
     ShowBand(Band(btColumnHeader));
     MarkFresh();
 }
@@ -703,12 +744,12 @@ void TrpPageRun::NewPage()
 void TrpPageRun::NewColumn(TrpRunBand* band)
 {
     {
-        const auto started = enterPageStart();
-        if (Page->ColumnIndex < ColCount - 1) {
+        const auto started = enterPageStart(Build);
+        if (ColumnIndex < ColCount - 1) {
             ShowBand(Band(btColumnFooter));
-            ++Page->ColumnIndex;
-            Page->ColumnX += Page->ColumnWidth() + Page->ColGap;
-            Page->CurrentY = Page->ColumnTopY;
+            ++ColumnIndex;
+            ColumnX += Page->ColumnWidth() + Page->ColGap;
+            CurrentY = ColumnTopY;
             ShowBand(Band(btColumnHeader));
             MarkFresh();
         } else {
@@ -741,6 +782,6 @@ void TrpPageRun::DoAggregate(std::initializer_list<TrpBandType> types)
 
 void TrpPageRun::AfterPrint()
 {
-    for (TrpView* v : HookedViews)
+    for (TrpView* v : Build.HookedViews)
         v->OnHook(CurView);
 }

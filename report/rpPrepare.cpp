@@ -37,8 +37,6 @@
 
 namespace {
 
-bool g_building = false; // a build started from inside a build's modal loop is refused
-
 // The parser asks this report for names and functions; the script interpreter and the variables list
 // are the engine's.
 void installResolvers(TrpReport* r)
@@ -97,6 +95,11 @@ TrpProgressForm::TrpProgressForm(QWidget* parent) : QDialog(parent)
 
 int TrpProgressForm::Show_Modal(TrpReport* report, const std::function<void()>& worker)
 {
+    // Shown already for a build that this one runs inside: the worker runs in that window's loop.
+    if (isVisible()) {
+        worker();
+        return report->Cancelled ? 2 : 1;
+    }
     Report = report;
     report->ProgressLabel = [this](const QString& text) { Label1->setText(text); };
     // The worker runs from inside the modal loop; an error it raises is carried out of the loop.
@@ -136,24 +139,38 @@ TrpProgressForm& rpProgressForm()
 
 namespace {
 
-void buildComposite(TrpCompositeReport* c)
+// A report is being built by a build that is running (one that a build inside its event runs within).
+bool building(const TrpReport* r)
+{
+    for (const TrpBuild* b = TrpBuild::Current(); b; b = b->Outer()) {
+        if (b->Report == r)
+            return true;
+        if (const auto* c = dynamic_cast<const TrpCompositeReport*>(b->Report); c && c->Reports.contains(r))
+            return true;
+    }
+    return false;
+}
+
+void doBuildReport(TrpBuild& build, TrpReport* r);
+
+void buildComposite(TrpBuild& build, TrpCompositeReport* c)
 {
     c->Rebuildable = true;
     PageNo = 0;
     for (int i = 0; i < c->Reports.size(); ++i) {
         TrpReport* member = c->Reports[i];
-        AppendNextReport = false;
+        build.AppendNextReport = false;
         if (i + 1 < c->Reports.size()) {
             TrpReport* next = c->Reports[i + 1];
-            AppendNextReport = next->Pages->Count() > 0 && next->Pages->Pages(0)->PrintToPrevPage;
+            build.AppendNextReport = next->Pages->Count() > 0 && next->Pages->Pages(0)->PrintToPrevPage;
         }
         if (member->OnBeginDoc)
             member->OnBeginDoc();
-        rpDoBuildReport(member);
+        doBuildReport(build, member);
         if (c->LastPass && member->OnEndDoc)
             member->OnEndDoc();
-        ContinuePage = AppendNextReport;
-        AppendNextReport = false;
+        build.ContinuePage = build.AppendNextReport;
+        build.AppendNextReport = false;
         if (c->Cancelled)
             break;
     }
@@ -161,15 +178,13 @@ void buildComposite(TrpCompositeReport* c)
     installResolvers(c);
 }
 
-} // namespace
-
-void rpDoBuildReport(TrpReport* r)
+void doBuildReport(TrpBuild& build, TrpReport* r)
 {
     if (auto* composite = dynamic_cast<TrpCompositeReport*>(r)) {
-        buildComposite(composite);
+        buildComposite(build, composite);
         return;
     }
-    HookedViews.clear();
+    build.HookedViews.clear();
     r->Rebuildable = true;
     DocMode = dmPrinting;
     CurReport = r;
@@ -182,28 +197,28 @@ void rpDoBuildReport(TrpReport* r)
     }
     TrpPages& pages = *r->Pages;
     // An error the engine raises (a data set that cannot open) leaves no runtime bands behind.
-    const rtl::TScopeGuard done([&pages, ds] {
+    const rtl::TScopeGuard done([&build, &pages, ds] {
         for (int i = 0; i < pages.Count(); ++i)
-            rpForgetPageRun(pages.Pages(i));
+            build.ForgetRun(pages.Pages(i));
         if (ds)
             ds->Exit();
     });
     for (int i = 0; i < pages.Count(); ++i)
-        pages.Pages(i)->SkipInBuild = false;
+        build.Run(pages.Pages(i)).SkipInBuild = false;
     for (int i = 0; i < pages.Count(); ++i)
-        rpPageRun(pages.Pages(i)).InitReport();
+        build.Run(pages.Pages(i)).InitReport();
     prepareDataSets(r);
     for (int i = 0; i < pages.Count(); ++i)
-        rpPageRun(pages.Pages(i)).PrepareObjects();
+        build.Run(pages.Pages(i)).PrepareObjects();
 
     TrpReport* master = MasterReport ? MasterReport : r;
     do {
         r->InternalOnProgress(PageNo + 1);
         for (int i = 0; i < pages.Count(); ++i) {
             TrpPage* page = pages.Pages(i);
-            if (page->SkipInBuild)
+            TrpPageRun& run = build.Run(page);
+            if (run.SkipInBuild)
                 continue;
-            TrpPageRun& run = rpPageRun(page);
             CurPage = page;
             run.Mode = pmNormal;
             if (r->OnManualBuild)
@@ -211,11 +226,11 @@ void rpDoBuildReport(TrpReport* r)
             else
                 run.FormPage();
             const bool last = i == pages.Count() - 1;
-            const bool continues = (last && AppendNextReport && (!ds || ds->Eof())) ||
+            const bool continues = (last && build.AppendNextReport && (!ds || ds->Eof())) ||
                                    (!last && pages.Pages(i + 1)->PrintToPrevPage);
             if (continues) {
                 --PageNo;
-                ContinuePage = true;
+                build.ContinuePage = true;
             } else {
                 PageNo = master->EMFPages->Count();
                 r->InternalOnProgress(PageNo);
@@ -229,13 +244,11 @@ void rpDoBuildReport(TrpReport* r)
     } while (!master->Cancelled && ds && !ds->Eof());
 }
 
-namespace {
-
-void resetPass(TrpReport* r, bool counting)
+void resetPass(TrpBuild& build, TrpReport* r, bool counting)
 {
     r->Cancelled = false;
-    ContinuePage = false;
-    PageFooterDrawn = false;
+    build.ContinuePage = false;
+    build.PageFooterDrawn = false;
     DisableDrawing = counting;
     r->LastPass = !counting;
     PageNo = 0;
@@ -243,36 +256,36 @@ void resetPass(TrpReport* r, bool counting)
 }
 
 // Both passes of a build; true unless cancelled.
-bool buildPasses(TrpReport* r)
+bool buildPasses(TrpBuild& build, TrpReport* r)
 {
     if (r->TwoPass) {
-        resetPass(r, true);
+        resetPass(build, r, true);
         setStage(r, 55204);
-        rpDoBuildReport(r);
+        doBuildReport(build, r);
         if (r->Cancelled)
             return false;
         r->FirstPassPageCount = r->EMFPages->Count();
-        resetPass(r, false);
+        resetPass(build, r, false);
         setStage(r, 55205);
-        rpDoBuildReport(r);
+        doBuildReport(build, r);
     } else {
-        resetPass(r, false);
+        resetPass(build, r, false);
         r->FirstPassPageCount = 0;
         setStage(r, 55205);
-        rpDoBuildReport(r);
+        doBuildReport(build, r);
     }
     return !r->Cancelled;
 }
 
-bool doPrepareReport(TrpReport* r)
+bool doPrepareReport(TrpBuild& build, TrpReport* r)
 {
     bool result = true;
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
         form.setWindowTitle(windowCaption(r, 55203));
-        result = form.Show_Modal(r, [r, &result] { result = buildPasses(r); }) != 2 && result;
+        result = form.Show_Modal(r, [&build, r, &result] { result = buildPasses(build, r); }) != 2 && result;
     } else {
-        result = buildPasses(r);
+        result = buildPasses(build, r);
     }
     DisableDrawing = false;
     r->Cancelled = false;
@@ -281,35 +294,40 @@ bool doPrepareReport(TrpReport* r)
 
 } // namespace
 
+void rpDoBuildReport(TrpReport* r)
+{
+    TrpBuild* build = TrpBuild::Current();
+    if (!build)
+        throw ErpError(QStringLiteral("A build pass runs only inside a build"));
+    doBuildReport(*build, r);
+}
+
 bool rpPrepareReport(TrpReport* r)
 {
-    if (!r || g_building)
+    // A report asked to build again while its own build runs (from one of its events) is refused.
+    if (!r || building(r))
         return false;
-    g_building = true;
+    TrpBuild build(r);
     DocMode = dmPrinting;
     r->BuildMoment = rtl::Now();
     CurReport = MasterReport = r;
     installResolvers(r);
-    BuildError = false;
-    BuildErrorText.clear();
-    ScriptErrors.clear();
+    // What the build left is told however it ends.
+    const auto tell = [&build] {
+        BuildError = build.BuildError;
+        BuildErrorText = build.BuildErrorText;
+        ScriptErrors = build.ScriptErrors;
+    };
+    const rtl::TScopeGuard told(tell);
     if (r->OnBeginDoc)
         r->OnBeginDoc();
-    bool result = false;
-    {
-        rtl::TScopeGuard failed([] {
-            g_building = false;
-            DisableDrawing = false;
-        });
-        result = doPrepareReport(r);
-        failed.Dismiss();
-    }
+    const bool result = doPrepareReport(build, r);
+    tell();
     r->LastPass = false;
     if (r->OnEndDoc)
         r->OnEndDoc();
-    g_building = false;
     // A build that failed is no success, whatever pages it left.
-    return result && !BuildError;
+    return result && !build.BuildError;
 }
 
 void rpShowReport(TrpReport* r)

@@ -18,7 +18,7 @@ class TrpExportFilter;
 // Builds the prepared pages; false when the build failed (the error is in BuildErrorText) or was
 // cancelled.
 bool rpPrepareReport(TrpReport* report);
-// One build pass.
+// One build pass, inside a build (rpPrepareReport).
 void rpDoBuildReport(TrpReport* report);
 // Prepares, then shows the pages, or the build error in a message box (the pages are then dropped).
 void rpShowReport(TrpReport* report);

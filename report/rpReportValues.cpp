@@ -3,12 +3,14 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/rpBand.h"
+#include "report/rpBandOutput.h"
 #include "report/rpDBDataSet.h"
 #include "report/rpDataHelpers.h"
 #include "report/rpExportFilter.h"
 #include "report/rpFormat.h"
 #include "report/rpLimits.h"
 #include "report/rpPage.h"
+#include "report/rpPageFormation.h"
 #include "report/rpParser.h"
 #include "report/rpReport.h"
 #include "report/rpScriptNames.h"
@@ -86,7 +88,8 @@ TDataSet* TrpReport::DefaultDataSet() const
     default:
         return nullptr;
     }
-    TrpBand* band = CurPage->BandsByType[source];
+    const TrpPageRun* run = rpCurPageRun();
+    TrpBand* band = run ? run->BandsByType[source] : nullptr;
     auto* db = band ? dynamic_cast<TrpDBDataSet*>(band->DataSet) : nullptr;
     if (!db)
         return nullptr;
@@ -123,9 +126,9 @@ QVariant TrpReport::SpecialValue(int kind)
         return band->RecordNo[kind == svLine ? psLocal : psGlobal];
     }
     case svColumn:
-        return CurPage ? CurPage->ColumnIndex + 1 : 1;
+        return rpCurPageRun() ? rpCurPageRun()->ColumnIndex + 1 : 1;
     case svCurrent:
-        return CurPage ? CurPage->RecordCount : 0;
+        return rpCurPageRun() ? rpCurPageRun()->RecordCount : 0;
     case svTotalPages:
         return FirstPassPageCount;
     default:

@@ -21,9 +21,10 @@ const char* const kProps[pCount] = {"Left",       "Top",       "Width",      "He
 // The runtime band a band view stands for on the current page.
 TrpBand* runtimeBand(TrpView* view)
 {
-    if (!CurPage)
+    const TrpPageRun* run = rpCurPageRun();
+    if (!run)
         return nullptr;
-    for (TrpBand* first : CurPage->BandsByType)
+    for (TrpBand* first : run->BandsByType)
         for (TrpBand* b = first; b; b = b->Next)
             if (b->View == view)
                 return b;
@@ -80,7 +81,8 @@ bool TInterpretator::Property(const QString& name, TrpView*& view, int& index) c
     const int dot = int(name.lastIndexOf(QLatin1Char('.')));
     if (dot > 0) {
         index = PropertyIndex(name.mid(dot + 1));
-        view = index >= 0 && CurPage ? CurPage->FindRTObject(name.left(dot)) : nullptr;
+        const TrpPageRun* run = index >= 0 ? rpCurPageRun() : nullptr;
+        view = run ? run->FindRTObject(name.left(dot)) : nullptr;
     } else {
         index = PropertyIndex(name);
         view = CurView;
@@ -96,7 +98,8 @@ void TInterpretator::GetValue(const QString& name, QVariant& value)
     if (rpTheVariables().Find(name, value))
         return;
     if (name.compare(QLatin1String("FREESPACE"), Qt::CaseInsensitive) == 0) {
-        value = CurPage ? QString::number(CurPage->BottomLimitY - CurPage->CurrentY) : QStringLiteral("0");
+        const TrpPageRun* run = rpCurPageRun();
+        value = run ? QString::number(run->BottomLimitY - run->CurrentY) : QStringLiteral("0");
         return;
     }
     TrpView* v = nullptr;

@@ -15,7 +15,7 @@ thread_local TrpRecordSink* latestRecord = nullptr;
 thread_local TrpRecordSource* latestSource = nullptr;
 } // namespace
 
-TrpRecordSink::TrpRecordSink() : bytes_(std::make_unique<char[]>(1024)), capacity_(1024)
+TrpRecordSink::TrpRecordSink() : bytes_(std::make_unique<char[]>(1024)), capacity_(1024), previous_(latestRecord)
 {
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     latestRecord = this;
@@ -23,8 +23,9 @@ TrpRecordSink::TrpRecordSink() : bytes_(std::make_unique<char[]>(1024)), capacit
 
 TrpRecordSink::~TrpRecordSink()
 {
+    // Records live one inside another's time (a build's inside another build's): the one before is latest again.
     if (latestRecord == this)
-        latestRecord = nullptr;
+        latestRecord = previous_;
 }
 
 void TrpRecordSink::grow(qint64 needed)

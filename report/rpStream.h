@@ -56,6 +56,7 @@ private:
     std::unique_ptr<char[]> bytes_;
     qint64 capacity_ = 0;
     qint64 size_ = 0;
+    TrpRecordSink* previous_;
 };
 
 // A stored record read back from plain memory: the readers below take its bytes directly (each read through a

@@ -124,6 +124,9 @@ void TrpDesignerPage::Draw(int n, const QRegion* region)
         return;
     if (cache_.size() != QSize(page->PrnInfo.Pgw, page->PrnInfo.Pgh))
         SetPage();
+    // Painted for the designer even inside a build's event (a preview building): its names are put back.
+    const TrpStateScope designing;
+    DocMode = dmDesigning;
     DisableDrawing = false;
     CurPage = page;
     const QRegion whole(cache_.rect());
@@ -177,6 +180,10 @@ void TrpDesignerPage::drawObjects(int n, const QRegion& repaint, bool skipSelect
 void TrpDesignerPage::buildDragLayer()
 {
     layerBounds_ = selectionArea().boundingRect();
+    const TrpStateScope designing;
+    DocMode = dmDesigning;
+    DisableDrawing = false;
+    CurPage = FDesigner->Page;
     drawObjects(10000, QRegion(cache_.rect()), true);
     layer_ = QImage(cache_.size(), QImage::Format_ARGB32_Premultiplied);
     layer_.fill(Qt::transparent);

@@ -434,8 +434,8 @@ TEST_F(BuildTest, DataSetThatCannotOpenRaisesAndLeavesNothingBehind)
     f.Memo(0, 100, 100, 20, "[N]");
     f.report->ShowProgress = true;
     EXPECT_THROW(f.Prepare(), std::exception);
-    EXPECT_EQ(f.page->BandsByType[btMasterData], nullptr);
-    EXPECT_TRUE(f.page->RunObjects.isEmpty());
+    EXPECT_EQ(TrpBuild::Current(), nullptr); // the build and its runtime bands and objects are gone
+    EXPECT_EQ(f.page->Objects.size(), 2);
     EXPECT_FALSE(DisableDrawing);
 
     band->FormatStr = "rpQ";

@@ -4,6 +4,7 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemDataSet.h"
+#include "report/rpBandType.h"
 #include "report/rpComponents.h"
 #include "report/rpControls.h"
 #include "report/rpDBDataSet.h"
