@@ -123,10 +123,11 @@ void TCanvas::gatherGlyphs(const QColor& color, QPointF baseline, const QGlyphRu
 {
     gatheredColor_ = color;
     GatheredRun& to = gathered_[gatheredRun(run.rawFont(), run.flags())];
-    to.glyphs += run.glyphIndexes();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    to.glyphs.insert(to.glyphs.end(), glyphs.begin(), glyphs.end());
     const QList<QPointF> at = run.positions();
     for (const QPointF& point : at)
-        to.at.append(point + baseline);
+        to.at.push_back(point + baseline);
 }
 
 void TCanvas::gatherGlyph(const QColor& color, const QRawFont& font, QGlyphRun::GlyphRunFlags flags, quint32 glyph,
@@ -134,8 +135,8 @@ void TCanvas::gatherGlyph(const QColor& color, const QRawFont& font, QGlyphRun::
 {
     gatheredColor_ = color;
     GatheredRun& to = gathered_[gatheredRun(font, flags)];
-    to.glyphs.append(glyph);
-    to.at.append(at);
+    to.glyphs.push_back(glyph);
+    to.at.push_back(at);
 }
 
 void TCanvas::Flush()
@@ -154,8 +155,8 @@ void TCanvas::Flush()
         QGlyphRun run;
         run.setRawFont(g.font);
         run.setFlags(g.flags);
-        run.setGlyphIndexes(g.glyphs);
-        run.setPositions(g.at);
+        run.setGlyphIndexes(QList<quint32>(g.glyphs.begin(), g.glyphs.end()));
+        run.setPositions(QList<QPointF>(g.at.begin(), g.at.end()));
         p->drawGlyphRun(QPointF(0, 0), run);
     }
 }

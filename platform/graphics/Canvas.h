@@ -213,6 +213,10 @@ private:
                           const QColor* gatherAs = nullptr);
     // Widths of every beginning of a text of plain letters that neither kern nor join (at least one element).
     std::vector<int> letterSum(const QPaintDevice* device, const QString& text);
+    // The last of letterSum.
+    int letterTotal(const QPaintDevice* device, const QString& text);
+    // A character's advance in the face, unrounded, measured once.
+    static qreal letterAdvance(FaceFont& face, const QFont& font, const QPaintDevice* device, QChar c);
     // The ink of the characters at the advances dx, from the origin on the baseline; invalid where a character's
     // glyphs are not kept, empty (0 x 0) for blanks alone.
     QRectF placedInk(const QPaintDevice* device, const QString& text, const std::vector<int>& dx);
@@ -276,8 +280,8 @@ private:
     struct GatheredRun {
         QRawFont font;
         QGlyphRun::GlyphRunFlags flags;
-        QList<quint32> glyphs;
-        QList<QPointF> at;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> at;
     };
     bool gather_ = false;
     QColor gatheredColor_;

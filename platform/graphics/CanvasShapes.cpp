@@ -199,7 +199,14 @@ void TCanvas::shapeWithQt(const std::function<void(QPainter&)>& draw)
         return;
     if (mix)
         p->setCompositionMode(pen_.Composition());
-    p->setPen(shapePen());
+    // A wide pen the painter holds already is not made again (a printed page's frames share one).
+    const QPen& held = p->pen();
+    const bool same = !pen_.IsClear() && pen_.DrawnWidth() > 1 && held.style() == Qt::SolidLine
+                      && held.width() == pen_.DrawnWidth() && held.capStyle() == Qt::RoundCap
+                      && held.joinStyle() == Qt::RoundJoin && held.brush().style() == Qt::SolidPattern
+                      && held.color() == pen_.DrawColor();
+    if (!same)
+        p->setPen(shapePen());
     setShapeBrush(*p);
     draw(*p);
     if (mix)

@@ -67,14 +67,18 @@ bool mayJoin(const QString& text);
 int TCanvas::textAdvance(const QFontMetrics& metrics, const QPaintDevice* device, const QString& text)
 {
     forDevice(device);
+    // Plain letters add up from their kept advances faster than a text is found among those measured (a
+    // printout measures a new text for nearly every line).
+    if (const FigureGlyphs* figures = faceFigures(device, text))
+        return figures->Width(text);
+    if (device && plainRun(text) && !mayJoin(text))
+        return letterTotal(device, text);
     QHash<QString, int>& advances = faces_[face_].advances;
     if (const auto it = advances.constFind(text); it != advances.cend())
         return *it;
-    if (const FigureGlyphs* figures = faceFigures(device, text))
-        return figures->Width(text);
     if (advances.size() >= 4096)
         advances.clear();
-    const int width = plainRun(text) && !mayJoin(text) ? letterSum(device, text).back() : metrics.horizontalAdvance(text);
+    const int width = plainRun(text) && !mayJoin(text) ? letterTotal(device, text) : metrics.horizontalAdvance(text);
     advances.insert(text, width);
     return width;
 }
@@ -482,17 +486,33 @@ std::vector<int> TCanvas::letterSum(const QPaintDevice* device, const QString& t
     FaceFont& face = faces_[face_];
     qreal sum = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        Letter& l = letterOf(face, text[i].unicode());
-        if (!l.advanceKnown) {
-            l.advance = QFontMetricsF(font, device).horizontalAdvance(QString(text[i]));
-            l.advanceKnown = true;
-        }
-        sum += l.advance;
+        sum += letterAdvance(face, font, device, text[i]);
         widths[size_t(i)] = qRound(sum);
     }
     if (widths.empty())
         widths.push_back(0);
     return widths;
+}
+
+int TCanvas::letterTotal(const QPaintDevice* device, const QString& text)
+{
+    const QFont& font = faces_[selectFace()].font;
+    forDevice(device);
+    FaceFont& face = faces_[face_];
+    qreal sum = 0;
+    for (const QChar c : text)
+        sum += letterAdvance(face, font, device, c);
+    return qRound(sum);
+}
+
+qreal TCanvas::letterAdvance(FaceFont& face, const QFont& font, const QPaintDevice* device, QChar c)
+{
+    Letter& l = letterOf(face, c.unicode());
+    if (!l.advanceKnown) {
+        l.advance = QFontMetricsF(font, device).horizontalAdvance(QString(c));
+        l.advanceKnown = true;
+    }
+    return l.advance;
 }
 
 int TCanvas::TextHeight(const QString& text)
