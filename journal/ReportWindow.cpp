@@ -229,12 +229,29 @@ void TfmReportWindow::bCancelClick()
 
 // ---- texts --------------------------------------------------------------------------------------------
 
+namespace {
+
+// An instrument's number as "%04i" gives it, without the formatter's cost for each row.
+QString instrumentNumber(qint32 n)
+{
+    if (n < 0)
+        return QString::asprintf("%04i", n);
+    return QString::number(n).rightJustified(4, QLatin1Char('0'));
+}
+
+} // namespace
+
 QString TfmReportWindow::JournalDate(const QString& stored)
 {
-    const QString s = stored.left(19);
+    const QStringView s = QStringView(stored).left(19);
     if (s.size() < 10)
-        return s;
-    return s.mid(8, 2) + QLatin1Char('.') + s.mid(5, 2) + QLatin1Char('.') + s.left(4) + s.mid(10);
+        return s.toString();
+    // Made in one piece: every row of a printed journal shows a date.
+    QString date;
+    date.reserve(s.size());
+    date.append(s.mid(8, 2)).append(QLatin1Char('.')).append(s.mid(5, 2)).append(QLatin1Char('.'));
+    date.append(s.left(4)).append(s.mid(10));
+    return date;
 }
 
 QString TfmReportWindow::EventText(qint32 numVidoh)
@@ -310,7 +327,7 @@ bool TfmReportWindow::journalValue(const QString& name, QVariant& value) const
     else if (name == QLatin1String("date"))
         value = JournalDate(fieldText("DATA_IZM"));
     else if (name == QLatin1String("pribor"))
-        value = QString::asprintf("%04i", fieldInt("PRIBOR"));
+        value = instrumentNumber(fieldInt("PRIBOR"));
     else
         return false;
     return true;

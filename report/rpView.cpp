@@ -5,6 +5,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "report/rpStream.h"
 
+#include <QtEndian>
+
 #include <cmath>
 
 namespace {
@@ -288,16 +290,19 @@ void TrpView::SaveToStream(QIODevice& s)
 {
     if (StreamMode == smDesigning)
         rpWriteString(s, Name);
-    rpWriteInt(s, x);
-    rpWriteInt(s, y);
-    rpWriteInt(s, dx);
-    rpWriteInt(s, dy);
-    rpWriteWord(s, Flags);
-    rpWriteWord(s, FrameTyp);
-    rpWriteInt(s, rpFrameWidthToStream(FrameWidth));
-    rpWriteInt(s, FrameColor);
-    rpWriteWord(s, FrameStyle);
-    rpWriteInt(s, FillColor);
+    // The fixed fields in one write: every object of every formed page stores them.
+    uchar fixed[34];
+    qToLittleEndian<qint32>(x, fixed);
+    qToLittleEndian<qint32>(y, fixed + 4);
+    qToLittleEndian<qint32>(dx, fixed + 8);
+    qToLittleEndian<qint32>(dy, fixed + 12);
+    qToLittleEndian<quint16>(Flags, fixed + 16);
+    qToLittleEndian<quint16>(FrameTyp, fixed + 18);
+    qToLittleEndian<qint32>(rpFrameWidthToStream(FrameWidth), fixed + 20);
+    qToLittleEndian<qint32>(qint32(FrameColor), fixed + 24);
+    qToLittleEndian<quint16>(FrameStyle, fixed + 28);
+    qToLittleEndian<qint32>(qint32(FillColor), fixed + 30);
+    rpWriteBytes(s, QByteArray::fromRawData(reinterpret_cast<const char*>(fixed), sizeof fixed));
     if (StreamMode == smDesigning) {
         rpWriteInt(s, Format);
         rpWriteString(s, FormatStr);
