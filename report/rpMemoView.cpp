@@ -557,7 +557,8 @@ QStringList TrpMemoView::laidOut(const TrpViewBox& box, int& textHeight) const
             out.append(EncodeLayoutLine(l));
         return out;
     }
-    layoutLines({}, box.dx, box.dy, false, textHeight, lineHeight); // the line step
+    // Laid out when its page was formed: only the line step is wanted, as the layout takes it.
+    lineHeight = LineSpacing + std::abs(layoutFontHeight(Font.Size()));
     textHeight = 2 * ((Adjust & adTurned) ? DesignGapX() : DesignGapY()) + int(lines.size()) * lineHeight;
     return lines;
 }
