@@ -33,8 +33,10 @@ struct Journal {
     {
         const QString cached = benchfx::CachedJournal(records);
         benchfx::CopyJournal(cached, dir.path());
+        ::sync();  // the copy written out: its write-back would share the processors and the disk with the figures
         connectionString = "FILE NAME=" + dir.filePath("connect.udl");
         dbfPath = benchfx::DbfFile(dir.path()).absoluteFilePath();
+        benchfx::ReadWhole(dbfPath);  // in the system's cache, as the cold figures take it
         bytes = benchfx::DbfFile(dir.path()).size();
     }
 };
@@ -137,8 +139,8 @@ bool FileOne(Open& o, int n)
 int nextFiling = 0; // dates new to the journal across all filings of the run
 
 // Cold figures: each is the first of its kind in the process, so it runs once and must stay registered first.
-// "Cold" is the process's own first time; the page cache holds the journal (its copy was just made). The
-// disk-cold start is bench_program_open's.
+// "Cold" is the process's own first time; the page cache holds the journal (its copy was just written out and
+// read). The disk-cold start is bench_program_open's.
 
 // Start-up to the first whole view: the connection opened, the tables read as far as the view needs them,
 // the identifiers indexed by the same read as the journal's first view has them (for its first filing).

@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <ctime>
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace benchfx {
@@ -105,6 +107,21 @@ inline void CopyJournal(const QString& from, const QString& to)
     QDir(to).mkpath("DATABASE");
     for (const QString& name : source.entryList(QDir::Files))
         QFile::copy(source.filePath(name), to + "/DATABASE/" + name);
+}
+
+// Reads a file from start to end in 128 KiB pieces, as a plain copy does (a cold read, or the file brought
+// into the system's cache); its time in ms.
+inline double ReadWhole(const QString& path)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        std::vector<char> buffer(128 << 10);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(fd);
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // Wall and processor time (every thread of the process) since it was made, in ms: counters of a part of a

@@ -196,19 +196,6 @@ void BM_ProgramFirstFiling(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramFirstFiling)->Unit(benchmark::kMicrosecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
-// Reads a file from start to end in 128 KiB pieces, as a plain copy does; its time in ms.
-double readWhole(const QString& path)
-{
-    const auto t0 = Clock::now();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        std::vector<char> buffer(128 << 10);
-        while (::read(fd, buffer.data(), buffer.size()) > 0) {
-        }
-        ::close(fd);
-    }
-    return msSince(t0);
-}
 
 // Disk-cold first: the page cache dropped before the program opens the journal, then again before a plain
 // read of the same file.
@@ -229,7 +216,7 @@ void BM_ProgramOpenDiskCold(benchmark::State& state)
         report(state, *p);
         p.reset();
         cold = dropPageCache() && cold;
-        readMs = readWhole(inst.table());
+        readMs = benchfx::ReadWhole(inst.table());
         state.ResumeTiming();
     }
     state.counters["disk_cold"] = cold ? 1 : 0;
@@ -244,7 +231,7 @@ void BM_ProgramOpenAndFirstView(benchmark::State& state)
     Installation& inst = installation();
     for (auto _ : state) {
         state.PauseTiming();
-        readWhole(inst.table());
+        benchfx::ReadWhole(inst.table());
         auto p = std::make_unique<Program>(inst);
         state.ResumeTiming();
         p->Start();
@@ -305,7 +292,7 @@ void BM_ProgramFirstSurnameFilter(benchmark::State& state)
     std::unique_ptr<Program> p;
     for (auto _ : state) {
         state.PauseTiming();
-        readWhole(installation().table());
+        benchfx::ReadWhole(installation().table());
         p = std::make_unique<Program>(installation());
         p->Start();
         if (!filterBySurname(*p, surname, [&] { state.ResumeTiming(); }))
@@ -351,7 +338,7 @@ void BM_ProgramOpenDatesOutOfOrder(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        readWhole(inst.table());
+        benchfx::ReadWhole(inst.table());
         auto p = std::make_unique<Program>(inst);
         state.ResumeTiming();
         p->Start();
