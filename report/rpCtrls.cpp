@@ -1,5 +1,7 @@
 #include "report/rpCtrls.h"
 
+#include "report/rpStrings.h"
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -565,4 +567,9 @@ void TrpTBPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Button));
+}
+
+int rpMessageBox(const QString& text, const QString& caption, unsigned flags)
+{
+    return ctl::MessageBox(text, caption, flags, rpLanguage);
 }

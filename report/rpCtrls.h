@@ -3,6 +3,8 @@
 // button that can be flat, tracks the mouse and shows its glyph grey while the mouse is away; the same
 // button pre-set for a tool bar; a separator; and a plain panel. The last three turn to the orientation
 // of the dock that holds their tool bar.
+#include "platform/controls/MessageBox.h"
+
 #include <QImage>
 #include <QList>
 #include <QWidget>
@@ -169,3 +171,6 @@ Qt::Alignment rpToolBarControlAlign(const QWidget* control);
 QImage rpInactiveImage(const QImage& cell, QRgb transparent, QRgb face);
 // The disabled picture of a one-cell glyph: its shape embossed in highlight and shadow colours.
 QImage rpEmbossedImage(const QImage& cell, QRgb transparent, QRgb face, QRgb highlight, QRgb shadow);
+
+// A message box of the engine's or the designer's windows: its buttons speak their language.
+int rpMessageBox(const QString& text, const QString& caption, unsigned flags);

@@ -392,8 +392,12 @@ void TrpPreviewForm::PrintBtnClick()
     if (ctl::ExecDialog(form) != 1)
         return;
     if (Prn().PrinterIndex != oldIndex && report_->Rebuildable) {
-        if (!report_->ChangePrinter(oldIndex, Prn().PrinterIndex))
+        try {
+            report_->ChangePrinter(oldIndex, Prn().PrinterIndex);
+        } catch (const ErpError& e) {
+            rpMessageBox(e.Message(), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
             return;
+        }
         // The pages follow the new printer's paper: built again.
         PreviewPanel->ConnectBack();
         report_->EMFPages->Clear();

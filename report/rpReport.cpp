@@ -1,6 +1,5 @@
 #include "report/rpReport.h"
 
-#include "platform/controls/MessageBox.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/graphics/Bitmap.h"
@@ -450,7 +449,7 @@ void TrpView::CreateUniqueName()
 }
 
 
-bool TrpReport::ChangePrinter(int oldIndex, int newIndex)
+void TrpReport::ChangePrinter(int oldIndex, int newIndex)
 {
     TrpPrinter& prn = Prn();
     auto refit = [this]() {
@@ -463,14 +462,13 @@ bool TrpReport::ChangePrinter(int oldIndex, int newIndex)
         prn.SetPrinterIndex(newIndex);
         prn.PaperSize = -1; // forget the chosen paper: every page applies its own again
         refit();
-        return true;
     } catch (const std::exception&) {
-        ctl::MessageBox(QStringLiteral("Printer selected is not valid"), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
         try {
             prn.SetPrinterIndex(oldIndex);
             refit();
         } catch (const std::exception&) {
+            // The old printer cannot be taken back either: the error below still says the choice failed.
         }
-        return false;
+        throw ErpError(QStringLiteral("Printer selected is not valid"));
     }
 }

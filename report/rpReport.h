@@ -105,7 +105,9 @@ public:
     // Over all pages in order, names compared ignoring case.
     TrpView* FindObject(const QString& name) const;
 
-    bool ChangePrinter(int oldIndex, int newIndex);
+    // The printer of newIndex becomes the engine's and every page takes its paper again; one that cannot be
+    // taken raises ErpError ("Printer selected is not valid") with the printer of oldIndex back.
+    void ChangePrinter(int oldIndex, int newIndex);
 
     // Building, showing and printing (the flow lives in rpPrepare.cpp).
     // False when the build failed (BuildErrorText says why) or was cancelled.

@@ -359,8 +359,3 @@ QString rpLoadStr(int id)
         return QString();
     return QString::fromUtf8(it->text);
 }
-
-int rpMessageBox(const QString& text, const QString& caption, unsigned flags)
-{
-    return ctl::MessageBox(text, caption, flags, rpLanguage);
-}

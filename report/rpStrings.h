@@ -11,8 +11,5 @@ QString rpLoadStr(int id);
 // The language of the table, which the engine's and the designer's windows speak.
 constexpr ctl::TLanguage rpLanguage = ctl::TLanguage::English;
 
-// A message box of the engine's or the designer's windows: its buttons speak their language.
-int rpMessageBox(const QString& text, const QString& caption, unsigned flags);
-
 // The help file of the engine's and the designer's windows.
 inline const char* const rpHelpFile = "RPuser.hlp";

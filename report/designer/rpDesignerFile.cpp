@@ -5,6 +5,7 @@
 #include "report/designer/rpDesignerForm.h"
 #include "report/designer/rpDesignerState.h"
 #include "report/designer/rpTemplForm.h"
+#include "report/rpCtrls.h"
 #include "report/rpPages.h"
 #include "report/rpPrepare.h"
 #include "report/rpReport.h"

@@ -8,9 +8,11 @@
 #include "report/designer/rpDocOptForm.h"
 #include "report/designer/rpInspForm.h"
 #include "report/designer/rpPgoptForm.h"
+#include "report/rpCtrls.h"
 #include "report/rpPage.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
+#include "report/rpStrings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -125,8 +127,13 @@ void TrpDesignerForm::DocOptions()
     if (ctl::ExecDialog(form) == QDialog::Accepted) {
         report->PrintToDefault = !form.CB1->isChecked();
         report->TwoPass = form.CB2->isChecked();
-        if (form.ComB1->currentIndex() >= 0)
-            report->ChangePrinter(Prn().PrinterIndex, form.ComB1->currentIndex());
+        if (form.ComB1->currentIndex() >= 0) {
+            try {
+                report->ChangePrinter(Prn().PrinterIndex, form.ComB1->currentIndex());
+            } catch (const ErpError& e) {
+                rpMessageBox(e.Message(), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
+            }
+        }
         Modified = true;
         FileModified = true;
     }

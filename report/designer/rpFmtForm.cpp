@@ -4,6 +4,7 @@
 #include "platform/controls/MessageBox.h"
 #include "report/designer/rpDesignerDialogs.h"
 #include "platform/rtl/CodePage.h"
+#include "report/rpCtrls.h"
 #include "report/rpFormat.h"
 #include "report/rpLimits.h"
 #include "report/rpStrings.h"

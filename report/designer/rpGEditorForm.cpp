@@ -3,6 +3,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/graphics/Bitmap.h"
 #include "report/designer/rpDesignerDialogs.h"
+#include "report/rpCtrls.h"
 #include "report/rpStrings.h"
 
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #include "report/designer/rpPgoptForm.h"
 
 #include "platform/controls/MessageBox.h"
+#include "report/rpCtrls.h"
 #include "report/rpPage.h"
 #include "report/rpPrinter.h"
 #include "report/designer/rpDesignerDialogs.h"

@@ -2,6 +2,7 @@
 
 #include "platform/controls/MessageBox.h"
 #include "report/designer/rpDesignerDialogs.h"
+#include "report/rpCtrls.h"
 #include "report/rpReport.h"
 #include "report/rpStrings.h"
 

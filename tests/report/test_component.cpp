@@ -67,10 +67,15 @@ TEST(ReportComponent, PrinterChoiceFromTheFile)
     report.SetPrinterTo(QStringLiteral("no such printer"));
     EXPECT_EQ(Prn().PrinterIndex, before);
     report.Pages->Add();
-    EXPECT_FALSE(report.ChangePrinter(before, 99));
-    EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Printer selected is not valid")});
+    try {
+        report.ChangePrinter(before, 99);
+        ADD_FAILURE() << "a printer that is not there was taken";
+    } catch (const ErpError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Printer selected is not valid"));
+    }
+    EXPECT_TRUE(boxes.Texts().isEmpty()); // the engine raises; a window tells
     EXPECT_EQ(Prn().PrinterIndex, before);
-    EXPECT_TRUE(report.ChangePrinter(before, Prn().DefaultIndex));
+    report.ChangePrinter(before, Prn().DefaultIndex);
     EXPECT_EQ(report.Pages->Pages(0)->pgWidth, 2100);
     CurReport = nullptr;
 }

@@ -12,6 +12,7 @@
 #include "platform/controls/MessageBox.h"
 #include "report/designer/rpDesigner.h"
 #include "report/designer/rpDesignerForm.h"
+#include "report/rpCtrls.h"
 #include "report/rpParser.h"
 #include "report/rpReport.h"
 #include "report/rpStrings.h"
