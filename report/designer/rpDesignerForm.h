@@ -13,6 +13,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <functional>
 
 class QAction;
@@ -37,17 +38,25 @@ class TrpView;
 enum TrpReportUnits { ruPixels = 0, ruMM = 1, ruInches = 2 };
 enum TrpUndoAction : quint8 { acInsert = 0, acDelete = 1, acEdit = 2, acZOrder = 3 };
 
-// One view of an undo record.
+// One view of an undo record; a record owns its chain.
 struct TrpUndoObj {
-    TrpUndoObj* Next = nullptr;
+    std::unique_ptr<TrpUndoObj> Next;
     qint32 ObjectID = 0;
-    TrpView* Copy = nullptr; // owned for acDelete and acEdit
+    std::unique_ptr<TrpView> Copy; // acDelete, acEdit: the view as it was
+    TrpView* View = nullptr;        // acZOrder: the view itself, filled in while undoing (not owned)
     qint32 Index = 0;
 };
 struct TrpUndoRec {
     TrpUndoAction Action = acInsert;
     qint32 Page = 0;
-    TrpUndoObj* Objects = nullptr;
+    std::unique_ptr<TrpUndoObj> Objects;
+
+    TrpUndoRec();
+    TrpUndoRec(TrpUndoRec&& other) noexcept;
+    TrpUndoRec& operator=(TrpUndoRec&& other) noexcept;
+    ~TrpUndoRec();
+    // Frees the chain (entry by entry: a record of many views holds a long one).
+    void Release() noexcept;
 };
 constexpr int rpUndoDepth = 100;
 using TrpUndoBuffer = std::array<TrpUndoRec, rpUndoDepth>;
@@ -153,7 +162,7 @@ public:
 
     // Undo and redo.
     void AddUndoAction(TrpUndoAction action);
-    void AddAction(TrpUndoBuffer& buffer, TrpUndoAction action, QList<TrpUndoRec1*>& list);
+    void AddAction(TrpUndoBuffer& buffer, TrpUndoAction action, const QList<TrpUndoRec1>& list);
     void Undo(TrpUndoBuffer& buffer);
     static void ReleaseAction(TrpUndoRec& rec);
     void ClearBuffer(TrpUndoBuffer& buffer, int& length);

@@ -8,50 +8,73 @@
 
 #include <QAction>
 
+#include <algorithm>
+
+TrpUndoRec& TrpUndoRec::operator=(TrpUndoRec&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        Action = other.Action;
+        Page = other.Page;
+        Objects = std::move(other.Objects);
+    }
+    return *this;
+}
+
+TrpUndoRec::TrpUndoRec() = default;
+TrpUndoRec::TrpUndoRec(TrpUndoRec&& other) noexcept = default;
+
+TrpUndoRec::~TrpUndoRec()
+{
+    Release();
+}
+
+void TrpUndoRec::Release() noexcept
+{
+    while (Objects)
+        Objects = std::move(Objects->Next);
+}
+
 void TrpDesignerForm::AddUndoAction(TrpUndoAction action)
 {
     ClearRedoBuffer();
     if (!Page)
         return;
-    QList<TrpUndoRec1*> list;
+    QList<TrpUndoRec1> list;
     const QList<TrpView*>& objs = objects();
     for (int i = 0; i < objs.size(); ++i)
         if (action == acZOrder || objs[i]->Selected)
-            list.append(new TrpUndoRec1{objs[i], i});
+            list.append({objs[i], i});
     AddAction(UndoBuffer, action, list);
 }
 
-void TrpDesignerForm::AddAction(TrpUndoBuffer& buffer, TrpUndoAction action, QList<TrpUndoRec1*>& list)
+void TrpDesignerForm::AddAction(TrpUndoBuffer& buffer, TrpUndoAction action, const QList<TrpUndoRec1>& list)
 {
     int& length = &buffer == &UndoBuffer ? UndoBufferLength : RedoBufferLength;
     int n = length;
     if (n >= rpUndoDepth) {
-        ReleaseAction(buffer[0]);
         for (int i = 1; i < rpUndoDepth; ++i)
-            buffer[i - 1] = buffer[i];
+            buffer[i - 1] = std::move(buffer[i]);
         buffer[rpUndoDepth - 1] = TrpUndoRec();
         n = rpUndoDepth - 1;
     }
     TrpUndoRec& rec = buffer[n];
+    rec = TrpUndoRec();
     rec.Action = action;
     rec.Page = CurPage;
-    rec.Objects = nullptr;
-    TrpUndoObj* last = nullptr;
-    for (TrpUndoRec1* item : list) {
-        auto* entry = new TrpUndoObj;
-        entry->ObjectID = item->View->ID;
-        entry->Index = item->Index;
+    std::unique_ptr<TrpUndoObj>* tail = &rec.Objects;
+    for (const TrpUndoRec1& item : list) {
+        auto entry = std::make_unique<TrpUndoObj>();
+        entry->ObjectID = item.View->ID;
+        entry->Index = item.Index;
         if (action == acDelete || action == acEdit) {
-            std::unique_ptr<TrpView> copy = rpCreateObject(item->View->Typ, item->View->ClassName());
-            copy->Assign(*item->View);
-            copy->ID = item->View->ID;
-            entry->Copy = copy.release();
+            entry->Copy = rpCreateObject(item.View->Typ, item.View->ClassName());
+            entry->Copy->Assign(*item.View);
+            entry->Copy->ID = item.View->ID;
         }
-        (last ? last->Next : rec.Objects) = entry;
-        last = entry;
-        delete item;
+        *tail = std::move(entry);
+        tail = &(*tail)->Next;
     }
-    list.clear();
     length = n + 1;
     if (&buffer == &UndoBuffer) {
         N46->setEnabled(true);
@@ -76,36 +99,31 @@ void TrpDesignerForm::Undo(TrpUndoBuffer& buffer)
         return;
     QList<TrpView*>& objs = objects();
 
-    QList<TrpUndoRec1*> inverse;
+    QList<TrpUndoRec1> inverse;
     TrpUndoAction inverseAction = r.Action;
-    for (TrpUndoObj* e = r.Objects; e; e = e->Next) {
-        auto* item = new TrpUndoRec1{e->Copy, e->Index};
+    for (TrpUndoObj* e = r.Objects.get(); e; e = e->Next.get()) {
+        TrpUndoRec1 item{e->Copy.get(), e->Index};
         switch (r.Action) {
         case acInsert:
-            item->Index = Page->FindObjectByID(e->ObjectID);
-            item->View = item->Index >= 0 ? objs[item->Index] : nullptr;
+            item.Index = Page->FindObjectByID(e->ObjectID);
+            item.View = item.Index >= 0 ? objs[item.Index] : nullptr;
             inverseAction = acDelete;
             break;
         case acDelete: inverseAction = acInsert; break;
-        case acEdit: item->View = e->Index < objs.size() ? objs[e->Index] : nullptr; break;
+        case acEdit: item.View = e->Index < objs.size() ? objs[e->Index] : nullptr; break;
         case acZOrder:
-            item->Index = Page->FindObjectByID(e->ObjectID);
-            item->View = item->Index >= 0 ? objs[item->Index] : nullptr;
-            e->Copy = item->View;
+            item.Index = Page->FindObjectByID(e->ObjectID);
+            item.View = item.Index >= 0 ? objs[item.Index] : nullptr;
+            e->View = item.View;
             break;
         }
-        if (item->View)
+        if (item.View)
             inverse.append(item);
-        else
-            delete item;
     }
     AddAction(other, inverseAction, inverse);
 
-    TrpUndoObj* e = r.Objects;
-    r.Objects = nullptr;
     // A z-order record names the views themselves: the slots are all written before any is read again.
-    while (e) {
-        TrpUndoObj* next = e->Next;
+    for (TrpUndoObj* e = r.Objects.get(); e; e = e->Next.get()) {
         switch (r.Action) {
         case acInsert:
             if (const int i = Page->FindObjectByID(e->ObjectID); i >= 0) {
@@ -115,20 +133,17 @@ void TrpDesignerForm::Undo(TrpUndoBuffer& buffer)
             }
             break;
         case acDelete:
-            objs.insert(std::clamp(int(e->Index), 0, int(objs.size())), e->Copy);
+            objs.insert(std::clamp(int(e->Index), 0, int(objs.size())), e->Copy.release());
             break;
         case acEdit:
             if (e->Index >= 0 && e->Index < objs.size())
                 objs[e->Index]->Assign(*e->Copy);
-            delete e->Copy;
             break;
         case acZOrder:
-            if (e->Copy && e->Index >= 0 && e->Index < objs.size())
-                objs[e->Index] = e->Copy;
+            if (e->View && e->Index >= 0 && e->Index < objs.size())
+                objs[e->Index] = e->View;
             break;
         }
-        delete e;
-        e = next;
     }
     r = TrpUndoRec();
     --length;
@@ -142,15 +157,7 @@ void TrpDesignerForm::Undo(TrpUndoBuffer& buffer)
 
 void TrpDesignerForm::ReleaseAction(TrpUndoRec& rec)
 {
-    TrpUndoObj* e = rec.Objects;
-    while (e) {
-        TrpUndoObj* next = e->Next;
-        if (rec.Action == acDelete || rec.Action == acEdit)
-            delete e->Copy;
-        delete e;
-        e = next;
-    }
-    rec.Objects = nullptr;
+    rec.Release();
 }
 
 void TrpDesignerForm::ClearBuffer(TrpUndoBuffer& buffer, int& length)
