@@ -120,9 +120,10 @@ void TrpPages::readBody(QIODevice& s, std::optional<TrpValues>& values, QStringL
                 rpSkip(s, 8);
         }
     }
-    // A body may end after its last object, but one with neither a page nor the end mark is a file cut
-    // right after its header.
-    if (pages_.isEmpty() && !values)
+    // Every writer of the current form ends the body with the values' mark, so one that stops short of it
+    // was cut (at an object's end, or right after its header), and reading it as whole would lose the rest
+    // at the next save. Only bodies of the older forms may end after their last object.
+    if (!values && (pages_.isEmpty() || rpVersion >= rpCurrentVersion))
         throw ErpStreamCutShort();
 }
 

@@ -170,6 +170,24 @@ TEST(TemplateStream, WhatIsWrongWithAStreamIsToldAndTheReportKeepsWhatItHeld)
         b[at] = byte;
         return b;
     };
+    // Bodies without their end mark: the report with no values or variables ends in eight bytes (the mark,
+    // a count of 0, an empty memo), cut off here after all its objects and after its first one.
+    auto bare = [](bool firstObjectOnly) {
+        TrpReport r;
+        buildSampleReport(r);
+        r.Values.Clear();
+        r.Variables.clear();
+        for (int p = 0; firstObjectOnly && p < r.Pages->Count(); ++p) {
+            QList<TrpView*>& objects = r.Pages->Pages(p)->Objects;
+            while (objects.size() > (p == 0 ? 1 : 0))
+                delete objects.takeLast();
+        }
+        const QByteArray bytes = saveToBytes(r);
+        return bytes.left(bytes.size() - 8);
+    };
+    const QByteArray allObjects = bare(false), oneObject = bare(true);
+    ASSERT_TRUE(allObjects.startsWith(oneObject));
+    ASSERT_GT(oneObject.size(), firstObject);
     QByteArray templateFile;
     {
         testutil::TempDir dir;
@@ -186,6 +204,8 @@ TEST(TemplateStream, WhatIsWrongWithAStreamIsToldAndTheReportKeepsWhatItHeld)
         {"cut inside the header", good.left(3), ErpLoadError::lrCutShort},
         {"cut inside an object", good.left(firstObject + 20), ErpLoadError::lrCutShort},
         {"cut inside the values", good.left(good.size() - 3), ErpLoadError::lrCutShort},
+        {"cut right after its last object: no end mark", allObjects, ErpLoadError::lrCutShort},
+        {"cut right after its first object", oneObject, ErpLoadError::lrCutShort},
         {"a newer version", with(0, char(24)), ErpLoadError::lrUnsupportedVersion},
         {"text", QByteArray("This is not a report at all.\n"), ErpLoadError::lrNotReportForm},
         {"a picture", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), ErpLoadError::lrNotReportForm},
@@ -334,8 +354,14 @@ TEST(TemplateStream, OldestFormWithoutVersionByte)
     rpWriteBytes(b, QByteArray("\0", 1));
     b.close();
 
+    // It ends after its last object, as the older forms may: the values and variables held stay.
     TrpReport report;
+    const int kept = report.Values.AddValue();
+    report.Values.SetName(kept, QStringLiteral("Kept"));
+    report.SetVars({QStringLiteral("Cat"), QStringLiteral(" v")});
     ASSERT_TRUE(loadFromBytes(report, s));
+    EXPECT_EQ(report.Values.Count(), 1);
+    EXPECT_EQ(report.Variables.size(), 2);
     EXPECT_EQ(rpVersion, 21);
     ASSERT_EQ(report.Pages->Count(), 1);
     ASSERT_EQ(report.Pages->Pages(0)->Count(), 1);
@@ -347,29 +373,6 @@ TEST(TemplateStream, OldestFormWithoutVersionByte)
     EXPECT_EQ(memo->Flags & mfWordWrap, mfWordWrap);
     EXPECT_EQ(memo->Font.Charset(), rpCharset);
     EXPECT_EQ(memo->Font.Style(), gfx::fsBold);
-}
-
-TEST(TemplateStream, BodyWithoutValuesKeepsThoseHeld)
-{
-    TrpReport report;
-    buildSampleReport(report);
-    const QByteArray full = saveToBytes(report);
-    // Cut right before the values section.
-    TrpReport probe;
-    buildSampleReport(probe);
-    probe.Values.Clear();
-    probe.Variables.clear();
-    const QByteArray bare = saveToBytes(probe);
-    const QByteArray body = bare.left(bare.size() - 4 - 3 - 1); // count, empty memo, tag
-    TrpReport target;
-    const int kept = target.Values.AddValue();
-    target.Values.SetName(kept, QStringLiteral("Kept"));
-    target.SetVars({QStringLiteral("Cat"), QStringLiteral(" v")});
-    ASSERT_TRUE(loadFromBytes(target, body));
-    EXPECT_EQ(target.Values.Count(), 1);
-    EXPECT_EQ(target.Variables.size(), 2);
-    EXPECT_EQ(target.Pages->Count(), 2);
-    EXPECT_NE(full, body);
 }
 
 TEST(TemplateStream, FramedMemoReadsAsMemoAndUnknownAddInFails)

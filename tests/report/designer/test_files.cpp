@@ -167,6 +167,10 @@ TEST_F(FileTest, OpenOfAFileThatCannotBeReadNamesItWithTheReasonAndKeepsTheDocum
     const QByteArray whole = testutil::readFile(OtherReport("whole.rpf", "other"));
     const QString header = QStringLiteral("cut.rpf");
     testutil::writeFile(dir.filePath(header), whole.left(1 + 4 + 2 + quint8(whole[5]) + 1));
+    // Cut right after its last object: the end mark, a count of no values and an empty memo gone.
+    ASSERT_EQ(whole.at(whole.size() - 8), char(0xFE));
+    testutil::writeFile(dir.filePath("objects.rpf"), whole.left(whole.size() - 8));
+    testutil::writeFile(dir.filePath("newer.rpf"), char(24) + whole.mid(1));
     testutil::writeFile(dir.filePath("text.rpf"), "not a report form");
     testutil::writeFile(dir.filePath("empty.rpf"), QByteArray());
     report->SaveToRP3File(dir.filePath("mine.rp3"));
@@ -183,6 +187,8 @@ TEST_F(FileTest, OpenOfAFileThatCannotBeReadNamesItWithTheReasonAndKeepsTheDocum
     } cases[] = {
         {"missing.rpf", "No such file"},
         {"cut.rpf", "file is cut short"},
+        {"objects.rpf", "file is cut short"},
+        {"newer.rpf", "unsupported version 24"},
         {"text.rpf", "not a report form"},
         {"empty.rpf", "empty file"},
         {"mine.rp3", "is an XML report form (.rp3)"},
