@@ -1,8 +1,12 @@
 #include "designerfixture.h"
 
+#include "common/testutil.h"
 #include "report/rpParser.h"
 
 #include <QBuffer>
+#include <QApplication>
+#include <QMenuBar>
+#include <QTest>
 
 namespace destest {
 
@@ -109,6 +113,22 @@ void DesignerTest::Click(int x, int y, Qt::KeyboardModifiers mods)
 void DesignerTest::Hover(int x, int y)
 {
     surface->MMove(Qt::NoModifier, x, y);
+}
+
+void DesignerTest::PickMenu(QMenu* menu, std::initializer_list<QAction*> path)
+{
+    QMenuBar* bar = form->MainMenu1;
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    for (QAction* item : path) {
+        ASSERT_TRUE(testutil::PumpUntil([menu] { return menu->isVisible(); }, 30000))
+            << menu->title().toStdString() << " did not open";
+        const QPoint at = menu->actionGeometry(item).center();
+        QTest::mouseMove(menu, at);
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        if (item->menu())
+            menu = item->menu();
+    }
+    ASSERT_TRUE(testutil::PumpUntil([bar] { return !QApplication::activePopupWidget(); }, 30000)) << "a menu stays open";
 }
 
 } // namespace destest

@@ -11,6 +11,7 @@
 #include "report/rpReport.h"
 
 #include <QByteArray>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,6 +36,9 @@ protected:
     void Drag(int x0, int y0, int x1, int y1, Qt::KeyboardModifiers mods = Qt::NoModifier, int steps = 1);
     void Click(int x, int y, Qt::KeyboardModifiers mods = Qt::NoModifier);
     void Hover(int x, int y);
+    // Picks a menu item of the shown window as the mouse does: the menu's title pressed in the menu bar,
+    // then each item down the path (a submenu, then its item) clicked where it is drawn.
+    void PickMenu(QMenu* menu, std::initializer_list<QAction*> path);
 
     QList<TrpView*>& objects() { return page->Objects; }
 

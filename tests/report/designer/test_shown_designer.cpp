@@ -415,7 +415,7 @@ TEST_F(ShownDesignerTest, TheHelpPointerShowsTheTopicOfTheControlClickedNext)
     } cases[] = {
         {"the button", [this] { QTest::mouseClick(form->HelpBtn, Qt::LeftButton); }, form->OB2, 430},
         {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, form->AlB1, 411},
-        {"the menu", [this] { form->N35->trigger(); }, form->OB5, 433},
+        {"the menu", [this] { PickMenu(form->HelpMenu, {form->N35}); }, form->OB5, 433},
         {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, addIn, 435},
         {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, form->C3, 408},
         {"Shift+F1", [] { Key(Qt::Key_F1, Qt::ShiftModifier); }, form->OB1, 429},
@@ -448,4 +448,8 @@ TEST_F(ShownDesignerTest, TheHelpPointerShowsTheTopicOfTheControlClickedNext)
     Key(Qt::Key_F1);
     ASSERT_EQ(help.Asked.size(), 1u);
     EXPECT_TRUE(help.Asked[0].Contents);
+    PickMenu(form->HelpMenu, {form->N22});
+    ASSERT_EQ(help.Asked.size(), 2u);
+    EXPECT_TRUE(help.Asked[1].Contents);
+    EXPECT_EQ(help.Asked[1].HelpFile, QStringLiteral("RPuser.hlp"));
 }

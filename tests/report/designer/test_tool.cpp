@@ -79,3 +79,42 @@ TEST(DesignerTool, SnapshotOfAReadableFileIsWritten)
     EXPECT_EQ(run.status, 0) << run.errors.toStdString();
     EXPECT_FALSE(QImage(dir.file("shot.png")).isNull());
 }
+
+TEST(DesignerToolOnScreen, AFileItCannotReadIsToldInABoxAndTheToolEndsWithStatus1)
+{
+    if (qEnvironmentVariableIsEmpty("VELT_REAL_X"))
+        GTEST_SKIP() << "needs a screen: ctest runs it as report_designer.UnderX11";
+    testutil::TempDir dir;
+    TrpReport report;
+    report.SaveToFile(dir.file("whole.rpf"));
+    // A template cut right after its header: no page, no end mark.
+    const QByteArray whole = testutil::readFile(dir.file("whole.rpf"));
+    const QByteArray header = whole.left(1 + 4 + 2 + (quint8(whole[5]) | quint8(whole[6]) << 8) + 1);
+    const QString cut = dir.file("cut.rpf");
+    testutil::writeFile(cut, header);
+
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELT_REGISTRY_FILE"), dir.file("registry.ini"));
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(VELT_BINARY_DIR "/bin/velt-designer"), {cut});
+    ASSERT_TRUE(tool.waitForStarted(60000));
+    // The box the author meets, answered by the keyboard once it has the focus.
+    QProcess answer;
+    answer.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                             QStringLiteral("^velt-designer$"), QStringLiteral("windowfocus"),
+                                             QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")});
+    const bool answered = answer.waitForFinished(60000);
+    if (!answered)
+        answer.kill(), answer.waitForFinished();
+    const bool finished = tool.waitForFinished(60000);
+    if (!finished)
+        tool.kill(), tool.waitForFinished();
+    ASSERT_TRUE(answered) << "no box named velt-designer: " << answer.readAllStandardError().toStdString();
+    ASSERT_TRUE(finished) << "the tool went on after its box";
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(tool.exitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    EXPECT_TRUE(errors.contains(cut + QStringLiteral("\": file is cut short."))) << errors.toStdString();
+    EXPECT_EQ(testutil::readFile(cut), header) << "the file is left as it was";
+}

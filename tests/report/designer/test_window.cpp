@@ -123,13 +123,13 @@ TEST_F(WindowTest, AToolBarHiddenAndShownAgainReturnsToItsPlace)
     };
     const QList<QRect> before = places();
     const int height = form->rpDock1->height();
-    for (QAction* item : {form->Pan3, form->Pan4}) {
+    for (const auto& [item, bar] : {std::pair{form->Pan3, form->Panel3}, std::pair{form->Pan4, form->Panel4}}) {
         SCOPED_TRACE(item->objectName().toStdString());
-        form->ToolbarsPopup();
-        item->trigger();
+        PickMenu(form->EditMenu, {form->N37->menuAction(), item});
         EXPECT_FALSE(item->isChecked());
-        form->ToolbarsPopup();
-        item->trigger();
+        EXPECT_FALSE(bar->isVisible());
+        PickMenu(form->EditMenu, {form->N37->menuAction(), item});
+        EXPECT_TRUE(bar->isVisible());
         EXPECT_EQ(places(), before);
         EXPECT_EQ(form->rpDock1->height(), height);
     }
