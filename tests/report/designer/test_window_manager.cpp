@@ -118,3 +118,66 @@ TEST_F(WindowManagerTest, TheInspectorAndAFloatingToolBarAreDraggedByTheirTitleB
     EXPECT_TRUE(form->Panel5->IsFloat) << "dragged over the page, it stays afloat";
     std::printf("floating tool bar moved by (%d, %d)\n", floated.x(), floated.y());
 }
+
+namespace {
+
+// The windows the manager manages, bottom to top.
+QList<WId> Stacking()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    if (!testutil::PumpUntil([&xprop] { return xprop.state() == QProcess::NotRunning; }, 30000))
+        return {};
+    QList<WId> ids;
+    const QString said = QString::fromLatin1(xprop.readAllStandardOutput());
+    for (const QString& word : said.mid(said.indexOf(QLatin1Char('#')) + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids.append(word.trimmed().toULongLong(nullptr, 16));
+    return ids;
+}
+
+} // namespace
+
+TEST_F(WindowManagerTest, ToolWindowsStandAboveTheDesignerWhileItIsActiveAndUnderOtherPrograms)
+{
+    QWidget* inspector = form->InspectorWindow();
+    inspector->move(form->x() + 300, form->y() + 300);
+    inspector->show();
+    form->Panel5->FloatTo(form->x() + 500, form->y() + 300);
+    TrpFloatWindow* floating = form->Panel5->GetFloatWindow();
+    ASSERT_NE(floating, nullptr);
+    const WId designer = form->winId(), tools[] = {inspector->winId(), floating->winId()};
+    // Above the designer: the manager lists each tool window after it.
+    const auto above = [](WId a, WId b) {
+        const QList<WId> ids = Stacking();
+        return ids.contains(a) && ids.contains(b) && ids.indexOf(a) > ids.indexOf(b);
+    };
+    for (WId tool : tools)
+        EXPECT_TRUE(testutil::PumpUntil([&] { return above(tool, designer); }, 30000)) << "a tool window under the designer";
+
+    // Another program's window, over the place of the tool windows: it comes on top of them.
+    const QList<WId> ours = Stacking();
+    QProcess other;
+    other.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"),
+                                          QStringLiteral("700x400+%1+%2").arg(form->x() + 250).arg(form->y() + 250)});
+    WId logo = 0;
+    ASSERT_TRUE(testutil::PumpUntil([&] {
+        for (WId id : Stacking())
+            if (!ours.contains(id))
+                logo = id;
+        return logo != 0;
+    }, 30000)) << "xlogo did not come up";
+    for (WId tool : tools)
+        EXPECT_TRUE(testutil::PumpUntil([&] { return above(logo, tool); }, 30000)) << "a tool window above another program";
+
+    // The designer clicked, active again: the tool windows come up with it, above the other program.
+    const QPoint status = form->StatusBar1->mapToGlobal(form->StatusBar1->rect().center());
+    MoveTo(status);
+    Pointer({QStringLiteral("click"), QStringLiteral("1")});
+    EXPECT_TRUE(testutil::PumpUntil([this] { return form->isActiveWindow(); }, 30000));
+    for (WId tool : tools) {
+        EXPECT_TRUE(testutil::PumpUntil([&] { return above(tool, logo) && above(tool, designer); }, 30000));
+    }
+    EXPECT_TRUE(above(designer, logo));
+    other.kill();
+    other.waitForFinished(30000);
+}
