@@ -1,6 +1,6 @@
 #include "journal/acts/ActControls.h"
 
-#include "journal/acts/NoPhoto.h"
+#include "journal/NoPhoto.h"
 #include "platform/graphics/JPEGImage.h"
 #include "platform/rtl/FormatFloat.h"
 

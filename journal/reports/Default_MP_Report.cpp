@@ -1,7 +1,7 @@
 #include "journal/reports/Default_MP_Report.h"
 
 #include "db/DBInfoPribors.h"
-#include "journal/acts/NoPhoto.h"
+#include "journal/NoPhoto.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/JPEGImage.h"
 #include "report/rpGlobals.h"

@@ -1,4 +1,4 @@
-#include "journal/acts/NoPhoto.h"
+#include "journal/NoPhoto.h"
 
 #include <QFile>
 
