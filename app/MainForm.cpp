@@ -16,7 +16,7 @@
 #include "grid/ColumnTitleEx.h"
 #include "grid/DBGridColumnsEx.h"
 #include "grid/DBGridEx.h"
-#include "journal/JournalErrors.h"
+#include "journal/filing/JournalErrors.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DatabaseError.h"

@@ -4,7 +4,7 @@
 #include "db/DBInfoPribors.h"
 #include "db/InfoPribCopy.h"
 #include "db/JournalSchemas.h"
-#include "journal/ConsReport.h"
+#include "journal/reports/ConsReport.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/ADOConnection.h"

@@ -20,7 +20,7 @@
 #include "db/DBInfoPribors.h"
 #include "fixture.h"
 #include "grid/DBGridEx.h"
-#include "journal/Default_MP_Filter.h"
+#include "journal/views/Default_MP_Filter.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/data/ADOConnection.h"

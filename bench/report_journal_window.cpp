@@ -12,7 +12,7 @@
 #include "bench/support/BenchMain.h"
 #include "db/DBInfoPribors.h"
 #include "fixture.h"
-#include "journal/Default_MP_Report.h"
+#include "journal/reports/Default_MP_Report.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/ADOConnection.h"

@@ -2,8 +2,8 @@
 // second, each read over the link, copied into the view and painted. Reported: frames painted a second and the
 // client's share of one core (process CPU time over wall time; the server is a process of its own).
 #include "bench/support/BenchMain.h"
-#include "journal/VideoCapture.h"
-#include "journal/VideoPhotoPanel.h"
+#include "journal/acts/VideoCapture.h"
+#include "journal/acts/VideoPhotoPanel.h"
 #include "platform/ipc/ClientIPC.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 // state. Each variant adds its own columns, cell look, settings and act window.
 #include "journal/JournalController.h"
 #include "core/CriticalSection.h"
-#include "journal/JournalFiling.h"
-#include "journal/JournalView.h"
-#include "journal/UnfiledNotice.h"
+#include "journal/filing/JournalFiling.h"
+#include "journal/views/JournalView.h"
+#include "journal/filing/UnfiledNotice.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A capture link in memory for the video client's tests: it answers status, formats and frames from what
 // the test put in, and records what was asked.
-#include "journal/VideoCapture.h"
-#include "journal/VideoPhotoPanel.h"
+#include "journal/acts/VideoCapture.h"
+#include "journal/acts/VideoPhotoPanel.h"
 #include "platform/ipc/CaptureProtocol.h"
 #include "platform/ipc/ClientIPC.h"
 

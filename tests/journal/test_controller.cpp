@@ -4,7 +4,7 @@
 #include "VideoFixture.h"
 
 #include "db/JournalSchemas.h"
-#include "journal/CellLook.h"
+#include "journal/views/CellLook.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/rtl/IniFile.h"

@@ -2,8 +2,8 @@
 // deliveries), its grid, settings and act window.
 #include "JournalFixture.h"
 
-#include "journal/CellLook.h"
-#include "journal/Default_MP_Filter.h"
+#include "journal/views/CellLook.h"
+#include "journal/views/Default_MP_Filter.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/IniFile.h"
 

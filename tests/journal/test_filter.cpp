@@ -2,7 +2,7 @@
 // filtered views of the journal.
 #include "JournalFixture.h"
 
-#include "journal/Default_MP_Filter.h"
+#include "journal/views/Default_MP_Filter.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatSettings.h"
 

@@ -5,10 +5,10 @@
 // change regenerates the reference (VELT_GOLDEN_UPDATE=1) and shows it in the diff of its commit.
 #include "JournalFixture.h"
 
-#include "journal/Default_ActWindow.h"
-#include "journal/Default_MP_ActWindow.h"
-#include "journal/Default_MP_Report.h"
-#include "journal/Default_Report.h"
+#include "journal/acts/Default_ActWindow.h"
+#include "journal/acts/Default_MP_ActWindow.h"
+#include "journal/reports/Default_MP_Report.h"
+#include "journal/reports/Default_Report.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatSettings.h"
 #include "ShownTexts.h"

@@ -2,8 +2,8 @@
 // their captions on a bare query.
 #include "JournalFixture.h"
 
-#include "journal/CellLook.h"
-#include "journal/JournalView.h"
+#include "journal/views/CellLook.h"
+#include "journal/views/JournalView.h"
 
 #include <map>
 

@@ -8,7 +8,7 @@
 // velt-designer --journal WORKFOLDER [FILE.rpf] designs the journal's report inside the journal's report
 // window over the work folder's journal, with its data sets and its answers to the template's variables;
 // FILE defaults to the journal template the program prints with (REPORTS of the work folder).
-#include "journal/JournalReportDesign.h"
+#include "journal/reports/JournalReportDesign.h"
 #include "platform/controls/MessageBox.h"
 #include "report/designer/rpDesigner.h"
 #include "report/designer/rpDesignerForm.h"

@@ -14,7 +14,7 @@
 #include "app/ProgParam.h"
 #include "grid/DBGridEx.h"
 #include "grid/GridDataLinkEx.h"
-#include "journal/CellLook.h"
+#include "journal/views/CellLook.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/CodePage.h"
