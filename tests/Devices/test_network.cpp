@@ -87,29 +87,6 @@ std::vector<uint16_t> edited(const TVelt_A_NETWORK& d)
     return std::vector<uint16_t>(d.Edited.netNumbers, d.Edited.netNumbers + d.Edited.count);
 }
 
-// A serial port whose line refuses one step of its set-up, as a line that will not take its speed does.
-class TRefusingPort : public TSerialPort {
-public:
-    explicit TRefusingPort(std::string step) : step_(std::move(step)) {}
-    bool SetParams(uint32_t baud, uint8_t parity, uint8_t stopBits) override
-    {
-        return step_ == "SetParams" ? refuse() : TSerialPort::SetParams(baud, parity, stopBits);
-    }
-    bool SetTimeouts(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) override
-    {
-        return step_ == "SetTimeouts" ? refuse() : TSerialPort::SetTimeouts(a, b, c, d, e);
-    }
-    bool Purge() override { return step_ == "Purge" ? refuse() : TSerialPort::Purge(); }
-
-private:
-    bool refuse()
-    {
-        errno = EIO;
-        return false;
-    }
-    std::string step_;
-};
-
 } // namespace
 
 TEST(Network, NetNumbersAndPacketsAreReadAsWritten)
@@ -438,7 +415,7 @@ TEST(Network, ALineThatCannotBeSetUpIsLoggedAndShownAsAPortThatCannotBeOpened)
         sys::SetSerialPortOverride(229, line.path);
         {
             NetRig rig(229, U(kFastPoll) + U("netnums=4\r\n"),
-                       std::make_unique<net::TNetLink>(proto::MakeCodec(), std::make_unique<TRefusingPort>(step)));
+                       std::make_unique<net::TNetLink>(proto::MakeCodec(), std::make_unique<devtest::TRefusingPort>(step)));
             rig.Load();
             ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == U("COM порт недоступен"); }, 10000));
             EXPECT_EQ(rig.Panel()->lbState->text(), U("отключен"));
