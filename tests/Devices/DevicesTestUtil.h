@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <atomic>
+
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -145,13 +147,17 @@ public:
         return step_ == "SetTimeouts" ? refuse() : TSerialPort::SetTimeouts(a, b, c, d, e);
     }
     bool Purge() override { return step_ == "Purge" ? refuse() : TSerialPort::Purge(); }
+    // How many set-ups it refused, from any thread.
+    int Refused() const { return refused_.load(); }
 
 private:
     bool refuse()
     {
+        ++refused_;
         errno = EIO;
         return false;
     }
+    std::atomic<int> refused_{0};
     std::string step_;
 };
 
