@@ -737,7 +737,7 @@ bool TColumnEx::CanModify(bool tryEdit)
         try {
             keys = GetFieldsProperty(f->DataSet(), QString(), f->KeyFields());
         } catch (const std::exception&) {
-            return false;
+            return false; // silent by design: a key field that does not exist only means the cell takes nothing
         }
         if (keys.empty() || !std::all_of(keys.begin(), keys.end(), [](TField* k) { return k->CanModify(); }))
             return false;

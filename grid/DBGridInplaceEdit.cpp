@@ -84,6 +84,7 @@ TDBGridInplaceEdit::TEditStyle TDBGridInplaceEdit::styleOf(TColumnEx* c) const
                 && !grid_->DataLink()->ReadOnly())
                 return esDataList;
         } catch (const std::exception&) {
+            // Silent by design: a key field that does not exist only means no list, a plain editor.
         }
         return esSimple;
     }

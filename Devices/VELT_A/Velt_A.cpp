@@ -6,6 +6,8 @@
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/system/SerialPorts.h"
 
+#include <cerrno>
+#include <cstring>
 #include <exception>
 
 
@@ -32,7 +34,8 @@ private:
 
 } // namespace
 
-TVelt_A::TVelt_A(const QString& name, int typeId) : TSerialDriver(name, typeId)
+TVelt_A::TVelt_A(const QString& name, int typeId, std::unique_ptr<TSerialPort> port)
+    : TSerialDriver(name, typeId), ownPort_(port ? std::move(port) : std::make_unique<TSerialPort>()), Port(*ownPort_)
 {
     Dbg().Print("Create %s...", utf8(Name).constData());
 }
@@ -107,12 +110,26 @@ bool TVelt_A::openLine(int n)
 {
     if (!Port.Open(uint16_t(n)))
         return false;
-    Port.SetParams(9600, NOPARITY, ONESTOPBIT);
-    Port.SetTimeouts(Timeouts.ReadIntervalTimeout, Timeouts.ReadTotalTimeoutMultiplier,
-                     Timeouts.ReadTotalTimeoutConstant, Timeouts.WriteTotalTimeoutMultiplier,
-                     Timeouts.WriteTotalTimeoutConstant);
-    Port.Purge();
-    return true;
+    // A line left at another speed would garble every printout: one that cannot be set up is not used.
+    const char* step = nullptr;
+    if (!Port.SetParams(9600, NOPARITY, ONESTOPBIT))
+        step = "SetParams";
+    else if (!Port.SetTimeouts(Timeouts.ReadIntervalTimeout, Timeouts.ReadTotalTimeoutMultiplier,
+                               Timeouts.ReadTotalTimeoutConstant, Timeouts.WriteTotalTimeoutMultiplier,
+                               Timeouts.WriteTotalTimeoutConstant))
+        step = "SetTimeouts";
+    else if (!Port.Purge())
+        step = "Purge";
+    if (!step) {
+        setUpFailureSaid_ = false;
+        return true;
+    }
+    const int reason = errno;
+    if (!setUpFailureSaid_.exchange(true))
+        Dbg().Print("%s: %s: the line is not set up: %s: %s", utf8(Name).constData(),
+                    utf8(TSerialPort::DeviceName(uint16_t(n))).constData(), step, std::strerror(reason));
+    Port.Close();
+    return false;
 }
 
 int TVelt_A::OpenPort(int n)
@@ -121,6 +138,7 @@ int TVelt_A::OpenPort(int n)
     PortNumber = -1;
     if (n <= 0 || n > 65535 || sys::SerialPortDevice(n).isEmpty())
         return 0;
+    setUpFailureSaid_ = false; // the operator's choice is always answered in the log
     if (!openLine(n)) {
         Dbg().Print("%s: %s open +LE", utf8(Name).constData(), utf8(TSerialPort::DeviceName(uint16_t(n))).constData());
         return -1;

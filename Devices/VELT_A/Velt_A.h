@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 
 class TListenerPanel;
 
@@ -20,7 +21,8 @@ struct TListenerStatus : TSerialStatus {
 
 class TVelt_A : public TSerialDriver {
 public:
-    TVelt_A(const QString& name, int typeId);
+    // port: the line's port, when a test gives one of its own.
+    TVelt_A(const QString& name, int typeId, std::unique_ptr<TSerialPort> port = nullptr);
     ~TVelt_A() override;
 
     void Init(QWidget* panel, const TStackHooks& stack, TDBInfoPribors* dbInfoPribors) override;
@@ -57,7 +59,10 @@ private:
 
     TStackHooks stack_;
     int PortNumber = -1;
-    TSerialPort Port;
+    std::unique_ptr<TSerialPort> ownPort_;
+    TSerialPort& Port;
+    // A line that cannot be set up is said once, until one is set up again (a port waited for is tried often).
+    std::atomic<bool> setUpFailureSaid_{false};
     COMMTIMEOUTS Timeouts{20, 15, 50, 0, 0};
     TListenerStatus Status; // under statusLock_
     TDBInfoPribors* DBInfoPribors = nullptr;

@@ -323,9 +323,13 @@ void TVelt_A_NETWORK::Execute()
     link.Setup(0);
     int appliedPort = 0;
     uint8_t before = TNetState::Stopped; // the state a lost port interrupted
+    // A line that cannot be set up is said once, until it is set up or the operator starts again: it is tried
+    // every second.
+    bool setUpFailureSaid = false;
     while (!Terminated()) {
         try {
             if (TakeSettings()) {
+                setUpFailureSaid = false;
                 if (link.IsOpen() && Active.port != appliedPort)
                     link.Close();
                 applySettings();
@@ -358,10 +362,14 @@ void TVelt_A_NETWORK::Execute()
                 // only garble every exchange.
                 bool opened = link.Open(uint8_t(Active.port));
                 if (opened && !link.Configure(1200, 0, 0)) {
-                    Dbg().Print("%s COM%i: the line is not set up: %s", b(Name).constData(), int(Active.port),
-                                b(link.SetUpError()).constData());
+                    if (!setUpFailureSaid)
+                        Dbg().Print("%s COM%i: the line is not set up: %s", b(Name).constData(), int(Active.port),
+                                    b(link.SetUpError()).constData());
+                    setUpFailureSaid = true;
                     link.Close();
                     opened = false;
+                } else if (opened) {
+                    setUpFailureSaid = false;
                 }
                 if (opened) {
                     link.SetSynchro(Active.synchroTimeout);

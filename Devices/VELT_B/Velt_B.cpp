@@ -56,7 +56,8 @@ bool workingMode(uint16_t mode)
 
 } // namespace
 
-TVelt_B::TVelt_B(const QString& name, int typeId) : TSerialDriver(name, typeId)
+TVelt_B::TVelt_B(const QString& name, int typeId, std::unique_ptr<TSerialPort> port)
+    : TSerialDriver(name, typeId), ownPort_(port ? std::move(port) : std::make_unique<TSerialPort>()), Port(*ownPort_)
 {
     Dbg().Print("Create %s...", b(Name).constData());
 }

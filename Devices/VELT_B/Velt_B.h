@@ -40,7 +40,8 @@ struct TRqStatus : TSerialStatus {
 
 class TVelt_B : public TSerialDriver {
 public:
-    TVelt_B(const QString& name, int typeId);
+    // port: the line's port, when a test gives one of its own.
+    TVelt_B(const QString& name, int typeId, std::unique_ptr<TSerialPort> port = nullptr);
     ~TVelt_B() override;
 
     void Init(QWidget* panel, const TStackHooks& stack, TDBInfoPribors* dbInfoPribors) override;
@@ -181,7 +182,8 @@ protected:
     uint8_t Buffer[proto::kExchangeSize] = {};
     proto::TAlcKnow Know;   // what identification kept of the constants
     std::atomic<bool> DownloadRequest{false};
-    TSerialPort Port;
+    std::unique_ptr<TSerialPort> ownPort_;
+    TSerialPort& Port;
     TRqStatus Status; // under statusLock_
 
 private:

@@ -678,6 +678,8 @@ std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& te
         p->thread = std::thread([p, read, atBlock = scans_.atBuildBlock] {
             try {
                 p->order = read->place({&p->stop, atBlock});
+            } catch (const TextIndexStopped&) {
+                // The table closes: nothing of the index is kept, and nothing went wrong.
             } catch (...) {
                 p->error = std::current_exception();  // raised again when the index is asked for
             }
@@ -713,8 +715,13 @@ void Table::joinPending()
     // Only a closing table lets its indexes go unfinished: nothing of them was written anywhere.
     for (auto& [column, p] : pending_)
         p->stop = true;
-    for (auto& [column, p] : pending_)
+    for (auto& [column, p] : pending_) {
         p->thread.join();
+        // No one is left to ask for the index: a making that failed is said here or nowhere.
+        if (p->error)
+            rtl::Log(QStringLiteral("Table %1: the index of %2 made aside failed: %3")
+                         .arg(path_, header_.columns.at(std::size_t(column)).name, rtl::ExceptionText(p->error)));
+    }
     pending_.clear();
 }
 

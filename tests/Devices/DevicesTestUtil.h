@@ -4,9 +4,13 @@
 #include "core/Debug.h"
 #include "common/testutil.h"
 #include "platform/controls/Synchronize.h"
+#include "Devices/Serial/serialport.h"
 
 #include <QFile>
 
+#include <atomic>
+
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <pty.h>
@@ -128,6 +132,33 @@ struct Pty {
     {
         return ::write(master, bytes.constData(), size_t(bytes.size())) == bytes.size();
     }
+};
+
+// A serial port whose line refuses one step of its set-up, as a line that will not take its speed does.
+class TRefusingPort : public TSerialPort {
+public:
+    explicit TRefusingPort(std::string step) : step_(std::move(step)) {}
+    bool SetParams(uint32_t baud, uint8_t parity, uint8_t stopBits) override
+    {
+        return step_ == "SetParams" ? refuse() : TSerialPort::SetParams(baud, parity, stopBits);
+    }
+    bool SetTimeouts(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) override
+    {
+        return step_ == "SetTimeouts" ? refuse() : TSerialPort::SetTimeouts(a, b, c, d, e);
+    }
+    bool Purge() override { return step_ == "Purge" ? refuse() : TSerialPort::Purge(); }
+    // How many set-ups it refused, from any thread.
+    int Refused() const { return refused_.load(); }
+
+private:
+    bool refuse()
+    {
+        ++refused_;
+        errno = EIO;
+        return false;
+    }
+    std::atomic<int> refused_{0};
+    std::string step_;
 };
 
 } // namespace devtest

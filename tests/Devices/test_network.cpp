@@ -87,29 +87,6 @@ std::vector<uint16_t> edited(const TVelt_A_NETWORK& d)
     return std::vector<uint16_t>(d.Edited.netNumbers, d.Edited.netNumbers + d.Edited.count);
 }
 
-// A serial port whose line refuses one step of its set-up, as a line that will not take its speed does.
-class TRefusingPort : public TSerialPort {
-public:
-    explicit TRefusingPort(std::string step) : step_(std::move(step)) {}
-    bool SetParams(uint32_t baud, uint8_t parity, uint8_t stopBits) override
-    {
-        return step_ == "SetParams" ? refuse() : TSerialPort::SetParams(baud, parity, stopBits);
-    }
-    bool SetTimeouts(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t e) override
-    {
-        return step_ == "SetTimeouts" ? refuse() : TSerialPort::SetTimeouts(a, b, c, d, e);
-    }
-    bool Purge() override { return step_ == "Purge" ? refuse() : TSerialPort::Purge(); }
-
-private:
-    bool refuse()
-    {
-        errno = EIO;
-        return false;
-    }
-    std::string step_;
-};
-
 } // namespace
 
 TEST(Network, NetNumbersAndPacketsAreReadAsWritten)
@@ -429,7 +406,7 @@ TEST(Network, APortThatIsNotThereIsWaitedForAndTakenWhenItComes)
 }
 
 // A line the driver cannot set up is never used at another speed: it is logged with the port, the step and the
-// system's reason, and the panel shows it as a port that cannot be opened.
+// system's reason once however often it is tried again, and the panel shows it as a port that cannot be opened.
 TEST(Network, ALineThatCannotBeSetUpIsLoggedAndShownAsAPortThatCannotBeOpened)
 {
     for (const char* step : {"SetParams", "SetTimeouts", "Purge"}) {
@@ -437,8 +414,9 @@ TEST(Network, ALineThatCannotBeSetUpIsLoggedAndShownAsAPortThatCannotBeOpened)
         devtest::Pty line;
         sys::SetSerialPortOverride(229, line.path);
         {
-            NetRig rig(229, U(kFastPoll) + U("netnums=4\r\n"),
-                       std::make_unique<net::TNetLink>(proto::MakeCodec(), std::make_unique<TRefusingPort>(step)));
+            auto port = std::make_unique<devtest::TRefusingPort>(step);
+            const devtest::TRefusingPort* refusing = port.get();
+            NetRig rig(229, U(kFastPoll) + U("netnums=4\r\n"), std::make_unique<net::TNetLink>(proto::MakeCodec(), std::move(port)));
             rig.Load();
             ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == U("COM порт недоступен"); }, 10000));
             EXPECT_EQ(rig.Panel()->lbState->text(), U("отключен"));
@@ -446,6 +424,9 @@ TEST(Network, ALineThatCannotBeSetUpIsLoggedAndShownAsAPortThatCannotBeOpened)
             const QString said = U("VELT-A СЕТЕВЫЕ (тип 1) COM229: the line is not set up: %1: ").arg(QLatin1String(step)) +
                                  QString::fromLocal8Bit(std::strerror(EIO));
             EXPECT_TRUE(Pump([&] { return rig.log.Text().contains(said); }, 10000)) << rig.log.Text().toStdString();
+            // Tried again every second while the port is there, and said once.
+            ASSERT_TRUE(Pump([&] { return refusing->Refused() >= 3; }, 30000));
+            EXPECT_EQ(rig.log.Text().count(said), 1);
             EXPECT_FALSE(rig.log.Text().contains(QStringLiteral("'ОПРОС'"))) << "nothing is sent on it";
         }
         sys::SetSerialPortOverride(229, QString());

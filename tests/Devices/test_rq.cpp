@@ -6,6 +6,9 @@
 #include "platform/rtl/IniFile.h"
 #include "test_rq_fixture.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <QDir>
 #include <gtest/gtest.h>
 
@@ -133,6 +136,27 @@ TEST(RqDriver, AResultWhoseInfoBlockFailsIsTakenAtTheNextPollAndAnAccuracyOf0Fil
     EXPECT_NEAR(records[0].Probe.AlcResult, 0.1234, 1e-6);
     EXPECT_TRUE(rig.log.Contains("Current measure: info blok - tryning 1"));
     EXPECT_TRUE(rig.log.Contains("Current measure: not return info blok - error"));
+}
+
+// A line the driver cannot set up is never asked anything at another speed: the port is told as one that would not
+// open, and the log has the port, the step and the system's reason.
+TEST(RqDriver, ALineThatCannotBeSetUpIsToldAsAPortThatWouldNotOpen)
+{
+    for (const char* step : {"SetParams", "SetTimeouts", "Purge"}) {
+        SCOPED_TRACE(step);
+        Rig rig;
+        SilentPort line(236);
+        TVelt_B* d = rig.MakeOnPort("VELT-A (тип 2)", 2, std::make_unique<devtest::TRefusingPort>(step));
+        rig.Choose(236);
+        ASSERT_TRUE(rig.LogHas("COM236 - Ошибка открытия!"));
+        EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Ошибка открытия!"));
+        EXPECT_EQ(d->GetPortNumber(), -1);
+        EXPECT_EQ(rig.boxes.Count(), 0);
+        const QString said = U("VELT-A (тип 2) OpenCOMport(COM236): the line not set up: %1: ")
+                                 .arg(QLatin1String(step)) + QString::fromLocal8Bit(std::strerror(EIO));
+        EXPECT_TRUE(Pump([&] { return rig.log.Text().contains(said); }, 10000)) << rig.log.Text().toStdString();
+        EXPECT_FALSE(rig.log.Text().contains(U("OpenCOMport(COM236) - error")));
+    }
 }
 
 TEST(RqDriver, PortChoicesThatFailAreToldAsThePanelShowsThem)

@@ -149,6 +149,16 @@ public:
         return d;
     }
 
+    // The request-and-answer driver on a port of the test's own.
+    TVelt_B* MakeOnPort(const char* name, int typeId, std::unique_ptr<TSerialPort> port)
+    {
+        auto* d = new TVelt_B(U(name), typeId, std::move(port));
+        d->Pauses = {0, 0, 1, 0, 0};
+        driver.reset(d);
+        d->Init(&panel, stack.Hooks(), nullptr);
+        return d;
+    }
+
     // Picks COM<number> in the port list as the operator would.
     void Choose(int number, bool autoSearch = false)
     {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 using namespace std::chrono;
@@ -119,6 +121,31 @@ TEST_F(Listener, PortChoiceFailuresAreToldAsTheOperatorSeesThem)
                                 "нажмите ПЕЧАТЬ и затем РЕЖИМ"));
     EXPECT_EQ(boxes.AskedSoFar()[0].caption, QString::fromUtf8("Информация!"));
     EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONQUESTION);
+}
+
+// A line the listener cannot set up is never listened on at another speed: it is told as a port that would not
+// open, the log has the port, the step and the system's reason, and the port is let go.
+TEST_F(Listener, ALineThatCannotBeSetUpIsToldAsAPortThatWouldNotOpen)
+{
+    MappedPty pty(223);
+    devtest::LogCapture log;
+    for (const char* step : {"SetParams", "SetTimeouts", "Purge"}) {
+        SCOPED_TRACE(step);
+        driver->Terminate();
+        driver->WaitFor();
+        driver = std::make_unique<TVelt_A>(QString::fromUtf8("VELT-A (тип 1)"), 1, std::make_unique<devtest::TRefusingPort>(step));
+        driver->Init(&panel, stack.Hooks(), nullptr);
+        boxes.Clear();
+        Choose("COM223");
+        EXPECT_EQ(driver->Panel()->lbStatus->text(), QString::fromUtf8("Статус: Ошибка открытия!"));
+        EXPECT_EQ(driver->GetPortNumber(), -1);
+        EXPECT_EQ(boxes.Count(), 0);
+        const QString said = QString::fromUtf8("VELT-A (тип 1): %1: the line is not set up: %2: %3")
+                                 .arg(TSerialPort::DeviceName(223), QLatin1String(step), QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(log.Text().count(said), 1) << log.Text().toStdString();
+        TSerialPort other;
+        EXPECT_TRUE(other.Open(223)) << "the port is let go";
+    }
 }
 
 TEST_F(Listener, APrintoutOnThePortBecomesARecordALineAndLabels)

@@ -5,9 +5,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <clocale>
 #include <mutex>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 namespace testutil {
@@ -102,6 +104,18 @@ QString runPython(const QString& script, const QString& path)
 } // namespace testutil
 
 namespace testutil {
+
+int DescriptorOf(const QString& path)
+{
+    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+    for (int fd = 0; fd < 4096; ++fd) {
+        char target[4096];
+        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
+        if (n > 0 && QByteArray(target, int(n)) == wanted)
+            return fd;
+    }
+    return -1;
+}
 
 bool RealX()
 {

@@ -69,6 +69,9 @@ QString runPython(const QString& script, const QString& path);
 // beyond this, so that the bound still tells the two apart.
 constexpr int kPromptMs = 5000;
 
+// The descriptor through which this process holds the file open, or -1.
+int DescriptorOf(const QString& path);
+
 // True when the test program runs on a real X server (the UnderX11 entries of ctest), not offscreen.
 bool RealX();
 

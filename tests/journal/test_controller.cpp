@@ -394,6 +394,28 @@ TEST(Controller, DeletingOneRecordAsksForItsDateAndKeepsThePlace)
     EXPECT_EQ(j.query->RecNo(), 2);
 }
 
+// A delete that fails is told; the journal is then read again to show what it holds, and when that read fails
+// too it is said in the log with its reason, never dropped.
+TEST(Controller, AFailedDeleteWhoseReadingAgainFailsTooLeavesTheReasonInTheLog)
+{
+    Journal j;
+    ctl::TScriptedMessageBoxPort boxes;
+    for (int i = 0; i < 3; ++i) {
+        const auto m = Kind(1, i, 0.1);
+        j.ctrl->NewMeasure(&m, 1);
+    }
+    ASSERT_EQ(j.Rows(), 3);
+    // The table taken away behind the view's back: neither the delete nor a new read can open it.
+    j.conn->ReleaseFiles();
+    ASSERT_TRUE(QFile::rename(j.base(), j.dir.file("DATABASE/gone.DBF")));
+    boxes.Answer(ctl::IDYES);
+    j.ctrl->DeleteRecords();
+    ASSERT_EQ(boxes.Count(), 2) << "the question, then the failure";
+    const QStringList said = j.log().split(QStringLiteral("\r\n")).filter(QStringLiteral("DeleteRecords: the journal not read again: "));
+    ASSERT_EQ(said.size(), 1) << j.log().toStdString();
+    EXPECT_TRUE(said[0].contains(QStringLiteral("Base"), Qt::CaseInsensitive)) << said[0].toStdString();
+}
+
 TEST(Controller, DeletingMarkedRecordsDeletesEachOnce)
 {
     Journal j;

@@ -9,12 +9,31 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 
 using jtest::Journal;
 using jtest::Measurement;
+
+namespace {
+// The descriptor whose flushes fail as a disk that lost a write fails them (EIO); -1: none.
+std::atomic<int> g_failingSync{-1};
+} // namespace
+
+// The tables flush through this one: it fails for the descriptor set, and is the system's for the others.
+extern "C" int fdatasync(int fd)
+{
+    if (fd == g_failingSync.load()) {
+        errno = EIO;
+        return -1;
+    }
+    using Sync = int (*)(int);
+    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return system(fd);
+}
 
 namespace {
 
@@ -268,6 +287,26 @@ TEST(Filing, AnActTakesTheMeasurementAsEachVariantFilesIt)
         EXPECT_EQ(act.OBSL_NAME, QString::fromUtf8(c.name));
         EXPECT_EQ(act.OPER, QString::fromUtf8(c.oper));
     }
+}
+
+// The journal's table closed when its last writes cannot be put on the disk (a disk that lost a write): the
+// program's log says so with the file and the system's reason, whatever closes it.
+TEST(Filing, AFailedLastFlushOfTheJournalTableIsInTheProgramsLog)
+{
+    Journal j;
+    const auto m = M0();
+    j.ctrl->NewMeasure(&m, 1);
+    ASSERT_TRUE(j.ctrl->LastMeasureFiled());
+    const int fd = testutil::DescriptorOf(j.base());
+    ASSERT_GE(fd, 0);
+    g_failingSync = fd;
+    j.query->Close();
+    j.lookup->Close();
+    j.conn->ReleaseFiles();
+    g_failingSync = -1;
+    const QStringList said = j.log().split(QStringLiteral("\r\n")).filter(QStringLiteral("closed without its last writes"));
+    ASSERT_EQ(said.size(), 1) << j.log().toStdString();
+    EXPECT_TRUE(said[0].contains(j.base()) && said[0].contains(QString::fromLocal8Bit(std::strerror(EIO)))) << said[0].toStdString();
 }
 
 // A journal on a file system that is full: the measurement that cannot be filed is logged whole with the

@@ -49,19 +49,6 @@ extern "C" int fdatasync(int fd)
 
 namespace {
 
-// The descriptor the process holds the file open with, or -1.
-int descriptorOf(const QString& path)
-{
-    const QByteArray wanted = QFile::encodeName(QFileInfo(path).canonicalFilePath());
-    for (int fd = 0; fd < 4096; ++fd) {
-        char target[4096];
-        const ssize_t n = ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target);
-        if (n > 0 && QByteArray(target, int(n)) == wanted)
-            return fd;
-    }
-    return -1;
-}
-
 const QByteArray kJpeg("\xFF\xD8\xFF\xE0\x1A\x1A\x1F\x00\x41\x1A\x1A\xFF\xD9", 13);
 
 std::vector<Column> journalColumns()
@@ -120,7 +107,7 @@ TEST(DbfTable, AFailedFinalFlushIsLoggedWithTheFileAndTheReason)
     const QString path = dir.file("BASE.DBF");
     auto t = Table::create(path, journalColumns());
     t->append({1, QString::fromUtf8("ИВАНОВ"), 0.5, QVariant(), "1"});
-    const int fd = descriptorOf(path);
+    const int fd = testutil::DescriptorOf(path);
     ASSERT_GE(fd, 0);
     testutil::PlatformLog log;
     g_failingSync = fd;

@@ -1039,20 +1039,26 @@ TEST_F(Journal, TextIndexesMadeFromTheFileFindWhatTestingEveryRecordFinds)
     }
 }
 
+// n records whose surnames share beginnings, in no order of date.
+static void appendSurnames(dbf::Table& table, int n)
+{
+    const char* surnames[] = {"КОНСТАНТИНОВ", "Константинова", "ИВАНОВ", "ПЕТРОВ", "Ёлкин", "КОНСТАНТИНОВСКИЙ-ЩЕРБАКОВ", ""};
+    for (int i = 0; i < n; ++i) {
+        std::vector<QVariant> v(table.columns().size());
+        v[0] = i + 1;
+        v[3] = QString::asprintf("2010.%02d.%02d 10:00:00", 1 + i * 5 % 12, 1 + i % 28);
+        v[11] = QString::fromUtf8(surnames[(i * 7) % std::size(surnames)]);
+        table.append(v);
+    }
+}
+
 // A table closed while the index of a first filter is being made aside does not wait for the making: it stops
 // at its next block, and nothing of it outlives the table. Opened again, the index is made anew and orders as
 // the keys do.
 TEST_F(Journal, ATableClosedWhileAnIndexIsMadeStopsTheMakingAndTheNextOpenMakesItAnew)
 {
     auto table = conn.openTable("Base");
-    const char* surnames[] = {"КОНСТАНТИНОВ", "Константинова", "ИВАНОВ", "ПЕТРОВ", "Ёлкин", "КОНСТАНТИНОВСКИЙ-ЩЕРБАКОВ", ""};
-    for (int i = 0; i < 3000; ++i) {
-        std::vector<QVariant> v(table->columns().size());
-        v[0] = i + 1;
-        v[3] = QString::asprintf("2010.%02d.%02d 10:00:00", 1 + i * 5 % 12, 1 + i % 28);
-        v[11] = QString::fromUtf8(surnames[(i * 7) % std::size(surnames)]);
-        table->append(v);
-    }
+    appendSurnames(*table, 3000);
     std::atomic<bool> making{false}, toldToStop{false};
     dbf::Table::Scans scans{0, 100, {}};
     scans.atBuildBlock = [&](const std::atomic<bool>& stop) {
@@ -1082,6 +1088,32 @@ TEST_F(Journal, ATableClosedWhileAnIndexIsMadeStopsTheMakingAndTheNextOpenMakesI
         const QString text = QString::fromUtf8(query);
         EXPECT_EQ(ids(open(text)), byTestingEveryRecord(text));
     }
+}
+
+// An index made aside that fails while no one has asked for it yet is said when the table closes, with the
+// table, the column and the reason: no one else is left to be told.
+TEST_F(Journal, AnIndexMadeAsideThatFailsUnaskedIsLoggedWhenTheTableCloses)
+{
+    auto table = conn.openTable("Base");
+    appendSurnames(*table, 3000);
+    std::atomic<bool> failed{false};
+    dbf::Table::Scans scans{0, 100, {}};
+    scans.atBuildBlock = [&](const std::atomic<bool>&) {
+        failed = true;
+        throw std::runtime_error("no room for the index");
+    };
+    table->tuneScans(scans);
+    open("SELECT * FROM Base ORDER BY DATA_IZM");
+    open(QString::fromUtf8("SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM"));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return failed.load(); }, 30000));
+    const QString path = table->path();
+    testutil::PlatformLog log;
+    q.Close();
+    table.reset();
+    conn.ReleaseFiles();
+    const QStringList said = log.With(QStringLiteral("no room for the index"));
+    ASSERT_EQ(said.size(), 1) << log.Lines().join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains(path) && said[0].contains(QStringLiteral("OBSL_FAM"))) << said[0].toStdString();
 }
 
 // A file cut short behind the table's back fails a scan or an index build on many threads with a clear

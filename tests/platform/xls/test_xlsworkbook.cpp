@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 using xls::XlsWorkbook;
@@ -282,6 +283,34 @@ TEST(XlsWorkbook, OtherSheetsMoveWithTheirRowIndex)
     const auto read = ReadWithFreexl(out, 1);
     ASSERT_TRUE(read.ok);
     EXPECT_EQ(read.at(0, 0), QVariant(1.0));
+}
+
+// A stream whose directory entry claims more than the whole file holds (2 GB in a file of a few kilobytes) is
+// never made to that size: the template is refused with a reason.
+TEST(XlsWorkbook, AStreamLargerThanItsFileIsRefusedBeforeItIsRead)
+{
+    testutil::TempDir dir;
+    const QString path = dir.file("claims.xls");
+    std::string why;
+    ASSERT_TRUE(xls::WriteCompoundFile(path.toStdString(), {{"Workbook", xls::Bytes(5000, 7)}}, why));
+    QByteArray file = testutil::readFile(path);
+    // The stream's directory entry: its name in UTF-16, its size 120 bytes into the 128-byte entry.
+    const QByteArray name = QByteArray("W\0o\0r\0k\0b\0o\0o\0k\0", 16);
+    const qsizetype entry = file.indexOf(name);
+    ASSERT_GE(entry, 0);
+    ASSERT_EQ(entry % 128, 0);
+    ASSERT_EQ(qFromLittleEndian<quint32>(file.constData() + entry + 120), 5000u);
+    qToLittleEndian<quint32>(0x7FFFFFF0u, file.data() + entry + 120);
+    testutil::writeFile(path, file);
+    // Refused, or read without the stream that cannot be there: never a stream made to the size claimed.
+    std::vector<xls::CompoundStream> streams;
+    if (xls::ReadCompoundFile(path.toStdString(), streams, why))
+        for (const xls::CompoundStream& stream : streams)
+            EXPECT_LE(stream.data.size(), size_t(file.size())) << stream.path;
+    XlsWorkbook book;
+    QString error;
+    EXPECT_FALSE(book.Load(path, &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(XlsWorkbook, SpoiltWorkbookStreamsAreRefusedOrReadNeverCrash)
