@@ -86,7 +86,11 @@ TEST(RqDriver, FindsTheInstrumentByAutoSearchIdentifiesRecordsAndPollsEachNewRes
 
     // Both results, each once, in the stack.
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 2; }, 10000)) << rig.log.Text().toStdString();
-    Pump([] { return false; }, 1200); // a further poll or two takes nothing new
+    {
+        // Two polls more take nothing new.
+        const qsizetype heard = sim.Heard().size();
+        ASSERT_TRUE(Pump([&] { return sim.Heard().size() >= heard + 2; }, 10000));
+    }
     const auto records = rig.Records();
     ASSERT_EQ(records.size(), 2u);
     struct Want { double value; const char* time; int exhale; };
@@ -130,7 +134,10 @@ TEST(RqDriver, AResultWhoseInfoBlockFailsIsTakenAtTheNextPollAndAnAccuracyOf0Fil
     ASSERT_TRUE(rig.LogHas("Внимание! не могу получить сведения о приборе."));
     EXPECT_EQ(rig.RecordCount(), 0u);
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() == 1; }, 5000)) << d->Panel()->LogText().toStdString();
-    Pump([] { return false; }, 700);
+    {
+        const qsizetype heard = sim.Heard().size();
+        ASSERT_TRUE(Pump([&] { return sim.Heard().size() >= heard + 2; }, 10000)) << "polled again";
+    }
     const auto records = rig.Records();
     ASSERT_EQ(records.size(), 1u) << "taken once";
     EXPECT_NEAR(records[0].Probe.AlcResult, 0.1234, 1e-6);

@@ -304,9 +304,10 @@ TEST(XlsWorkbook, AStreamLargerThanItsFileIsRefusedBeforeItIsRead)
     testutil::writeFile(path, file);
     // Refused, or read without the stream that cannot be there: never a stream made to the size claimed.
     std::vector<xls::CompoundStream> streams;
-    if (xls::ReadCompoundFile(path.toStdString(), streams, why))
+    if (xls::ReadCompoundFile(path.toStdString(), streams, why)) {
         for (const xls::CompoundStream& stream : streams)
             EXPECT_LE(stream.data.size(), size_t(file.size())) << stream.path;
+    }
     XlsWorkbook book;
     QString error;
     EXPECT_FALSE(book.Load(path, &error));
