@@ -66,10 +66,6 @@ void TrpEMFPages::Delete(int i)
 void TrpEMFPages::Insert(int index, TrpPage* page)
 {
     auto info = std::make_unique<TrpPageInfo>();
-    // A page is written object by object; pages of one report are about as long as each other, so the
-    // last one's length spares growing the new one step by step (and the slack each step leaves).
-    if (!pages_.empty())
-        info->Stream->buffer().reserve(pages_.back()->Stream->size());
     rpWriteByte(*info->Stream, rpCurrentVersion);
     info->pgSize = quint16(page->pgSize);
     info->pgWidth = page->pgWidth;
