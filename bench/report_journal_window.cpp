@@ -2,8 +2,9 @@
 // (VELT_BENCH_RECORDS records, a private copy): the main window shown (offscreen) with the journal in its grid,
 // F8 pressed on its focused widget, the report built inside the progress window, and the "Отчёт" window shown
 // with its first page painted. Beside it the same with the main window minimised, and "печать" in the report
-// window: the report built again, to the print dialog, with the main window shown and minimised. Processor
-// time counts every thread; peak_mb is the process's peak resident memory, rss_mb what stays after the window
+// window: the report built again, to the print dialog, with the main window shown and minimised. Each of these
+// is timed after one untimed F8 of its own kind in the same process, so that shown and minimised compare alike
+// (the process's first report is a little slower whichever it is). Processor time counts every thread; peak_mb is the process's peak resident memory, rss_mb what stays after the window
 // is gone, prepared_mb the prepared pages' stored form, pages_per_s the build's pace.
 //
 // And the preview's first page painted again, over 2,000 records (goal: under 50 ms).
@@ -147,6 +148,20 @@ qint64 preparedBytes(TrpEMFPages& pages)
     return bytes;
 }
 
+// One F8 to the report window, untimed, before a timed one: the first report of a process pays alone for
+// loading its fonts, resolving symbols and growing the heap, which would otherwise fall on whichever
+// variant runs first and make the shown and minimised figures incomparable.
+void printedOnce(const Installation& inst, bool minimised)
+{
+    auto p = std::make_unique<Program>(inst);
+    if (minimised) {
+        p->main->showMinimized();
+        QCoreApplication::processEvents();
+    }
+    ReadyPort port;
+    p->pressF8();
+}
+
 // F8 to the report window ready; range(0) 1: the main window minimised first, as by the operator who wants it
 // out of the way while the report builds.
 void BM_JournalF8(benchmark::State& state)
@@ -154,6 +169,7 @@ void BM_JournalF8(benchmark::State& state)
     Installation inst;
     const bool minimised = state.range(0) == 1;
     double pages = 0, prepared = 0, buildMs = 0;
+    printedOnce(inst, minimised);
     for (auto _ : state) {
         state.PauseTiming();
         auto p = std::make_unique<Program>(inst);
@@ -192,6 +208,7 @@ void BM_JournalPrintButton(benchmark::State& state)
     Installation inst;
     const bool minimised = state.range(0) == 1;
     bool reachedDialog = false;
+    printedOnce(inst, minimised);
     for (auto _ : state) {
         state.PauseTiming();
         auto p = std::make_unique<Program>(inst);

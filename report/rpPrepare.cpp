@@ -24,11 +24,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -621,8 +623,10 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
     if (toPdf && end == TPrintEnd::Done) {
         // The painter does not hear of the file's write errors: what is on the disk is read back.
         if (!rpPdfWhole(whole.TempPath())) {
+            // Asked while the short file still takes its room: a disk with none left is the usual cause.
+            const bool full = QStorageInfo(QFileInfo(whole.TempPath()).absolutePath()).bytesAvailable() == 0;
             whole.Discard();
-            rpTellFileNotWritten(pdfFile, QString::fromUtf8("Файл не удалось записать целиком."));
+            rpTellFileNotWritten(pdfFile, QString::fromUtf8(full ? "На диске нет места." : "Файл не удалось записать целиком."));
             return false;
         }
         if (!whole.Commit()) {

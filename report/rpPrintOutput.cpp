@@ -100,6 +100,7 @@ void rpTellFileNotWritten(const QString& file, const QString& reason)
     QString problem = rpPrintFileProblem(path);
     if (problem.isEmpty())
         problem = reason.isEmpty() ? u("Файл не удалось записать.") : reason;
+    Dbg().Print("Print: the report was not saved to \"%s\": %s", qUtf8Printable(path), qUtf8Printable(problem));
     ctl::MessageBox(u("Отчёт не сохранён в файл\n%1\n\n%2").arg(path, problem), u("Ошибка!"),
                     ctl::MB_OK | ctl::MB_ICONERROR);
 }

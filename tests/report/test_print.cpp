@@ -328,6 +328,9 @@ TEST_F(PrintTest, OnAFullDiskNothingIsSavedHalfAndTheOldFilesStayWhole)
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_TRUE(boxes.AskedSoFar()[0].text.startsWith(QString::fromUtf8("Отчёт не сохранён в файл\n") + disk.file("journal.pdf")))
         << boxes.AskedSoFar()[0].text.toStdString();
+    if (disk.Kind() == testutil::FullDisk::SmallFileSystem) {
+        EXPECT_TRUE(boxes.AskedSoFar()[0].text.endsWith(full)) << boxes.AskedSoFar()[0].text.toStdString();
+    }
     EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONERROR);
 
     struct Save {
