@@ -36,7 +36,7 @@ void RecordCache::load(quint32 block, quint32 count) const
     for (quint32 i = 0; i < blocks; ++i) {
         Block& b = blocks_[(block + i) % kBlocks];
         if (!b.bytes)
-            b.bytes = std::make_unique<char[]>(std::size_t(perBlock_) * recordLength_);
+            b.bytes = std::make_unique_for_overwrite<char[]>(std::size_t(perBlock_) * recordLength_);
         b.number = UINT32_MAX;  // a failed read leaves no half block behind
         const quint32 n = std::min(perBlock_, count - (block + i) * perBlock_);
         parts[i] = {b.bytes.get(), std::size_t(n) * std::size_t(recordLength_)};

@@ -35,21 +35,29 @@ public:
     void scan(quint32 count, F&& f) const
     {
         const quint32 window = std::max<quint32>(1, kScanWindow / quint32(recordLength_));
-        std::vector<char> buffer(std::size_t(std::min(window, std::max<quint32>(count, 1))) * recordLength_);
+        // The window is kept for the next scan: fresh pages cost a trip into the system each.
+        const std::size_t bytes = std::size_t(std::min(window, std::max<quint32>(count, 1))) * recordLength_;
+        if (scanBytes_ < bytes) {
+            scanBuffer_ = std::make_unique_for_overwrite<char[]>(bytes);
+            scanBytes_ = bytes;
+        }
+        char* buffer = scanBuffer_.get();
         for (quint32 from = 0; from < count; from += window) {
             const quint32 n = std::min(count - from, window);
-            readRecords(from, n, buffer.data());
+            readRecords(from, n, buffer);
             for (quint32 i = 0; i < n; ++i)
-                f(from + i, buffer.data() + std::size_t(i) * recordLength_);
+                f(from + i, buffer + std::size_t(i) * recordLength_);
         }
     }
 
 private:
     // Blocks of this many bytes (at least one record each); kBlocks of them stay. A block read right after
     // the one before it reads kAhead blocks in one call: a view read in file order costs one call a
-    // quarter megabyte.
+    // quarter megabyte. Half a megabyte in all: a read through the whole table passes through every block,
+    // and each page of memory first touched costs a trip into the system (tens of microseconds on a
+    // virtual machine), so more blocks only made the first such read slower.
     static constexpr int kBlockBytes = 16 * 1024;
-    static constexpr quint32 kBlocks = 256;
+    static constexpr quint32 kBlocks = 32;
     static constexpr quint32 kAhead = 16;
     static constexpr quint32 kScanWindow = 512u << 10;  // stays in the cache while it is read
 
@@ -68,6 +76,8 @@ private:
     quint32 perBlock_;
     mutable std::vector<Block> blocks_;
     mutable quint32 lastLoaded_ = UINT32_MAX;
+    mutable std::unique_ptr<char[]> scanBuffer_;
+    mutable std::size_t scanBytes_ = 0;
 };
 
 } // namespace dbf
