@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -128,9 +129,17 @@ inline double ReadWhole(const QString& path)
 // benchmark, each beside the other so that a loaded machine does not hide a regression.
 class Stopwatch {
 public:
-    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ProcessCpuMs()) {}
+    Stopwatch() : wall_(std::chrono::steady_clock::now()), cpu_(ProcessCpuMs()), faults_(ProcessFaults()) {}
     double WallMs() const { return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall_).count(); }
     double CpuMs() const { return ProcessCpuMs() - cpu_; }
+    // Pages the process faulted in since: each is a trip into the system, dear on a virtual machine.
+    double Faults() const { return double(ProcessFaults() - faults_); }
+    static long ProcessFaults()
+    {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return u.ru_minflt + u.ru_majflt;
+    }
     static double ProcessCpuMs()
     {
         timespec t{};
@@ -141,6 +150,7 @@ public:
 private:
     std::chrono::steady_clock::time_point wall_;
     double cpu_;
+    long faults_;
 };
 
 // Resident memory of this process now, in MB (VmRSS: the pages of mapped files it touched count too).

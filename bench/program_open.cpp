@@ -290,16 +290,21 @@ void BM_ProgramFirstSurnameFilter(benchmark::State& state)
 {
     const char* surname = "ИВАНОВ";
     std::unique_ptr<Program> p;
+    std::optional<benchfx::Stopwatch> first;
     for (auto _ : state) {
         state.PauseTiming();
         benchfx::ReadWhole(installation().table());
         p = std::make_unique<Program>(installation());
         p->Start();
-        if (!filterBySurname(*p, surname, [&] { state.ResumeTiming(); }))
+        if (!filterBySurname(*p, surname, [&] {
+                first.emplace();
+                state.ResumeTiming();
+            }))
             state.SkipWithError("the filter window did not filter, or the grid was not repainted");
     }
     if (!p)
         return;
+    state.counters["faults"] = first ? first->Faults() : -1;
     state.counters["rows"] = p->main->ADOQuery->RecordCount();
     std::optional<benchfx::Stopwatch> second;
     filterBySurname(*p, surname, [&] { second.emplace(); });
