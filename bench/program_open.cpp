@@ -197,6 +197,22 @@ void BM_ProgramFirstFiling(benchmark::State& state)
 BENCHMARK(BM_ProgramFirstFiling)->Unit(benchmark::kMicrosecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
 
+// Starts with the page cache warm (the journal read just before), as at a restart of the program.
+void timeWarmStarts(benchmark::State& state, Installation& inst)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        benchfx::ReadWhole(inst.table());
+        auto p = std::make_unique<Program>(inst);
+        state.ResumeTiming();
+        p->Start();
+        state.PauseTiming();
+        report(state, *p);
+        p.reset();
+        state.ResumeTiming();
+    }
+}
+
 // Disk-cold first: the page cache dropped before the program opens the journal, then again before a plain
 // read of the same file.
 void BM_ProgramOpenDiskCold(benchmark::State& state)
@@ -229,17 +245,7 @@ BENCHMARK(BM_ProgramOpenDiskCold)->Unit(benchmark::kMillisecond)->Iterations(1)-
 void BM_ProgramOpenAndFirstView(benchmark::State& state)
 {
     Installation& inst = installation();
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchfx::ReadWhole(inst.table());
-        auto p = std::make_unique<Program>(inst);
-        state.ResumeTiming();
-        p->Start();
-        state.PauseTiming();
-        report(state, *p);
-        p.reset();
-        state.ResumeTiming();
-    }
+    timeWarmStarts(state, inst);
 }
 BENCHMARK(BM_ProgramOpenAndFirstView)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -341,17 +347,7 @@ void BM_ProgramOpenDatesOutOfOrder(benchmark::State& state)
             table->append(v);
         }
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchfx::ReadWhole(inst.table());
-        auto p = std::make_unique<Program>(inst);
-        state.ResumeTiming();
-        p->Start();
-        state.PauseTiming();
-        report(state, *p);
-        p.reset();
-        state.ResumeTiming();
-    }
+    timeWarmStarts(state, inst);
 }
 BENCHMARK(BM_ProgramOpenDatesOutOfOrder)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
