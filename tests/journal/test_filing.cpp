@@ -2,6 +2,7 @@
 // already filed, interlock events by their signed codes.
 #include "JournalFixture.h"
 #include "platform/controls/MessageBox.h"
+#include "common/FailingSync.h"
 #include "common/FullDisk.h"
 #include "platform/rtl/IniFile.h"
 
@@ -18,22 +19,7 @@
 using jtest::Journal;
 using jtest::Measurement;
 
-namespace {
-// The descriptor whose flushes fail as a disk that lost a write fails them (EIO); -1: none.
-std::atomic<int> g_failingSync{-1};
-} // namespace
-
-// The tables flush through this one: it fails for the descriptor set, and is the system's for the others.
-extern "C" int fdatasync(int fd)
-{
-    if (fd == g_failingSync.load()) {
-        errno = EIO;
-        return -1;
-    }
-    using Sync = int (*)(int);
-    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
-    return system(fd);
-}
+using testutil::g_failingSync;
 
 namespace {
 

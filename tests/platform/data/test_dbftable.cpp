@@ -7,6 +7,7 @@
 #include "platform/data/LockedFile.h"
 #include "platform/rtl/CaseInsensitivePath.h"
 #include "platform/rtl/CodePage.h"
+#include "common/FailingSync.h"
 #include "common/testutil.h"
 
 #include <QDir>
@@ -30,22 +31,7 @@
 using dbf::Column;
 using dbf::Table;
 
-namespace {
-// The descriptor whose flushes fail as a disk that lost a write fails them (EIO); -1: none.
-std::atomic<int> g_failingSync{-1};
-} // namespace
-
-// The tables flush through this one: it fails for the descriptor set, and is the system's for the others.
-extern "C" int fdatasync(int fd)
-{
-    if (fd == g_failingSync.load()) {
-        errno = EIO;
-        return -1;
-    }
-    using Sync = int (*)(int);
-    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
-    return system(fd);
-}
+using testutil::g_failingSync;
 
 namespace {
 
