@@ -237,10 +237,16 @@ bool TSerialPort::SetTimeouts(uint32_t readInterval, uint32_t readTotalMultiplie
 
 bool TSerialPort::SetUpLine(uint32_t baudRate, QString* why)
 {
+    return SetUpLine(baudRate, COMMTIMEOUTS{UINT32_MAX, 0, 0, 0, 0}, why);
+}
+
+bool TSerialPort::SetUpLine(uint32_t baudRate, const COMMTIMEOUTS& t, QString* why)
+{
     const char* step = nullptr;
     if (!SetParams(baudRate, NOPARITY, ONESTOPBIT))
         step = "SetParams";
-    else if (!SetTimeouts(UINT32_MAX, 0, 0, 0, 0))
+    else if (!SetTimeouts(t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+                          t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant))
         step = "SetTimeouts";
     else if (!Purge())
         step = "Purge";

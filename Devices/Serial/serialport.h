@@ -45,6 +45,8 @@ public:
     // protocols wait on their own terms), both queues emptied. False when a step fails; why then names the
     // step and the system's reason.
     bool SetUpLine(uint32_t baudRate, QString* why);
+    // The same with the read and write time-outs given.
+    bool SetUpLine(uint32_t baudRate, const COMMTIMEOUTS& timeouts, QString* why);
     // One read of count bytes under the time-outs; returns how many arrived (fewer when the line fell silent).
     int DataIn(void* buffer, int count);
     // One write of count bytes; returns how many went.

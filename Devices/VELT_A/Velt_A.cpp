@@ -6,8 +6,6 @@
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/system/SerialPorts.h"
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 
 
@@ -111,23 +109,14 @@ bool TVelt_A::openLine(int n)
     if (!Port.Open(uint16_t(n)))
         return false;
     // A line left at another speed would garble every printout: one that cannot be set up is not used.
-    const char* step = nullptr;
-    if (!Port.SetParams(9600, NOPARITY, ONESTOPBIT))
-        step = "SetParams";
-    else if (!Port.SetTimeouts(Timeouts.ReadIntervalTimeout, Timeouts.ReadTotalTimeoutMultiplier,
-                               Timeouts.ReadTotalTimeoutConstant, Timeouts.WriteTotalTimeoutMultiplier,
-                               Timeouts.WriteTotalTimeoutConstant))
-        step = "SetTimeouts";
-    else if (!Port.Purge())
-        step = "Purge";
-    if (!step) {
+    QString why;
+    if (Port.SetUpLine(9600, Timeouts, &why)) {
         setUpFailureSaid_ = false;
         return true;
     }
-    const int reason = errno;
     if (!setUpFailureSaid_.exchange(true))
-        Dbg().Print("%s: %s: the line is not set up: %s: %s", utf8(Name).constData(),
-                    utf8(TSerialPort::DeviceName(uint16_t(n))).constData(), step, std::strerror(reason));
+        Dbg().Print("%s: %s: the line is not set up: %s", utf8(Name).constData(),
+                    utf8(TSerialPort::DeviceName(uint16_t(n))).constData(), utf8(why).constData());
     Port.Close();
     return false;
 }
