@@ -3,12 +3,14 @@
 #include "app/Application.h"
 #include "app/MainForm.h"
 #include "app/WorkFolder.h"
+#include "platform/system/ProcessMemory.h"
 #include "report/designer/rpDesignerForm.h"
 
 #include <exception>
 
 int main(int argc, char** argv)
 {
+    sys::KeepFreedMemoryForReuse();
     PrivateFilesFromNowOn();
     TApplication app(argc, argv);
     QCoreApplication::setApplicationName("VELT");

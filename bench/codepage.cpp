@@ -1,4 +1,5 @@
 // Encoding and decoding a journal-sized amount of Cyrillic text.
+#include "bench/support/BenchMain.h"
 #include "platform/rtl/CodePage.h"
 
 #include <benchmark/benchmark.h>
@@ -21,4 +22,7 @@ static void BM_EngineDecodeCp1251(benchmark::State& state)
 }
 BENCHMARK(BM_EngineDecodeCp1251)->MeasureProcessCPUTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchfx::RunBenchmarks(argc, argv);
+}

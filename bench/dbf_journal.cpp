@@ -3,6 +3,7 @@
 // generated journal (fixture.h; VELT_BENCH_RECORDS records): opening it with the first whole view and the first
 // filing (cold, once each), then the warm views, filings and scans, a full read of every field beside the same
 // read by dbfread on the same file.
+#include "bench/support/BenchMain.h"
 #include "fixture.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
@@ -383,4 +384,7 @@ BENCHMARK(BM_EngineDeleteMarkedRecords)->Arg(1000)->Unit(benchmark::kMillisecond
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchfx::RunBenchmarks(argc, argv);
+}

@@ -1,4 +1,5 @@
 // Lines per second through the log into a file, from one thread and from several at once.
+#include "bench/support/BenchMain.h"
 #include "core/Debug.h"
 
 #include <benchmark/benchmark.h>
@@ -20,4 +21,7 @@ static void BM_EngineLogLines(benchmark::State& state)
 }
 BENCHMARK(BM_EngineLogLines)->Threads(1)->Threads(4)->Threads(16)->UseRealTime()->MeasureProcessCPUTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchfx::RunBenchmarks(argc, argv);
+}

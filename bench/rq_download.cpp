@@ -9,6 +9,7 @@
 // They are not the line's: the exchange is timed without them and they are reported apart ("pauses_s", from the
 // driver's own pause table), with "download_s" the sum the user waits for. Run from the build tree: velt-sim is
 // looked for in ../bin beside bench/.
+#include "bench/support/BenchMain.h"
 #include "Devices/Protocol/Frames.h"
 #include "Devices/Protocol/Protocol.h"
 #include "Devices/Serial/serialport.h"
@@ -107,4 +108,7 @@ void BM_FullMemoryAt38400(benchmark::State& state)
 
 BENCHMARK(BM_FullMemoryAt38400)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime()->MeasureProcessCPUTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchfx::RunBenchmarks(argc, argv);
+}

@@ -4,6 +4,7 @@
 // closes at once; the close alone is timed. The figure is the slowest close of the runs (min_ms and
 // median_ms beside it, with the close's processor time); made_ms is how long a query that needs the index
 // waits for the rest of the same making, which is what a close that waited for it would have taken.
+#include "bench/support/BenchMain.h"
 #include "fixture.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
@@ -81,4 +82,7 @@ BENCHMARK(BM_CloseWhileTheSurnameIndexIsMade)->Unit(benchmark::kMillisecond)->It
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return benchfx::RunBenchmarks(argc, argv);
+}

@@ -10,6 +10,7 @@
 // FILE defaults to the journal template the program prints with (REPORTS of the work folder).
 #include "journal/reports/JournalReportDesign.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/system/ProcessMemory.h"
 #include "report/designer/rpDesigner.h"
 #include "report/designer/rpDesignerForm.h"
 #include "report/rpCtrls.h"
@@ -43,6 +44,7 @@ QString load(TrpReport& report, const QString& file)
 
 int main(int argc, char** argv)
 {
+    sys::KeepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("VELT"));
     QStringList args = QCoreApplication::arguments().mid(1);
