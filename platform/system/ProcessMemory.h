@@ -12,6 +12,7 @@ namespace sys {
 // making its indexes take and free such blocks thousands of times a second; most of their time went to faults.
 // Blocks of 32 MB or more are still mapped apart and returned when freed, and at most 128 MB of free memory is
 // kept at the heap's top, so what the program holds after a large report stays bounded.
-void KeepFreedMemoryForReuse();
+// False when the allocator refused the settings (a sanitizer's allocator does): its defaults stay.
+bool KeepFreedMemoryForReuse();
 
 } // namespace sys

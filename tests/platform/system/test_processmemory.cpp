@@ -25,7 +25,11 @@ void touch(char* block, size_t size)
 
 TEST(ProcessMemory, AFreedBlockIsTakenAgainWithoutPageFaults)
 {
-    sys::KeepFreedMemoryForReuse();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps freed memory aside, whatever the settings";
+#endif
+    if (!sys::KeepFreedMemoryForReuse())
+        GTEST_SKIP() << "this allocator does not take the settings (a sanitizer's keeps freed memory aside)";
     constexpr size_t kSize = 4 * 1024 * 1024; // the size of a page buffer of a large PDF, and more
     constexpr long kPages = long(kSize / 4096);
     char* first = static_cast<char*>(std::malloc(kSize));
