@@ -384,6 +384,11 @@ QList<TrpLayoutLine> TrpMemoView::layoutLines(const QStringList& text, int width
     return lines;
 }
 
+int TrpMemoView::LayoutLineStep() const
+{
+    return LineSpacing + std::abs(layoutFontHeight(Font.Size()));
+}
+
 QStringList TrpMemoView::WrapMemo()
 {
     QStringList out;
@@ -558,7 +563,7 @@ QStringList TrpMemoView::laidOut(const TrpViewBox& box, int& textHeight) const
         return out;
     }
     // Laid out when its page was formed: only the line step is wanted, as the layout takes it.
-    lineHeight = LineSpacing + std::abs(layoutFontHeight(Font.Size()));
+    lineHeight = LayoutLineStep();
     textHeight = 2 * ((Adjust & adTurned) ? DesignGapX() : DesignGapY()) + int(lines.size()) * lineHeight;
     return lines;
 }
