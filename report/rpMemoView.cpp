@@ -401,6 +401,16 @@ QStringList TrpMemoView::WrapMemo()
 int TrpMemoView::ShowMemo(const TrpDrawState& st, const QStringList& lines, int textHeight, bool clipAtBottom,
                           const TrpExportText& exportText) const
 {
+    QList<TrpLayoutLine> decoded;
+    decoded.reserve(lines.size());
+    for (const QString& line : lines)
+        decoded.append(DecodeLayoutLine(line));
+    return showLines(st, decoded, textHeight, clipAtBottom, exportText);
+}
+
+int TrpMemoView::showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& lines, int textHeight,
+                           bool clipAtBottom, const TrpExportText& exportText) const
+{
     if (!st.Canvas)
         return 0;
     gfx::TCanvas& c = *st.Canvas;
@@ -440,7 +450,7 @@ int TrpMemoView::ShowMemo(const TrpDrawState& st, const QStringList& lines, int 
     int pos = turned ? cx + st.GapX : cy + st.GapY;
     const int align = Adjust & 3;
     for (int k = 0; k < lines.size(); ++k) {
-        const TrpLayoutLine line = DecodeLayoutLine(lines[k]);
+        const TrpLayoutLine& line = lines[k];
         if (!turned && clipAtBottom && pos + step > clip.Bottom)
             break;
         c.Font().SetHeight(baseHeight);
@@ -568,6 +578,36 @@ QStringList TrpMemoView::laidOut(const TrpViewBox& box, int& textHeight) const
     return lines;
 }
 
+QList<TrpLayoutLine> TrpMemoView::laidOutLines(const TrpViewBox& box, int& textHeight) const
+{
+    textHeight = 0;
+    if (Memo.isEmpty())
+        return {};
+    if (IsLaidOut(Memo)) {
+        QStringList lines = laidOut(box, textHeight);
+        QList<TrpLayoutLine> decoded;
+        decoded.reserve(lines.size());
+        for (const QString& line : lines)
+            decoded.append(DecodeLayoutLine(line));
+        return decoded;
+    }
+    // Laid out here, as laidOut does, without the lines' text form in between: the lines come out as that
+    // form would give them back.
+    QStringList lines = Memo;
+    if (lines.last() == QString(QChar(1)))
+        lines.removeLast();
+    int lineHeight = 0;
+    QList<TrpLayoutLine> out = layoutLines(lines, box.dx, box.dy, true, textHeight, lineHeight);
+    for (TrpLayoutLine& line : out) {
+        line.Width = qBound(0, line.Width, 0xFFFF);
+        if (!line.ParagraphEnd && line.Text.endsWith(QChar(1))) {
+            line.ParagraphEnd = true;
+            line.Text.chop(1);
+        }
+    }
+    return out;
+}
+
 QStringList TrpMemoView::LaidOutText() const
 {
     int textHeight = 0;
@@ -578,14 +618,14 @@ void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpExportText& exportText
 {
     const TrpViewBox box = drawBox();
     int textHeight = 0;
-    const QStringList lines = laidOut(box, textHeight);
+    const QList<TrpLayoutLine> lines = laidOutLines(box, textHeight);
     const TrpDrawState st = CalcGaps(canvas, box);
     if (!exportText) {
         ShowBackGround(st);
         ShowFrame(st);
     }
     if (!lines.isEmpty())
-        ShowMemo(st, lines, textHeight, false, exportText);
+        showLines(st, lines, textHeight, false, exportText);
 }
 
 void TrpMemoView::Draw(gfx::TCanvas* canvas)

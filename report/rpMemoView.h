@@ -87,6 +87,9 @@ private:
     TrpViewBox drawBox() const;
     // Memo laid out in box for showing, with its height at scale 1.
     QStringList laidOut(const TrpViewBox& box, int& textHeight) const;
+    QList<TrpLayoutLine> laidOutLines(const TrpViewBox& box, int& textHeight) const;
+    int showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& lines, int textHeight, bool clipAtBottom,
+                  const TrpExportText& exportText) const;
     void drawText(gfx::TCanvas* canvas, const TrpExportText& exportText) const;
     void applyHighlight();
 
