@@ -384,6 +384,11 @@ QList<TrpLayoutLine> TrpMemoView::layoutLines(const QStringList& text, int width
     return lines;
 }
 
+int TrpMemoView::LayoutLineStep() const
+{
+    return LineSpacing + std::abs(layoutFontHeight(Font.Size()));
+}
+
 QStringList TrpMemoView::WrapMemo()
 {
     QStringList out;
@@ -395,6 +400,16 @@ QStringList TrpMemoView::WrapMemo()
 
 int TrpMemoView::ShowMemo(const TrpDrawState& st, const QStringList& lines, int textHeight, bool clipAtBottom,
                           const TrpExportText& exportText) const
+{
+    QList<TrpLayoutLine> decoded;
+    decoded.reserve(lines.size());
+    for (const QString& line : lines)
+        decoded.append(DecodeLayoutLine(line));
+    return showLines(st, decoded, textHeight, clipAtBottom, exportText);
+}
+
+int TrpMemoView::showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& lines, int textHeight,
+                           bool clipAtBottom, const TrpExportText& exportText) const
 {
     if (!st.Canvas)
         return 0;
@@ -435,7 +450,7 @@ int TrpMemoView::ShowMemo(const TrpDrawState& st, const QStringList& lines, int 
     int pos = turned ? cx + st.GapX : cy + st.GapY;
     const int align = Adjust & 3;
     for (int k = 0; k < lines.size(); ++k) {
-        const TrpLayoutLine line = DecodeLayoutLine(lines[k]);
+        const TrpLayoutLine& line = lines[k];
         if (!turned && clipAtBottom && pos + step > clip.Bottom)
             break;
         c.Font().SetHeight(baseHeight);
@@ -558,9 +573,39 @@ QStringList TrpMemoView::laidOut(const TrpViewBox& box, int& textHeight) const
         return out;
     }
     // Laid out when its page was formed: only the line step is wanted, as the layout takes it.
-    lineHeight = LineSpacing + std::abs(layoutFontHeight(Font.Size()));
+    lineHeight = LayoutLineStep();
     textHeight = 2 * ((Adjust & adTurned) ? DesignGapX() : DesignGapY()) + int(lines.size()) * lineHeight;
     return lines;
+}
+
+QList<TrpLayoutLine> TrpMemoView::laidOutLines(const TrpViewBox& box, int& textHeight) const
+{
+    textHeight = 0;
+    if (Memo.isEmpty())
+        return {};
+    if (IsLaidOut(Memo)) {
+        QStringList lines = laidOut(box, textHeight);
+        QList<TrpLayoutLine> decoded;
+        decoded.reserve(lines.size());
+        for (const QString& line : lines)
+            decoded.append(DecodeLayoutLine(line));
+        return decoded;
+    }
+    // Laid out here, as laidOut does, without the lines' text form in between: the lines come out as that
+    // form would give them back.
+    QStringList lines = Memo;
+    if (lines.last() == QString(QChar(1)))
+        lines.removeLast();
+    int lineHeight = 0;
+    QList<TrpLayoutLine> out = layoutLines(lines, box.dx, box.dy, true, textHeight, lineHeight);
+    for (TrpLayoutLine& line : out) {
+        line.Width = qBound(0, line.Width, 0xFFFF);
+        if (!line.ParagraphEnd && line.Text.endsWith(QChar(1))) {
+            line.ParagraphEnd = true;
+            line.Text.chop(1);
+        }
+    }
+    return out;
 }
 
 QStringList TrpMemoView::LaidOutText() const
@@ -573,14 +618,14 @@ void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpExportText& exportText
 {
     const TrpViewBox box = drawBox();
     int textHeight = 0;
-    const QStringList lines = laidOut(box, textHeight);
+    const QList<TrpLayoutLine> lines = laidOutLines(box, textHeight);
     const TrpDrawState st = CalcGaps(canvas, box);
     if (!exportText) {
         ShowBackGround(st);
         ShowFrame(st);
     }
     if (!lines.isEmpty())
-        ShowMemo(st, lines, textHeight, false, exportText);
+        showLines(st, lines, textHeight, false, exportText);
 }
 
 void TrpMemoView::Draw(gfx::TCanvas* canvas)

@@ -80,13 +80,28 @@ private:
     QList<TrpLayoutLine> layoutLines(const QStringList& text, int width, int height, bool widths, int& textHeight,
                                      int& lineHeight) const;
     void breakLine(const QString& line, int width, bool widths, QList<TrpLayoutLine>& out) const;
+    // The step from line to line in a layout (at scale 1).
+    int LayoutLineStep() const;
     // The box a drawing takes: on paper an auto-width memo is as wide as its text (a right-aligned one keeps
     // its right edge).
     TrpViewBox drawBox() const;
     // Memo laid out in box for showing, with its height at scale 1.
     QStringList laidOut(const TrpViewBox& box, int& textHeight) const;
+    QList<TrpLayoutLine> laidOutLines(const TrpViewBox& box, int& textHeight) const;
+    int showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& lines, int textHeight, bool clipAtBottom,
+                  const TrpExportText& exportText) const;
     void drawText(gfx::TCanvas* canvas, const TrpExportText& exportText) const;
     void applyHighlight();
+
+    // Memo cut at its bracketed expressions, found again only when Memo changes (every record expands it).
+    struct ExpandLine {
+        QStringList literals; // the text before each expression, then the text after the last one
+        QStringList names;    // the expressions, without their brackets
+        QStringList plain;    // a line without expressions: its lines as they stand
+    };
+    void findExpressions();
+    QStringList expressionsOf_; // the Memo they were found in
+    QList<ExpandLine> expressions_; // shared: a value's hand-over may change Memo while it is expanded
 };
 
 // Style code of the stream (1 italic, 2 bold, 4 underline) and the font's style set.

@@ -19,6 +19,7 @@
 #include "report/rpView.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
@@ -40,6 +41,18 @@ void progress(int n)
 {
     if (CurReport)
         CurReport->InternalOnProgress(n);
+}
+
+// The data loop looks at the event queue (the progress window's Cancel and paints) at its build's first record
+// and then between records, but not at every one: a look costs more than a journal's row, and a person sees no
+// difference under a hundredth of a second. Each new page looks anyway (its progress).
+void lookAtEvents(QElapsedTimer& since)
+{
+    constexpr qint64 kEveryMs = 10;
+    if (since.isValid() && since.elapsed() < kEveryMs)
+        return;
+    QCoreApplication::processEvents();
+    since.start();
 }
 
 // The three data levels: (header, data, footer).
@@ -563,7 +576,7 @@ void TrpPageRun::DataLoop(int level)
             b->FooterBand()->InitValues();
 
         while (!ds->Eof() && !cancelled()) {
-            QCoreApplication::processEvents();
+            lookAtEvents(Build.EventsLooked);
             b->Printed = false;
             queue_.push_back(b);
             if (level < deepest_) {

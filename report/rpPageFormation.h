@@ -8,6 +8,7 @@
 #include "report/rpGlobals.h"
 #include "report/rpStream.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -143,6 +144,8 @@ public:
     int PageStartDepth = 0;
     // A text object's record is gathered here whole before it goes into its page.
     TrpRecordSink Record;
+    // When the data loop last looked at the event queue.
+    QElapsedTimer EventsLooked;
 
 private:
     TrpBuild* outer_;

@@ -23,6 +23,7 @@
 #include "report/rpStrings.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -103,7 +104,15 @@ int TrpProgressForm::Show_Modal(TrpReport* report, const std::function<void()>& 
         return report->Cancelled ? 2 : 1;
     }
     Report = report;
-    report->ProgressLabel = [this](const QString& text) { Label1->setText(text); };
+    // The count changes at most every 40 ms: pages are formed and printed far faster than anyone reads them,
+    // and each change paints the window again.
+    report->ProgressLabel = [this, shown = QElapsedTimer()](const QString& text) mutable {
+        constexpr qint64 kEveryMs = 40;
+        if (text == Label1->text() || (shown.isValid() && shown.elapsed() < kEveryMs))
+            return;
+        Label1->setText(text);
+        shown.start();
+    };
     // The worker runs from inside the modal loop; an error it raises is carried out of the loop.
     std::exception_ptr error;
     QTimer::singleShot(0, this, [this, worker, &error] {

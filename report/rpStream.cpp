@@ -77,6 +77,18 @@ void writeRaw(QIODevice& s, const char* data, qint64 n)
         throw ErpStreamError("Stream write error");
 }
 
+// A text of n cp1251 bytes: straight from a record read from memory, else read and then decoded.
+QString readCp1251(QIODevice& s, qint64 n)
+{
+    if (n >= 0 && &s == latestSource) {
+        const char* bytes = latestSource->Pass(n);
+        if (!bytes)
+            throw ErpStreamCutShort();
+        return rtl::decode(rtl::CodePage::Cp1251, bytes, n);
+    }
+    return rtl::fromCp1251(rpReadBytes(s, n));
+}
+
 void readRaw(QIODevice& s, char* data, qint64 n)
 {
     if (n < 0)
@@ -243,7 +255,7 @@ void rpReadMemo(QIODevice& s, QStringList& lines)
     // The count is not trusted: lines go on until the byte after one is 0.
     for (;;) {
         const quint16 n = rpReadWord(s);
-        lines.append(rtl::fromCp1251(rpReadBytes(s, n)));
+        lines.append(readCp1251(s, n));
         if (rpReadByte(s) == 0)
             break;
     }

@@ -81,6 +81,16 @@ public:
         at_ += n;
         return true;
     }
+    // The next n bytes where they stand (valid while the source lives), or null (nothing taken) where fewer
+    // are left.
+    const char* Pass(qint64 n)
+    {
+        if (n > bytes_.size() - at_)
+            return nullptr;
+        const char* at = bytes_.constData() + at_;
+        at_ += n;
+        return at;
+    }
 
 protected:
     qint64 readData(char* data, qint64 n) override;

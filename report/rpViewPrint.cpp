@@ -4,6 +4,8 @@
 #include "report/rpReport.h"
 #include "report/rpStream.h"
 
+#include <optional>
+
 // What building a report does with its objects, and exporting its prepared pages: an object's script runs,
 // the report fills in its text (and a memo's bracketed values), a memo measures its height and is split
 // across pages, and the record goes into the prepared page; exported, an object is handed to the report's
@@ -31,30 +33,68 @@ void TrpView::ExportData()
         CurReport->InternalOnExportData(this);
 }
 
+namespace {
+
+// Appends text's lines as rpSplitLines gives them; most values have no break and go in whole.
+void appendLines(QStringList& out, const QString& text)
+{
+    if (!text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')))
+        out.append(text);
+    else
+        out.append(rpSplitLines(text));
+}
+
+} // namespace
+
+void TrpMemoView::findExpressions()
+{
+    expressions_.clear();
+    expressions_.reserve(Memo.size());
+    for (const QString& source : Memo) {
+        ExpandLine line;
+        int done = 0, open = 0, close = 0;
+        while (rpFindBracketed(source, done, open, close)) {
+            line.literals.append(source.mid(done, open - done));
+            line.names.append(source.mid(open + 1, close - open - 1));
+            done = close + 1;
+        }
+        if (source.isEmpty())
+            line.plain.append(QString());
+        else if (done == 0)
+            appendLines(line.plain, source);
+        else
+            line.literals.append(source.mid(done));
+        expressions_.append(std::move(line));
+    }
+    expressionsOf_ = Memo;
+}
+
 void TrpMemoView::ExpandVariables()
 {
+    if (expressionsOf_ != Memo || expressions_.size() != Memo.size())
+        findExpressions();
+    const QList<ExpandLine> expressions = expressions_;
     Memo1.clear();
-    for (const QString& source : Memo) {
-        if (source.isEmpty()) {
-            Memo1.append(QString());
+    for (const ExpandLine& source : expressions) {
+        if (source.names.isEmpty()) {
+            Memo1.append(source.plain);
             continue;
         }
         // Built piece by piece: a value is never searched for names again.
         QString line;
-        int done = 0, open = 0, close = 0;
-        while (rpFindBracketed(source, done, open, close)) {
+        for (qsizetype i = 0; i < source.names.size(); ++i) {
             QString text;
             if (CurReport)
-                CurReport->InternalOnGetValue(source.mid(open + 1, close - open - 1), text);
-            line += QStringView(source).mid(done, open - done);
-            line += text;
-            done = close + 1;
+                CurReport->InternalOnGetValue(source.names[i], text);
+            if (source.literals[i].isEmpty() && line.isEmpty()) {
+                line = std::move(text);
+            } else {
+                line += source.literals[i];
+                line += text;
+            }
         }
-        if (done == 0)
-            line = source;
-        else
-            line += QStringView(source).mid(done);
-        Memo1.append(rpSplitLines(line));
+        line += source.literals.last();
+        appendLines(Memo1, line);
     }
 }
 
@@ -80,21 +120,39 @@ int TrpMemoView::CalcHeight()
         rpInterpretator->DoScript(Script);
     if (!Visible)
         return 0;
-    Memo1 = Memo;
-    if (CurReport)
-        CurReport->InternalOnEnterRect(Memo1, this);
-    if (Memo1 == Memo)
+    bool expand = true;
+    // The hand-over that may fill the text itself does nothing for a memo with neither a handler nor a field.
+    if ((CurReport && CurReport->OnEnterRect) || (DataSet && !Field.isEmpty())) {
+        Memo1 = Memo;
+        if (CurReport)
+            CurReport->InternalOnEnterRect(Memo1, this);
+        expand = Memo1 == Memo;
+    }
+    if (expand)
         ExpandVariables();
-    const gfx::TFont savedFont = Font;
+    const bool highlight = !HighlightStr.isEmpty() && rpParser;
+    std::optional<gfx::TFont> savedFont;
     const gfx::TColor savedFill = FillColor;
-    applyHighlight();
+    if (highlight) {
+        savedFont.emplace(Font);
+        applyHighlight();
+    }
     if ((Flags & mfAutoWidth) && !Memo1.isEmpty() && DocMode == dmPrinting)
         dx = CalcWidth(Memo1);
     int height = 0;
-    if (!Memo1.isEmpty())
-        layoutLines(Memo1, dx, dy, false, height, LineHeight);
-    Font = savedFont;
-    FillColor = savedFill;
+    if (!Memo1.isEmpty()) {
+        if (Flags & mfWordWrap) {
+            layoutLines(Memo1, dx, dy, false, height, LineHeight);
+        } else {
+            // A line each, whatever their widths: the height needs no measuring.
+            LineHeight = LayoutLineStep();
+            height = 2 * ((Adjust & adTurned) ? DesignGapX() : DesignGapY()) + int(Memo1.size()) * LineHeight;
+        }
+    }
+    if (highlight) {
+        Font = *savedFont;
+        FillColor = savedFill;
+    }
     return height;
 }
 
@@ -116,9 +174,13 @@ void TrpMemoView::Print(QIODevice& stream)
             ExpandVariables();
     }
     if (Visible) {
-        const gfx::TFont savedFont = Font;
+        const bool highlight = !HighlightStr.isEmpty() && rpParser;
+        std::optional<gfx::TFont> savedFont;
         const gfx::TColor savedFill = FillColor;
-        applyHighlight();
+        if (highlight) {
+            savedFont.emplace(Font);
+            applyHighlight();
+        }
         QStringList full;
         if (DrawMode == drPart) {
             if (!IsLaidOut(Memo1))
@@ -147,8 +209,10 @@ void TrpMemoView::Print(QIODevice& stream)
         SaveToStream(stream);
         if (DrawMode == drPart)
             Memo1 = full.mid(DrawnLines);
-        Font = savedFont;
-        FillColor = savedFill;
+        if (highlight) {
+            Font = *savedFont;
+            FillColor = savedFill;
+        }
     }
     DrawMode = drAll;
 }

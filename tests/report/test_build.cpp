@@ -6,6 +6,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatSettings.h"
+#include "report/rpBand.h"
 #include "report/rpDataset.h"
 #include "report/rpEMFPages.h"
 #include "report/rpPage.h"
@@ -215,6 +216,26 @@ TEST_F(BuildTest, HandlersAreAskedForVariablesAndBeforeEveryObject)
     EXPECT_EQ(entered, 2);
     EXPECT_EQ(asked.count("Operator"), 2);
     EXPECT_EQ(asked.count("N"), 2);
+}
+
+// A text's expressions are found once, not for each record: a text changed while the report is built is expanded
+// as it stands then, from that record on, and a value with line breaks still makes lines of its own; alike
+// whether the band is measured first (stretched) or printed straight away.
+TEST(BuildTexts, TextsChangedDuringTheBuildAreExpandedAsTheyStand)
+{
+    for (const quint16 flags : {quint16(0), quint16(bfStretched)}) {
+        ReportFixture f;
+        f.AddRows(4, {}, {}, [](int n) { return n == 2 ? QString("a\r\nb") : QString("t%1").arg(n); });
+        f.Band(btMasterData, 100, 60, "rpQ", flags);
+        f.Memo(0, 100, 300, 60, "<[N]> [TXT]");
+        f.report->OnBeginBand = [&](TrpBand* band) {
+            if (band->Typ == btMasterData && f.table.FieldByName("N")->Value().toInt() == 3)
+                band->Objects[0]->Memo = QStringList{"third [N]", "[TXT]!", "", "plain"};
+        };
+        ASSERT_TRUE(f.Prepare());
+        EXPECT_EQ(f.TextList(0), (QStringList{"<1> t1", "<2> a\nb", "third 3\nt3!\n\nplain", "third 4\nt4!\n\nplain"}))
+            << "flags " << flags;
+    }
 }
 
 TEST_F(BuildTest, StretchedBandsGrowButNeverShrink)
