@@ -16,6 +16,9 @@ TControlMeasure::TControlMeasure(TMeasurementsFacade* facade, std::function<uint
 {
     if (Interface)
         Interface->SetBurstCounter(&Counter);
+    // Started now, parked until the first record: made in that record's delivery, the thread cost it a third
+    // of a millisecond.
+    Resume();
 }
 
 TControlMeasure::~TControlMeasure()

@@ -4,6 +4,8 @@
 // Whether a burst is open is decided on the main thread only: Kick opens one, and the end-of-burst call
 // checks the time again before it closes one. So a record that arrives while a burst is being closed always
 // opens a new burst of its own and is always followed by an end-of-burst call.
+//
+// Its thread starts with it and stays parked while no burst is open.
 #include "Devices/Thread.h"
 
 #include <atomic>
