@@ -124,6 +124,8 @@ public:
     static double RoundIzm(double v);
 
 private:
+    // The INSERT of every filing: each column of the schema bound by its own name.
+    QString insertStatement() const;
     void position(int id);
     void log(const char* what, const TJournalRecord& v, const QString& tail) const;
 
