@@ -287,28 +287,38 @@ QString searchCondition(bool withNumber)
            (withNumber ? QStringLiteral(" AND NUM_VIDOH = :NUMp") : QString());
 }
 
-QString countStatement(bool withNumber)
+const QString& countStatement(bool withNumber)
 {
-    return QStringLiteral("SELECT COUNT (*) AS POISK FROM Base") + searchCondition(withNumber);
+    static const QString texts[2] = {QStringLiteral("SELECT COUNT (*) AS POISK FROM Base") + searchCondition(false),
+                                     QStringLiteral("SELECT COUNT (*) AS POISK FROM Base") + searchCondition(true)};
+    return texts[withNumber];
 }
 
-QString idStatement(bool withNumber)
+const QString& idStatement(bool withNumber)
 {
-    return QStringLiteral("SELECT ID FROM Base") + searchCondition(withNumber) + QStringLiteral(" ORDER BY ID");
+    static const QString texts[2] = {
+        QStringLiteral("SELECT ID FROM Base") + searchCondition(false) + QStringLiteral(" ORDER BY ID"),
+        QStringLiteral("SELECT ID FROM Base") + searchCondition(true) + QStringLiteral(" ORDER BY ID")};
+    return texts[withNumber];
 }
 
 const QString kMaxIdStatement = QStringLiteral("SELECT max(ID) as maxid FROM Base");
 
-} // namespace
-
-QString TJournalFiling::insertStatement() const
+// The INSERT of every filing: each column of the schema bound by its own name.
+QString insertStatement(const TFilingSchema& schema)
 {
     QString names, params;
-    for (const TFilingColumn& c : Schema.InsertColumns) {
+    for (const TFilingColumn& c : schema.InsertColumns) {
         names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(c.Name);
         params += (params.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + QLatin1String(c.Name);
     }
     return QStringLiteral("INSERT INTO Base ( ") + names + QStringLiteral(" ) VALUES ( ") + params + QStringLiteral(" )");
+}
+
+} // namespace
+
+TJournalFiling::TJournalFiling(const TFilingSchema& schema) : Schema(schema), InsertStatement(insertStatement(schema))
+{
 }
 
 void TJournalFiling::PrepareStatements()
@@ -318,7 +328,7 @@ void TJournalFiling::PrepareStatements()
     if (q->Active())
         return;
     for (const QString& text : {countStatement(false), idStatement(false), countStatement(true), idStatement(true),
-                                kMaxIdStatement, insertStatement()})
+                                kMaxIdStatement, InsertStatement})
         q->SetSQL(text);
     q->ClearSQL();
 }
@@ -527,7 +537,7 @@ int TJournalFiling::InsertRecord(TJournalRecord r)
 
     // One statement for every record, parsed when the journal opens: an empty text is bound as null, and the
     // column stays null as if it were not listed.
-    q->SetSQL(insertStatement());
+    q->SetSQL(InsertStatement);
     // Its parameters stand in the order of the columns.
     for (std::size_t i = 0; i < Schema.InsertColumns.size(); ++i) {
         const TFilingColumn& c = Schema.InsertColumns[i];

@@ -84,7 +84,7 @@ public:
         std::function<void(int id)> Position;
     };
 
-    explicit TJournalFiling(const TFilingSchema& schema) : Schema(schema) {}
+    explicit TJournalFiling(const TFilingSchema& schema);
 
     void Bind(const Binding& binding) { B = binding; }
     void SetOperator(const QString& name) { Oper = name; }
@@ -124,12 +124,12 @@ public:
     static double RoundIzm(double v);
 
 private:
-    // The INSERT of every filing: each column of the schema bound by its own name.
-    QString insertStatement() const;
     void position(int id);
     void log(const char* what, const TJournalRecord& v, const QString& tail) const;
 
     const TFilingSchema& Schema;
+    // Made once: building the text in every filing took longer than parsing it.
+    const QString InsertStatement;
     Binding B;
     QString Oper;
 };
