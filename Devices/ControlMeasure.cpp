@@ -16,8 +16,7 @@ TControlMeasure::TControlMeasure(TMeasurementsFacade* facade, std::function<uint
 {
     if (Interface)
         Interface->SetBurstCounter(&Counter);
-    // Started now, parked until the first record: made in that record's delivery, the thread cost it a third
-    // of a millisecond.
+    // Started now: made in the first record's delivery, the thread cost that record a third of a millisecond.
     Resume();
 }
 
@@ -37,7 +36,6 @@ void TControlMeasure::Kick()
         if (Interface)
             Interface->BeginBurst();
         active_ = true;
-        Resume();
     }
     ++Counter;
 }
@@ -57,11 +55,7 @@ void TControlMeasure::Execute()
 {
     while (!Terminated()) {
         try {
-            if (!active_) {
-                SuspendSelf();
-                continue;
-            }
-            if (BurstOver(tick_(), LastTick))
+            if (active_ && BurstOver(tick_(), LastTick))
                 Synchronize([this] { EndBurstIfDue(); });
         } catch (const std::exception& e) {
             Dbg().Print("Ошибка во время контроля получения массива измерений: %s", e.what());
