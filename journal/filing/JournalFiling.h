@@ -128,7 +128,7 @@ private:
     void log(const char* what, const TJournalRecord& v, const QString& tail) const;
 
     const TFilingSchema& Schema;
-    // Made once: building the text in every filing took longer than parsing it.
+    // Made once: building the text in every filing cost as much as parsing it.
     const QString InsertStatement;
     Binding B;
     QString Oper;
