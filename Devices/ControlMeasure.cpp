@@ -16,6 +16,8 @@ TControlMeasure::TControlMeasure(TMeasurementsFacade* facade, std::function<uint
 {
     if (Interface)
         Interface->SetBurstCounter(&Counter);
+    // Started now: made in the first record's delivery, the thread cost that record a third of a millisecond.
+    Resume();
 }
 
 TControlMeasure::~TControlMeasure()
@@ -34,7 +36,6 @@ void TControlMeasure::Kick()
         if (Interface)
             Interface->BeginBurst();
         active_ = true;
-        Resume();
     }
     ++Counter;
 }
@@ -54,11 +55,7 @@ void TControlMeasure::Execute()
 {
     while (!Terminated()) {
         try {
-            if (!active_) {
-                SuspendSelf();
-                continue;
-            }
-            if (BurstOver(tick_(), LastTick))
+            if (active_ && BurstOver(tick_(), LastTick))
                 Synchronize([this] { EndBurstIfDue(); });
         } catch (const std::exception& e) {
             Dbg().Print("Ошибка во время контроля получения массива измерений: %s", e.what());

@@ -4,6 +4,9 @@
 // Whether a burst is open is decided on the main thread only: Kick opens one, and the end-of-burst call
 // checks the time again before it closes one. So a record that arrives while a burst is being closed always
 // opens a new burst of its own and is always followed by an end-of-burst call.
+//
+// Its thread starts with it and looks every tenth of a second, between bursts too, as the manager's does: a
+// wake-up for each burst's first record would cost that record a trip to another processor.
 #include "Devices/Thread.h"
 
 #include <atomic>

@@ -159,7 +159,7 @@ void report(benchmark::State& state, const Program& p)
 // pushed it onto the manager's stack and the manager's thread has taken it off and handed its delivery to the
 // main thread. Timed, what the main thread then does: the burst watchdog kicked (the burst begun in the
 // journal), the record filed (the duplicate search, the insert, the view of the newest records) and whether it
-// was filed asked. The grid's repaint that follows is the main loop's.
+// was filed asked, with the pages it touched first (faults). The grid's repaint that follows is the main loop's.
 void BM_ProgramFirstFiling(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -182,9 +182,11 @@ void BM_ProgramFirstFiling(benchmark::State& state)
         // The manager's thread looks at its stack every tenth of a second.
         for (int i = 0; i < 1000 && ctl::PendingSynchronizeCalls() == 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const long faults = benchfx::Stopwatch::ProcessFaults();
         state.ResumeTiming();
         const int delivered = ctl::ProcessSynchronizeQueue();
         state.PauseTiming();
+        state.counters["faults"] = double(benchfx::Stopwatch::ProcessFaults() - faults);
         if (delivered != 1 || !p->main->Interface->LastRecordFiled() || p->main->ADOQuery->FieldByName(QStringLiteral("DATA_IZM"))->AsString() != QStringLiteral("2030.01.01 00:00:00")) {
             state.SkipWithError("not filed");
             break;

@@ -287,19 +287,39 @@ QString searchCondition(bool withNumber)
            (withNumber ? QStringLiteral(" AND NUM_VIDOH = :NUMp") : QString());
 }
 
-QString countStatement(bool withNumber)
+const QString& countStatement(bool withNumber)
 {
-    return QStringLiteral("SELECT COUNT (*) AS POISK FROM Base") + searchCondition(withNumber);
+    static const QString texts[2] = {QStringLiteral("SELECT COUNT (*) AS POISK FROM Base") + searchCondition(false),
+                                     QStringLiteral("SELECT COUNT (*) AS POISK FROM Base") + searchCondition(true)};
+    return texts[withNumber];
 }
 
-QString idStatement(bool withNumber)
+const QString& idStatement(bool withNumber)
 {
-    return QStringLiteral("SELECT ID FROM Base") + searchCondition(withNumber) + QStringLiteral(" ORDER BY ID");
+    static const QString texts[2] = {
+        QStringLiteral("SELECT ID FROM Base") + searchCondition(false) + QStringLiteral(" ORDER BY ID"),
+        QStringLiteral("SELECT ID FROM Base") + searchCondition(true) + QStringLiteral(" ORDER BY ID")};
+    return texts[withNumber];
 }
 
 const QString kMaxIdStatement = QStringLiteral("SELECT max(ID) as maxid FROM Base");
 
+// The INSERT of every filing: each column of the schema bound by its own name.
+QString insertStatement(const TFilingSchema& schema)
+{
+    QString names, params;
+    for (const TFilingColumn& c : schema.InsertColumns) {
+        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + QLatin1String(c.Name);
+        params += (params.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + QLatin1String(c.Name);
+    }
+    return QStringLiteral("INSERT INTO Base ( ") + names + QStringLiteral(" ) VALUES ( ") + params + QStringLiteral(" )");
+}
+
 } // namespace
+
+TJournalFiling::TJournalFiling(const TFilingSchema& schema) : Schema(schema), InsertStatement(insertStatement(schema))
+{
+}
 
 void TJournalFiling::PrepareStatements()
 {
@@ -308,7 +328,7 @@ void TJournalFiling::PrepareStatements()
     if (q->Active())
         return;
     for (const QString& text : {countStatement(false), idStatement(false), countStatement(true), idStatement(true),
-                                kMaxIdStatement})
+                                kMaxIdStatement, InsertStatement})
         q->SetSQL(text);
     q->ClearSQL();
 }
@@ -334,6 +354,11 @@ void TJournalFiling::FindRecord(const QString& date, int serial, bool withNumber
     q->Open();
     count = q->FieldByName(QStringLiteral("POISK"))->AsString();
     q->Close();
+    // Nothing found has no identifier to look up: a new measurement runs one search, not two.
+    if (count == QLatin1String("0")) {
+        id = 0;
+        return;
+    }
 
     q->ClearSQL();
     q->SetSQL(idStatement(withNumber));
@@ -510,22 +535,17 @@ int TJournalFiling::InsertRecord(TJournalRecord r)
     q->Close();
     const QString dataRec = rtl::FormatDateTime(kDateFormat, rtl::Now());
 
-    QString names, params;
-    std::vector<std::pair<QString, QVariant>> bound;
-    for (const TFilingColumn& c : Schema.InsertColumns) {
-        const QVariant value = std::strcmp(c.Name, "DATA_REC") == 0 ? QVariant(dataRec) : columnValue(r, c);
-        // Empty texts stay out of both lists: the column stays null.
+    // One statement for every record, parsed when the journal opens: an empty text is bound as null, and the
+    // column stays null as if it were not listed.
+    q->SetSQL(InsertStatement);
+    // Its parameters stand in the order of the columns.
+    for (std::size_t i = 0; i < Schema.InsertColumns.size(); ++i) {
+        const TFilingColumn& c = Schema.InsertColumns[i];
+        QVariant value = std::strcmp(c.Name, "DATA_REC") == 0 ? QVariant(dataRec) : columnValue(r, c);
         if (c.Kind == TColumnKind::Text && value.toString().isEmpty())
-            continue;
-        const QString name = QString::fromLatin1(c.Name);
-        names += (names.isEmpty() ? QString() : QStringLiteral(", ")) + name;
-        params += (params.isEmpty() ? QStringLiteral(":") : QStringLiteral(", :")) + name;
-        bound.push_back({name, value});
+            value = QVariant();
+        q->Parameters().Items(int(i))->SetValue(value);
     }
-    q->SetSQL(QStringLiteral("INSERT INTO Base ") + QStringLiteral("( ") + names + QStringLiteral(" )") +
-              QStringLiteral(" VALUES ") + QStringLiteral("( ") + params + QStringLiteral(" )"));
-    for (const auto& [name, value] : bound)
-        q->Parameters().ParamByName(name)->SetValue(value);
     q->ExecSQL();
     if (B.Inserted)
         B.Inserted(r.ID);

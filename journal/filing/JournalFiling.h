@@ -84,7 +84,7 @@ public:
         std::function<void(int id)> Position;
     };
 
-    explicit TJournalFiling(const TFilingSchema& schema) : Schema(schema) {}
+    explicit TJournalFiling(const TFilingSchema& schema);
 
     void Bind(const Binding& binding) { B = binding; }
     void SetOperator(const QString& name) { Oper = name; }
@@ -128,6 +128,8 @@ private:
     void log(const char* what, const TJournalRecord& v, const QString& tail) const;
 
     const TFilingSchema& Schema;
+    // Made once: building the text in every filing cost as much as parsing it.
+    const QString InsertStatement;
     Binding B;
     QString Oper;
 };

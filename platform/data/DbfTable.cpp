@@ -11,6 +11,7 @@
 #include "platform/rtl/SameText.h"
 #include "platform/rtl/ScopeGuard.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <string_view>
 #include <system_error>
@@ -52,6 +54,23 @@ QString registryKey(const QString& path)
     if (::stat(path.toLocal8Bit().constData(), &st) != 0)
         return QFileInfo(path).absoluteFilePath();
     return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+}
+
+// Today's local date, for the header's date of the last change. Working it out looks at the zone's file every
+// time: that is done once a day (and again when the clock is set back), not for every record appended.
+QDate today()
+{
+    static std::mutex lock;
+    static QDate day;
+    static qint64 fromMs = 0, untilMs = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    std::lock_guard<std::mutex> guard(lock);
+    if (now < fromMs || now >= untilMs) {
+        day = QDate::currentDate();
+        fromMs = now;
+        untilMs = day.addDays(1).startOfDay().toMSecsSinceEpoch();
+    }
+    return day;
 }
 
 QString memoPathFor(const QString& tablePath)
@@ -285,7 +304,7 @@ std::shared_ptr<Table> Table::create(const QString& requested, const std::vector
     h.layout();
     h.version = h.hasMemo() ? 0x8B : 0x03;
     h.languageDriver = 0x57;
-    h.lastUpdate = QDate::currentDate();
+    h.lastUpdate = today();
     std::lock_guard<std::recursive_mutex> guard(registryMutex);
     if (QFileInfo::exists(path))
         throw EDatabaseError(QStringLiteral("The table %1 already exists").arg(path));
@@ -349,6 +368,7 @@ void Table::load()
     }
     header_ = Header::parse(head, path_);
     codePage_ = codePageOfDriver(header_.languageDriver);
+    today(); // worked out while the table opens, not in its first append
     const qint64 size = file_->size();
     const qint64 recordLength = header_.recordLength;
     const qint64 counted = qint64(header_.headerLength) + qint64(header_.recordCount) * recordLength;
@@ -510,7 +530,7 @@ quint32 Table::append(const std::vector<QVariant>& values)
     file_->writeAt(header_.headerLength + qint64(count_) * header_.recordLength, bytes.constData(), bytes.size());
     writes_.fetch_add(1, std::memory_order_release);
     cache_->written(count_, 0, record.constData(), record.size());
-    const QByteArray counts = Header::countBytes(QDate::currentDate(), count_ + 1);
+    const QByteArray counts = Header::countBytes(today(), count_ + 1);
     file_->writeAt(1, counts.constData(), counts.size());
     if (deletedKnown_ && count_ / 64 >= deleted_.size())
         deleted_.push_back(0);

@@ -10,6 +10,7 @@
 #include "common/FailingSync.h"
 #include "common/testutil.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -49,6 +50,7 @@ TEST(DbfTable, CreateWriteReopenRoundTrip)
 {
     testutil::TempDir dir;
     const QString path = dir.file("BASE.DBF");
+    const QDate before = QDate::currentDate();
     QByteArray big(70000, '\x1A');  // spans many blocks and is all end-of-file bytes
     {
         auto t = Table::create(path, journalColumns());
@@ -73,6 +75,9 @@ TEST(DbfTable, CreateWriteReopenRoundTrip)
 
     const QByteArray dbf = testutil::readFile(path);
     EXPECT_EQ(uchar(dbf[0]), 0x8B);
+    // The date of the last change is today's (the year counted from 1900), whichever append wrote it last.
+    const QDate changed(1900 + uchar(dbf[1]), uchar(dbf[2]), uchar(dbf[3]));
+    EXPECT_TRUE(changed == before || changed == QDate::currentDate()) << changed.toString(Qt::ISODate).toStdString();
     EXPECT_EQ(uchar(dbf[29]), 0x57);
     EXPECT_EQ(dbf[32 * 6], '\x0D');
     EXPECT_EQ(dbf.size(), 32 * 6 + 1 + 3 * (1 + 11 + 23 + 19 + 10 + 1) + 1);
