@@ -184,7 +184,11 @@ void BM_ProgramFirstFiling(benchmark::State& state)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const long faults = benchfx::Stopwatch::ProcessFaults();
         state.ResumeTiming();
+        const benchfx::Stopwatch filing;
         const int delivered = ctl::ProcessSynchronizeQueue();
+        // The wait is timed by itself: the framework's own time between its loop's start and the first pause
+        // (up to two milliseconds on a busy machine) is nothing the operator waits for.
+        state.SetIterationTime(filing.WallMs() / 1000);
         state.PauseTiming();
         state.counters["faults"] = double(benchfx::Stopwatch::ProcessFaults() - faults);
         if (delivered != 1 || !p->main->Interface->LastRecordFiled() || p->main->ADOQuery->FieldByName(QStringLiteral("DATA_IZM"))->AsString() != QStringLiteral("2030.01.01 00:00:00")) {
@@ -196,7 +200,7 @@ void BM_ProgramFirstFiling(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ProgramFirstFiling)->Unit(benchmark::kMicrosecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProgramFirstFiling)->Unit(benchmark::kMicrosecond)->Iterations(1)->MeasureProcessCPUTime()->UseManualTime();
 
 
 // Starts with the page cache warm (the journal read just before), as at a restart of the program.
