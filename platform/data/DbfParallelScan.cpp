@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <sched.h>
 #include <system_error>
 #include <thread>
@@ -13,9 +14,47 @@
 namespace dbf {
 namespace {
 
-// The records made readable at once: few enough calls, and a window read into a buffer (where the file
-// cannot be mapped) stays small.
-constexpr qint64 kWindowBytes = 1 << 20;
+// The records of a window are copied out of the system's cache into a buffer small enough to stay in the
+// processor's cache while they are read. Mapping the file read them in place, but on a virtual machine whose
+// host shadows its page tables every first touch of a page of a mapping traps into the host: where the
+// system's cache holds the file in small pages (a journal just copied often is), a million records cost ten
+// times their copy.
+constexpr qint64 kWindowBytes = 128 << 10;
+
+// The windows of ended scans, kept for the next: each page of a fresh buffer costs a trip into the system
+// on its first touch, and a scan starts a thread a range.
+class WindowPool {
+public:
+    std::unique_ptr<char[]> take()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            if (!free_.empty()) {
+                std::unique_ptr<char[]> window = std::move(free_.back());
+                free_.pop_back();
+                return window;
+            }
+        }
+        return std::make_unique_for_overwrite<char[]>(kWindowBytes);
+    }
+    void give(std::unique_ptr<char[]> window)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (free_.size() < kKept)
+            free_.push_back(std::move(window));
+    }
+
+private:
+    static constexpr std::size_t kKept = 64;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<char[]>> free_;
+};
+
+WindowPool& windowPool()
+{
+    static WindowPool* pool = new WindowPool;  // never destroyed: a scan may end on a thread after exit's destructors
+    return *pool;
+}
 
 // The processors this process may run on: held to two (taskset), more threads would only take turns.
 int processors()
@@ -80,26 +119,19 @@ void readRange(const LockedFile& file, const RecordLayout& layout, quint32 from,
 {
     if (from >= to)
         return;
-    // The range is mapped and its records handed over where they lie in the system's cache: copying them
-    // out first cost most of a scan. A window the mapping cannot give is read into a buffer.
     const quint32 perWindow = std::max<quint32>(1, quint32(kWindowBytes / layout.recordLength));
-    const qint64 begin = layout.headerLength + qint64(from) * layout.recordLength;
-    const MappedRange mapped(file, begin, qint64(to - from) * layout.recordLength);
-    std::unique_ptr<char[]> buffer;
+    const bool pooled = qint64(perWindow) * layout.recordLength <= kWindowBytes;
+    std::unique_ptr<char[]> buffer = pooled ? windowPool().take()
+                                            : std::make_unique_for_overwrite<char[]>(std::size_t(layout.recordLength));
     for (quint32 first = from; first < to; first += perWindow) {
         const quint32 n = std::min(perWindow, to - first);
         const qint64 bytes = qint64(n) * layout.recordLength;
-        const qint64 at = qint64(first - from) * layout.recordLength;
-        if (mapped.resident(at, bytes)) {
-            window(mapped.data() + at, first, n);
-            continue;
-        }
-        if (!buffer)
-            buffer.reset(new char[std::size_t(std::min(perWindow, to - from)) * std::size_t(layout.recordLength)]);
-        if (file.readAt(begin + at, buffer.get(), bytes) != bytes)
+        if (file.readAt(layout.headerLength + qint64(first) * layout.recordLength, buffer.get(), bytes) != bytes)
             recordsCutShort(file, first, n);
         window(buffer.get(), first, n);
     }
+    if (pooled)
+        windowPool().give(std::move(buffer));
 }
 
 } // namespace dbf
