@@ -4,6 +4,9 @@
 #include "platform/data/LockedFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -56,8 +59,9 @@ WindowPool& windowPool()
     return *pool;
 }
 
-// The processors this process may run on: held to two (taskset), more threads would only take turns.
-int processors()
+} // namespace
+
+int processorsToRunOn()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -66,42 +70,123 @@ int processors()
     return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-} // namespace
-
-std::vector<std::pair<quint32, quint32>> scanRanges(quint32 count, int maxThreads, quint32 minPerThread)
+std::vector<std::pair<quint32, quint32>> scanRanges(quint32 count, int maxThreads, quint32 minPerRange)
 {
-    static const int machine = processors();
-    const quint32 wanted = std::max<quint32>(1, count / std::max<quint32>(1, minPerThread));
-    const quint32 n = std::min<quint32>(wanted, quint32(maxThreads > 0 ? maxThreads : machine));
+    constexpr quint32 kRangesAThread = 4;
+    const quint32 threads = quint32(maxThreads > 0 ? maxThreads : processorsToRunOn());
+    const quint32 wanted = std::max<quint32>(1, count / std::max<quint32>(1, minPerRange));
+    const quint32 n = threads == 1 ? 1 : std::min<quint32>(wanted, threads * kRangesAThread);
     std::vector<std::pair<quint32, quint32>> ranges(n);
     for (quint32 i = 0; i < n; ++i)
         ranges[i] = {quint32(quint64(count) * i / n), quint32(quint64(count) * (i + 1) / n)};
     return ranges;
 }
 
-void runParallel(std::size_t n, const std::function<void(std::size_t)>& work)
-{
-    std::vector<std::exception_ptr> errors(n);
-    auto run = [&](std::size_t i) {
-        try {
-            work(i);
-        } catch (...) {
-            errors[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < n; ++i) {
-        try {
-            threads.emplace_back(run, i);
-        } catch (const std::system_error&) {
-            run(i);  // no thread to be had: this one does it
+namespace {
+
+// The work of one runParallel: each thread that takes part runs items until none is left.
+struct Batch {
+    const std::function<void(std::size_t)>* work = nullptr;
+    std::size_t n = 0;
+    std::atomic<std::size_t> next{0};
+    std::vector<std::exception_ptr> errors;
+    std::mutex mutex;
+    std::condition_variable ended;
+    int helping = 0;      // helpers running it now
+    bool closed = false;  // the caller has run out of items: helpers that come later do nothing
+
+    void run()
+    {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < n;) {
+            try {
+                (*work)(i);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
         }
     }
-    if (n > 0)
-        run(0);
-    for (std::thread& t : threads)
-        t.join();
-    for (const std::exception_ptr& e : errors)
+};
+
+// Threads kept for the scans, made as they are first wanted: starting a thread cost a millisecond and more
+// here (its stack and its heap are fresh pages, each a trip into the host on its first touch), and a scan of
+// a large table wants one a processor each time. Never destroyed: the threads wait for work until the
+// process ends.
+class Helpers {
+public:
+    // Asks up to n threads to help with the batch; returns how many were asked.
+    std::size_t ask(const std::shared_ptr<Batch>& batch, std::size_t n)
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        while (threads_ < n) {
+            try {
+                std::thread([this] { serve(); }).detach();
+            } catch (const std::system_error&) {
+                break;  // no thread to be had: those there are take the work
+            }
+            ++threads_;
+        }
+        n = std::min(n, threads_);
+        for (std::size_t i = 0; i < n; ++i)
+            queue_.push_back(batch);
+        wake_.notify_all();
+        return n;
+    }
+
+private:
+    void serve()
+    {
+        for (;;) {
+            std::shared_ptr<Batch> batch;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return !queue_.empty(); });
+                batch = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            {
+                std::lock_guard<std::mutex> guard(batch->mutex);
+                if (batch->closed)
+                    continue;
+                ++batch->helping;
+            }
+            batch->run();
+            std::lock_guard<std::mutex> guard(batch->mutex);
+            if (--batch->helping == 0)
+                batch->ended.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Batch>> queue_;
+    std::size_t threads_ = 0;
+};
+
+Helpers& helpers()
+{
+    static Helpers* kept = new Helpers;
+    return *kept;
+}
+
+} // namespace
+
+void runParallel(std::size_t n, const std::function<void(std::size_t)>& work, int threads)
+{
+    auto batch = std::make_shared<Batch>();
+    batch->work = &work;
+    batch->n = n;
+    batch->errors.resize(n);
+    const std::size_t wanted = std::min(n, std::size_t(threads > 0 ? threads : processorsToRunOn()));
+    if (wanted > 1)
+        helpers().ask(batch, wanted - 1);
+    batch->run();
+    {
+        // Helpers still running an item are waited for; those not yet started never will.
+        std::unique_lock<std::mutex> lock(batch->mutex);
+        batch->closed = true;
+        batch->ended.wait(lock, [&] { return batch->helping == 0; });
+    }
+    for (const std::exception_ptr& e : batch->errors)
         if (e)
             std::rethrow_exception(e);
 }
