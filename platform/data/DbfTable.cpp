@@ -655,8 +655,10 @@ const ColumnIndex* Table::readyIndexUnlocked(int column) const
 {
     if (auto it = indexes_.find(column); it != indexes_.end())
         return it->second.get();
+    if (auto it = pending_.find(column); it != pending_.end())
+        return it->second->done.load(std::memory_order_acquire) ? &indexUnlocked(column) : nullptr;
     const Column& c = header_.columns.at(static_cast<std::size_t>(column));
-    if (pending_.count(column) || !deletedKnown_ || !canBuildTextIndex(c, codePage_) || count_ < scans_.aside)
+    if (!deletedKnown_ || !canBuildTextIndex(c, codePage_) || count_ < scans_.aside)
         return &indexUnlocked(column);
     return nullptr;
 }
@@ -677,12 +679,14 @@ std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& te
     try {
         p->thread = std::thread([p, read, atBlock = scans_.atBuildBlock] {
             try {
-                p->order = read->place({&p->stop, atBlock});
+                // On this thread alone: the processors are the filter's, which goes on to read its view.
+                p->order = read->place({&p->stop, atBlock}, 1);
             } catch (const TextIndexStopped&) {
                 // The table closes: nothing of the index is kept, and nothing went wrong.
             } catch (...) {
                 p->error = std::current_exception();  // raised again when the index is asked for
             }
+            p->done.store(true, std::memory_order_release);
         });
     } catch (const std::system_error&) {
         return out;  // no thread to be had: it is built when it is next asked for

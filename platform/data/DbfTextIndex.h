@@ -46,7 +46,8 @@ struct TextIndexStop {
 struct TextIndexStopped {};
 
 // What one read of the file gathers for a text column's index, with the live records a test passed in the
-// same read. place() makes the index's order of it without reading the file, on any thread.
+// same read. place() makes the index's order of it without reading the file, on any thread, with up to
+// threads threads (0: one a processor).
 class TextIndexRead {
 public:
     TextIndexRead();
@@ -55,7 +56,7 @@ public:
     TextIndexRead& operator=(TextIndexRead&&) noexcept;
 
     std::vector<quint32> matching;  // in file order
-    TextIndexOrder place(const TextIndexStop& stop = {});
+    TextIndexOrder place(const TextIndexStop& stop = {}, int threads = 0);
 
 private:
     struct Parts;
@@ -64,7 +65,7 @@ private:
                                        rtl::CodePage, const std::vector<std::pair<quint32, quint32>>&, const TextIndexTest&);
 };
 
-// Reads the live records below layout.count in the ranges given (scanRanges), one thread a range, for the
+// Reads the live records below layout.count in the ranges given (scanRanges), on many threads, for the
 // column's index; deleted: the table's deletion marks of those records, a bit a record. The records that
 // pass the test, when one is given, are kept in matching. Raises when the file cannot be read.
 TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, const std::vector<quint64>& deleted,
