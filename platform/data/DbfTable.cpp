@@ -111,6 +111,7 @@ void Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::v
     // Each range files its live records of each column straight into the index's buffers, from the place
     // of its first record on; the ranges' deleted records leave gaps, closed once all have ended. The
     // ranges' marks are put together in file order.
+    const ReadOnEveryProcessor reading(*this);
     const auto ranges = scanRanges(count_, 0, scans_.perThread);
     const bool gather = !deletedKnown_;
     const std::size_t nc = columns.size();
@@ -607,6 +608,7 @@ const ColumnIndex& Table::indexUnlocked(int column) const
     // every processor at once, not in one more scan of this thread.
     const Column& col = header_.columns.at(static_cast<std::size_t>(column));
     if (deletedKnown_ && canBuildTextIndex(col, codePage_)) {
+        const ReadOnEveryProcessor reading(*this);
         TextIndexOrder order = buildTextIndex(*file_, layout(), deleted_, col, codePage_, scanRanges(count_, 0, scans_.perThread));
         auto index = newIndex(column, false);
         index->adopt(std::move(order.records), std::move(order.prefixes));
@@ -668,8 +670,12 @@ std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& te
     const Column& c = header_.columns.at(static_cast<std::size_t>(column));
     if (!deletedKnown_)
         scanOnEveryProcessorUnlocked({}, nullptr);  // the read below takes the live records from the marks
-    auto read = std::make_shared<TextIndexRead>(
-        readTextIndex(*file_, layout(), deleted_, c, codePage_, scanRanges(count_, 0, scans_.perThread), test));
+    std::shared_ptr<TextIndexRead> read;
+    {
+        const ReadOnEveryProcessor reading(*this);
+        read = std::make_shared<TextIndexRead>(
+            readTextIndex(*file_, layout(), deleted_, c, codePage_, scanRanges(count_, 0, scans_.perThread), test));
+    }
     std::vector<quint32> out = std::move(read->matching);
     if (indexes_.count(column) || pending_.count(column))
         return out;
@@ -677,10 +683,11 @@ std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& te
     Pending* p = pending.get();
     p->count = count_;
     try {
-        p->thread = std::thread([p, read, atBlock = scans_.atBuildBlock] {
+        p->thread = std::thread([p, read, atBlock = scans_.atBuildBlock, reads = &readsOnEveryProcessor_] {
             try {
-                // On this thread alone: the processors are the filter's, which goes on to read its view.
-                p->order = read->place({&p->stop, atBlock}, 1);
+                // On this thread alone: the processors are the filter's, which goes on to read its view, and
+                // those of the next filter's read of the file while one runs.
+                p->order = read->place({&p->stop, atBlock, reads}, 1);
             } catch (const TextIndexStopped&) {
                 // The table closes: nothing of the index is kept, and nothing went wrong.
             } catch (...) {

@@ -179,6 +179,13 @@ private:
         std::vector<quint32> touched;
     };
     mutable std::map<int, std::unique_ptr<Pending>> pending_;
+    // Reads of the file on every processor running now: an index made aside waits for them to end.
+    mutable std::atomic<int> readsOnEveryProcessor_{0};
+    struct ReadOnEveryProcessor {
+        explicit ReadOnEveryProcessor(const Table& t) : reads(t.readsOnEveryProcessor_) { ++reads; }
+        ~ReadOnEveryProcessor() { --reads; }
+        std::atomic<int>& reads;
+    };
     Scans scans_;
     RecordLayout layout() const { return {header_.headerLength, header_.recordLength, count_}; }
     void takeInPending(int column) const;

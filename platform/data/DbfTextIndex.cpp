@@ -5,7 +5,9 @@
 #include "platform/data/DbfCodec.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace dbf {
 namespace {
@@ -33,6 +35,8 @@ public:
             return;
         if (stop_->atBlock)
             stop_->atBlock(*stop_->flag);
+        while (stop_->waitWhile && stop_->waitWhile->load(std::memory_order_relaxed) > 0 && !stop_->flag->load(std::memory_order_relaxed))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (stop_->flag->load(std::memory_order_relaxed))
             throw TextIndexStopped{};
     }

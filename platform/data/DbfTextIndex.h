@@ -38,10 +38,12 @@ struct TextIndexTest {
 // What stops an order being made aside: the flag is looked at after each block of the work (a block of
 // records placed, or of comparisons while sorting), and once it is set the making ends by raising
 // TextIndexStopped, with nothing made. atBlock, when given, runs at each of those points (tests hold a
-// build there).
+// build there). While *waitWhile is above zero the making waits at those points too (a read on every
+// processor wants them all); the flag ends the wait.
 struct TextIndexStop {
     const std::atomic<bool>* flag = nullptr;
     std::function<void(const std::atomic<bool>&)> atBlock;
+    const std::atomic<int>* waitWhile = nullptr;
 };
 struct TextIndexStopped {};
 
