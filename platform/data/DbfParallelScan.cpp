@@ -18,11 +18,12 @@ namespace dbf {
 namespace {
 
 // The records of a window are copied out of the system's cache into a buffer small enough to stay in the
-// processor's cache while they are read. Mapping the file read them in place, but on a virtual machine whose
+// processor's cache while they are read, large enough that the calls into the system (a trip into the host
+// each here) stay few. Mapping the file read them in place, but on a virtual machine whose
 // host shadows its page tables every first touch of a page of a mapping traps into the host: where the
 // system's cache holds the file in small pages (a journal just copied often is), a million records cost ten
 // times their copy.
-constexpr qint64 kWindowBytes = 128 << 10;
+constexpr qint64 kWindowBytes = 512 << 10;
 
 // The windows of ended scans, kept for the next: each page of a fresh buffer costs a trip into the system
 // on its first touch, and a scan starts a thread a range.
