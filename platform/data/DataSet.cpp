@@ -376,11 +376,8 @@ void TDataSet::MoveField(TField* field, int index)
         Notify(deLayoutChange, 0);
 }
 
-QVariant TDataSet::GetFieldValue(const TField* field) const
+QVariant TDataSet::otherFieldValue(const TField* field) const
 {
-    // The common read, taken first: a whole scan asks this for every field of every record.
-    if (state_ == dsBrowse && field->kind_ == fkData && activeRow_ >= 0 && activeRow_ < RowCount())
-        return RowValue(activeRow_, field->fieldNo_);
     CheckActive();
     if (field->kind_ == fkLookup)
         return lookupValue(field);

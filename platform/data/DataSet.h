@@ -7,6 +7,7 @@
 // the current order has a stable identity (the bookmark) and values by field index. Rows are random
 // access, so a data link's buffer window can show any row without moving the cursor.
 #include "platform/data/DataSetTypes.h"
+#include "platform/data/Field.h"
 #include "platform/data/FieldDef.h"
 
 #include <QHash>
@@ -18,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-class TField;
 class TDataSource;
 class TDataLink;
 class TBlobStream;
@@ -120,7 +120,14 @@ public:
         AfterScroll;
 
     // --- for fields, data sources and data links ---
-    QVariant GetFieldValue(const TField* field) const;
+    // The common read (browsing, a data field, a row shown) is taken here: a whole scan asks it for every
+    // field of every record.
+    QVariant GetFieldValue(const TField* field) const
+    {
+        if (state_ == dsBrowse && field->kind_ == fkData && activeRow_ >= 0 && activeRow_ < RowCount())
+            return RowValue(activeRow_, field->fieldNo_);
+        return otherFieldValue(field);
+    }
     void SetFieldValue(TField* field, const QVariant& value);
     // Raises EDatabaseError when a value given for a field (in any kind the field takes) could not be stored
     // as it stands (a number wider than its column, a character the file's code page lacks): the post would
@@ -181,6 +188,7 @@ private:
     };
     TField* createLookupField(const LookupDef& d);
     QVariant lookupValue(const TField* field) const;
+    QVariant otherFieldValue(const TField* field) const;
     void setLookupValue(TField* field, const QVariant& value);
     void SetState(TDataSetState state);
     void MoveCursor(int row, bool scrollEvent);

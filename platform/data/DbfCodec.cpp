@@ -149,12 +149,14 @@ bool parseNumber(const char* b, const char* e, double* value)
 
 namespace {
 
-// A text value made in its variant's own storage: the string's count is never stepped up and down.
+// A text value made in its variant's own storage: the string's count is never stepped up and down. The
+// variant is new, so not shared: its storage is written as Qt's own setValue writes it, without the calls
+// data() makes to detach it.
 QVariant textValue(rtl::CodePage codePage, const char* b, const char* e)
 {
     QVariant v{QString()};
     QString text = rtl::decode(codePage, b, e - b);
-    static_cast<QString*>(v.data())->swap(text);
+    static_cast<QString*>(const_cast<void*>(v.constData()))->swap(text);
     return v;
 }
 

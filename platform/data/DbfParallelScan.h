@@ -17,13 +17,17 @@ struct RecordLayout {
     quint32 count = 0;
 };
 
-// Records [0, count) split into ranges, one a thread: at most maxThreads of them (0: one a processor),
-// each at least minPerThread records long.
-std::vector<std::pair<quint32, quint32>> scanRanges(quint32 count, int maxThreads = 0, quint32 minPerThread = 1u << 16);
+// Records [0, count) split into ranges of at least minPerRange records, for runParallel: a few ranges a
+// thread (maxThreads threads, 0: one a processor this process may run on), so that a thread the system holds
+// back, its processor shared with other programs, delays the whole by a range at most, not by its share.
+std::vector<std::pair<quint32, quint32>> scanRanges(quint32 count, int maxThreads = 0, quint32 minPerRange = 1u << 16);
 
-// Runs work(i) for every i below n, the first on this thread and the others each on a thread of its own;
-// raises the first error once all have ended.
-void runParallel(std::size_t n, const std::function<void(std::size_t)>& work);
+// The processors this process may run on (its affinity, not the machine's count).
+int processorsToRunOn();
+
+// Runs work(i) for every i below n on up to threads threads (0: one a processor this process may run on),
+// this one among them, each taking the next i as it ends one; raises the first error once all have ended.
+void runParallel(std::size_t n, const std::function<void(std::size_t)>& work, int threads = 0);
 
 // Raises the error of a read of n records from first that the file's end cut short.
 [[noreturn]] void recordsCutShort(const LockedFile& file, quint32 first, quint32 n);

@@ -130,6 +130,7 @@ void Table::scanOnEveryProcessorUnlocked(const std::vector<int>& columns, std::v
     // Each range files its live records of each column straight into the index's buffers, from the place
     // of its first record on; the ranges' deleted records leave gaps, closed once all have ended. The
     // ranges' marks are put together in file order.
+    const ReadOnEveryProcessor reading(*this);
     const auto ranges = scanRanges(count_, 0, scans_.perThread);
     const bool gather = !deletedKnown_;
     const std::size_t nc = columns.size();
@@ -627,6 +628,7 @@ const ColumnIndex& Table::indexUnlocked(int column) const
     // every processor at once, not in one more scan of this thread.
     const Column& col = header_.columns.at(static_cast<std::size_t>(column));
     if (deletedKnown_ && canBuildTextIndex(col, codePage_)) {
+        const ReadOnEveryProcessor reading(*this);
         TextIndexOrder order = buildTextIndex(*file_, layout(), deleted_, col, codePage_, scanRanges(count_, 0, scans_.perThread));
         auto index = newIndex(column, false);
         index->adopt(std::move(order.records), std::move(order.prefixes));
@@ -675,8 +677,10 @@ const ColumnIndex* Table::readyIndexUnlocked(int column) const
 {
     if (auto it = indexes_.find(column); it != indexes_.end())
         return it->second.get();
+    if (auto it = pending_.find(column); it != pending_.end())
+        return it->second->done.load(std::memory_order_acquire) ? &indexUnlocked(column) : nullptr;
     const Column& c = header_.columns.at(static_cast<std::size_t>(column));
-    if (pending_.count(column) || !deletedKnown_ || !canBuildTextIndex(c, codePage_) || count_ < scans_.aside)
+    if (!deletedKnown_ || !canBuildTextIndex(c, codePage_) || count_ < scans_.aside)
         return &indexUnlocked(column);
     return nullptr;
 }
@@ -686,8 +690,12 @@ std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& te
     const Column& c = header_.columns.at(static_cast<std::size_t>(column));
     if (!deletedKnown_)
         scanOnEveryProcessorUnlocked({}, nullptr);  // the read below takes the live records from the marks
-    auto read = std::make_shared<TextIndexRead>(
-        readTextIndex(*file_, layout(), deleted_, c, codePage_, scanRanges(count_, 0, scans_.perThread), test));
+    std::shared_ptr<TextIndexRead> read;
+    {
+        const ReadOnEveryProcessor reading(*this);
+        read = std::make_shared<TextIndexRead>(
+            readTextIndex(*file_, layout(), deleted_, c, codePage_, scanRanges(count_, 0, scans_.perThread), test));
+    }
     std::vector<quint32> out = std::move(read->matching);
     if (indexes_.count(column) || pending_.count(column))
         return out;
@@ -695,14 +703,17 @@ std::vector<quint32> Table::liveMatchingIndexingUnlocked(const TextIndexTest& te
     Pending* p = pending.get();
     p->count = count_;
     try {
-        p->thread = std::thread([p, read, atBlock = scans_.atBuildBlock] {
+        p->thread = std::thread([p, read, atBlock = scans_.atBuildBlock, reads = &readsOnEveryProcessor_] {
             try {
-                p->order = read->place({&p->stop, atBlock});
+                // On this thread alone: the processors are the filter's, which goes on to read its view, and
+                // those of the next filter's read of the file while one runs.
+                p->order = read->place({&p->stop, atBlock, reads}, 1);
             } catch (const TextIndexStopped&) {
                 // The table closes: nothing of the index is kept, and nothing went wrong.
             } catch (...) {
                 p->error = std::current_exception();  // raised again when the index is asked for
             }
+            p->done.store(true, std::memory_order_release);
         });
     } catch (const std::system_error&) {
         return out;  // no thread to be had: it is built when it is next asked for

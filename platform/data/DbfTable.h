@@ -90,9 +90,10 @@ public:
     // The collation key of a field (DbfCollation) and the column's index, built on first use.
     std::string keyUnlocked(quint32 record, int column) const;
     const ColumnIndex& indexUnlocked(int column) const;
-    // The column's index when it is built (or being made: then it is waited for) or costs less than a
-    // scan. nullptr for a text column of a large table whose deletion marks a whole scan has gathered: the
-    // caller answers by liveMatchingIndexingUnlocked.
+    // The column's index when it is built or costs less than a scan. nullptr for a text column of a large
+    // table whose deletion marks a whole scan has gathered, or whose index is still being made aside (a read
+    // of the file answers sooner than the rest of the making would): the caller answers by
+    // liveMatchingIndexingUnlocked.
     const ColumnIndex* readyIndexUnlocked(int column) const;
     // How the file is read on many threads: a table of fewer than aside records builds a text column's
     // index at once (it costs less than a scan), and each thread takes perThread records at the least.
@@ -171,12 +172,20 @@ private:
     struct Pending {
         std::thread thread;
         std::atomic<bool> stop{false};  // set when the table closes: the making ends at its next block
+        std::atomic<bool> done{false};  // the thread has ended
         quint32 count = 0;
         TextIndexOrder order;
         std::exception_ptr error;
         std::vector<quint32> touched;
     };
     mutable std::map<int, std::unique_ptr<Pending>> pending_;
+    // Reads of the file on every processor running now: an index made aside waits for them to end.
+    mutable std::atomic<int> readsOnEveryProcessor_{0};
+    struct ReadOnEveryProcessor {
+        explicit ReadOnEveryProcessor(const Table& t) : reads(t.readsOnEveryProcessor_) { ++reads; }
+        ~ReadOnEveryProcessor() { --reads; }
+        std::atomic<int>& reads;
+    };
     Scans scans_;
     RecordLayout layout() const { return {header_.headerLength, header_.recordLength, count_}; }
     void takeInPending(int column) const;

@@ -5,7 +5,9 @@
 #include "platform/data/DbfCodec.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace dbf {
 namespace {
@@ -33,6 +35,8 @@ public:
             return;
         if (stop_->atBlock)
             stop_->atBlock(*stop_->flag);
+        while (stop_->waitWhile && stop_->waitWhile->load(std::memory_order_relaxed) > 0 && !stop_->flag->load(std::memory_order_relaxed))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (stop_->flag->load(std::memory_order_relaxed))
             throw TextIndexStopped{};
     }
@@ -336,7 +340,7 @@ private:
     std::vector<Tail> longs_;  // by record
 };
 
-void placeByGroups(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties, const TextIndexStop& stop)
+void placeByGroups(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties, const TextIndexStop& stop, int threads)
 {
     std::vector<quint64> distinct;
     for (const Part& p : parts)
@@ -373,7 +377,7 @@ void placeByGroups(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ti
             if (p.groups[i] != kDeleted)
                 out.records[p.next[p.groups[i]]++] = p.from + quint32(i);
         }
-    });
+    }, threads);
     Stopper stopper(stop);
     for (std::size_t rank = 0; rank < distinct.size(); ++rank) {
         stopper.step();
@@ -383,7 +387,7 @@ void placeByGroups(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ti
     }
 }
 
-void placeBySorting(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties, const TextIndexStop& stop)
+void placeBySorting(std::vector<Part>& parts, TextIndexOrder& out, const Ties& ties, const TextIndexStop& stop, int threads)
 {
     // Each part sorts its own records in its place of the whole; the sorted parts are merged.
     std::vector<std::size_t> bounds{0};
@@ -399,7 +403,7 @@ void placeBySorting(std::vector<Part>& parts, TextIndexOrder& out, const Ties& t
             all[bounds[k] + i] = {p.prefixes[i], p.records[i]};
         stopper.check();
         stopper.sort(all.begin() + std::ptrdiff_t(bounds[k]), all.begin() + std::ptrdiff_t(bounds[k + 1]), std::less<>());
-    });
+    }, threads);
     Stopper stopper(stop);
     for (std::size_t width = 1; width < parts.size(); width *= 2)
         for (std::size_t i = 0; i + width < parts.size(); i += 2 * width)
@@ -464,7 +468,7 @@ TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, 
     return read;
 }
 
-TextIndexOrder TextIndexRead::place(const TextIndexStop& stop)
+TextIndexOrder TextIndexRead::place(const TextIndexStop& stop, int threads)
 {
     Stopper(stop).check();
     std::vector<Part>& parts = parts_->parts;
@@ -479,9 +483,9 @@ TextIndexOrder TextIndexRead::place(const TextIndexStop& stop)
     Stopper(stop).check();
     const Ties ties(parts, *parts_->collation);
     if (std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.grouping; }))
-        placeByGroups(parts, out, ties, stop);
+        placeByGroups(parts, out, ties, stop, threads);
     else
-        placeBySorting(parts, out, ties, stop);
+        placeBySorting(parts, out, ties, stop, threads);
     return out;
 }
 

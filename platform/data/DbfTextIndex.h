@@ -38,15 +38,18 @@ struct TextIndexTest {
 // What stops an order being made aside: the flag is looked at after each block of the work (a block of
 // records placed, or of comparisons while sorting), and once it is set the making ends by raising
 // TextIndexStopped, with nothing made. atBlock, when given, runs at each of those points (tests hold a
-// build there).
+// build there). While *waitWhile is above zero the making waits at those points too (a read on every
+// processor wants them all); the flag ends the wait.
 struct TextIndexStop {
     const std::atomic<bool>* flag = nullptr;
     std::function<void(const std::atomic<bool>&)> atBlock;
+    const std::atomic<int>* waitWhile = nullptr;
 };
 struct TextIndexStopped {};
 
 // What one read of the file gathers for a text column's index, with the live records a test passed in the
-// same read. place() makes the index's order of it without reading the file, on any thread.
+// same read. place() makes the index's order of it without reading the file, on any thread, with up to
+// threads threads (0: one a processor).
 class TextIndexRead {
 public:
     TextIndexRead();
@@ -55,7 +58,7 @@ public:
     TextIndexRead& operator=(TextIndexRead&&) noexcept;
 
     std::vector<quint32> matching;  // in file order
-    TextIndexOrder place(const TextIndexStop& stop = {});
+    TextIndexOrder place(const TextIndexStop& stop = {}, int threads = 0);
 
 private:
     struct Parts;
@@ -64,7 +67,7 @@ private:
                                        rtl::CodePage, const std::vector<std::pair<quint32, quint32>>&, const TextIndexTest&);
 };
 
-// Reads the live records below layout.count in the ranges given (scanRanges), one thread a range, for the
+// Reads the live records below layout.count in the ranges given (scanRanges), on many threads, for the
 // column's index; deleted: the table's deletion marks of those records, a bit a record. The records that
 // pass the test, when one is given, are kept in matching. Raises when the file cannot be read.
 TextIndexRead readTextIndex(const LockedFile& file, const RecordLayout& layout, const std::vector<quint64>& deleted,

@@ -3,15 +3,12 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/rtl/Log.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
-#include <vector>
 
 namespace dbf {
 
@@ -135,45 +132,6 @@ bool LockedFile::isAt(const QString& path) const
     // An open file keeps its device and inode whatever its names do.
     struct stat there {};
     return ::stat(path.toLocal8Bit().constData(), &there) == 0 && quint64(there.st_dev) == device_ && quint64(there.st_ino) == inode_;
-}
-
-MappedRange::MappedRange(const LockedFile& file, qint64 offset, qint64 length)
-{
-    const qint64 page = ::sysconf(_SC_PAGESIZE);
-    if (length <= 0 || offset < 0 || page <= 0)
-        return;
-    const qint64 start = offset - offset % page;
-    length_ = static_cast<std::size_t>(length + (offset - start));
-    void* p = ::mmap(nullptr, length_, PROT_READ, MAP_SHARED, file.fd_, start);
-    if (p == MAP_FAILED)
-        return;
-    base_ = static_cast<char*>(p);
-    data_ = base_ + (offset - start);
-}
-
-MappedRange::~MappedRange()
-{
-    if (base_)
-        ::munmap(base_, length_);
-}
-
-bool MappedRange::resident(qint64 from, qint64 n) const
-{
-    if (!base_ || n <= 0)
-        return base_ != nullptr;
-    const qint64 page = ::sysconf(_SC_PAGESIZE);
-    const qint64 begin = (data_ - base_) + from;
-    const qint64 aligned = begin - begin % page;
-    const auto length = static_cast<std::size_t>(begin + n - aligned);
-    // Pages the system's cache does not hold are read by the caller: a read of the file in order reads far
-    // ahead of it, faults on a mapping only a little.
-    std::vector<unsigned char> cached((length + std::size_t(page) - 1) / std::size_t(page));
-    if (::mincore(base_ + aligned, length, cached.data()) != 0 ||
-        std::any_of(cached.begin(), cached.end(), [](unsigned char c) { return (c & 1) == 0; }))
-        return false;
-    // Fails where a touch would raise SIGBUS (the file ends before these bytes); a system without it says
-    // so, and the caller reads.
-    return ::madvise(base_ + aligned, length, MADV_POPULATE_READ) == 0;
 }
 
 void syncFolder(const QString& folder)

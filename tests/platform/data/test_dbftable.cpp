@@ -3,10 +3,12 @@
 #include "platform/data/DbfCodec.h"
 #include "platform/data/DbfCollation.h"
 #include "platform/data/DbfHeader.h"
+#include "platform/data/DbfParallelScan.h"
 #include "platform/data/DbfTable.h"
 #include "platform/data/LockedFile.h"
 #include "platform/rtl/CaseInsensitivePath.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "common/FailingSync.h"
 #include "common/testutil.h"
 
@@ -25,6 +27,10 @@
 #include <cerrno>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
+#include <sched.h>
+#include <set>
+#include <thread>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -763,4 +769,52 @@ TEST(KeyPrefix, OfATextFieldsBytesIsThePrefixOfItsKey)
             }
         }
     }
+}
+
+// A read on many threads runs on no more threads than the processors this process may run on, whatever the
+// machine has: held to one it runs on the caller alone. Every item runs once, and an item's error reaches the
+// caller once all have ended.
+TEST(ParallelScan, RunsOnNoMoreThreadsThanTheProcessorsItMayRunOn)
+{
+    cpu_set_t whole;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof whole, &whole), 0);
+    const rtl::TScopeGuard restore([&] { ::sched_setaffinity(0, sizeof whole, &whole); });
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &whole))
+            cpus.push_back(c);
+    for (const std::size_t allowed : {std::size_t(1), std::size_t(2), cpus.size()}) {
+        if (allowed > cpus.size())
+            continue;
+        SCOPED_TRACE(allowed);
+        cpu_set_t held;
+        CPU_ZERO(&held);
+        for (std::size_t i = 0; i < allowed; ++i)
+            CPU_SET(cpus[i], &held);
+        ASSERT_EQ(::sched_setaffinity(0, sizeof held, &held), 0);
+        EXPECT_EQ(dbf::processorsToRunOn(), int(allowed));
+        EXPECT_LE(dbf::scanRanges(1u << 20, 0, 1000).size(), 4 * allowed);
+        std::vector<std::atomic<int>> runs(64);
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        dbf::runParallel(runs.size(), [&](std::size_t i) {
+            ++runs[i];
+            std::this_thread::sleep_for(std::chrono::microseconds(200));  // long enough for helpers to join in
+            std::lock_guard<std::mutex> guard(mutex);
+            threads.insert(std::this_thread::get_id());
+        });
+        EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int>& n) { return n == 1; }));
+        EXPECT_LE(threads.size(), allowed);
+        if (allowed == 1) {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+    }
+    std::atomic<int> ran{0};
+    EXPECT_THROW(dbf::runParallel(50, [&](std::size_t i) {
+        ++ran;
+        if (i == 17)
+            throw EDatabaseError(QStringLiteral("item 17"));
+    }),
+                 EDatabaseError);
+    EXPECT_EQ(ran, 50);
 }

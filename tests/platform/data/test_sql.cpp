@@ -1090,6 +1090,42 @@ TEST_F(Journal, ATableClosedWhileAnIndexIsMadeStopsTheMakingAndTheNextOpenMakesI
     }
 }
 
+// A filter that meets its column's index still being made aside does not wait for the making: it reads the
+// file as the first did, sees what was written since, and the index, once made, is taken in and orders as
+// the keys do.
+TEST_F(Journal, AFilterMeetingItsIndexStillBeingMadeReadsTheFileInsteadOfWaiting)
+{
+    auto table = conn.openTable("Base");
+    appendSurnames(*table, 3000);
+    std::atomic<bool> making{false}, release{false}, released{false}, outwaited{false};
+    dbf::Table::Scans scans{0, 100, {}};
+    scans.atBuildBlock = [&](const std::atomic<bool>& stop) {
+        making = true;
+        // Held at its first block until released; a filter that waited for it would hold it to the guard.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!release.load() && !stop.load() && !outwaited.load())
+            if (std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            else
+                outwaited = true;
+        released = released || release.load();
+    };
+    table->tuneScans(scans);
+    open("SELECT * FROM Base ORDER BY DATA_IZM");
+    const QString konst = QString::fromUtf8("SELECT * FROM Base WHERE OBSL_FAM LIKE 'КОНСТ%' ORDER BY DATA_IZM");
+    EXPECT_EQ(ids(open(konst)), byTestingEveryRecord(konst));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return making.load(); }, 30000));
+    exec(QString::fromUtf8("UPDATE Base SET OBSL_FAM = 'Константинов' WHERE ID = 2"));
+    exec("DELETE FROM Base WHERE ID = 1");
+    EXPECT_EQ(ids(open(konst)), byTestingEveryRecord(konst));  // answered while the making is held
+    EXPECT_FALSE(outwaited);
+    release = true;
+    const QString bySurname = QString::fromUtf8("SELECT * FROM Base ORDER BY OBSL_FAM");
+    EXPECT_EQ(ids(open(bySurname)), byTestingEveryRecord(bySurname));  // waits for the index and takes it in
+    EXPECT_TRUE(released);
+    EXPECT_EQ(ids(open(konst)), byTestingEveryRecord(konst));
+}
+
 // An index made aside that fails while no one has asked for it yet is said when the table closes, with the
 // table, the column and the reason: no one else is left to be told.
 TEST_F(Journal, AnIndexMadeAsideThatFailsUnaskedIsLoggedWhenTheTableCloses)
