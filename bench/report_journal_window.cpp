@@ -151,7 +151,7 @@ qint64 preparedBytes(TrpEMFPages& pages)
 // One F8 to the report window, untimed, before a timed one: the first report of a process pays alone for
 // loading its fonts, resolving symbols and growing the heap, which would otherwise fall on whichever
 // variant runs first and make the shown and minimised figures incomparable.
-void printedOnce(const Installation& inst, bool minimised)
+void printedOnce(const Installation& inst, bool minimised, bool printButton = false)
 {
     auto p = std::make_unique<Program>(inst);
     if (minimised) {
@@ -159,6 +159,13 @@ void printedOnce(const Installation& inst, bool minimised)
         QCoreApplication::processEvents();
     }
     ReadyPort port;
+    bool clicked = false;
+    port.ready = [&](QDialog& d) {
+        if (auto* w = dynamic_cast<TfmReportWindow*>(&d); w && printButton && !clicked) {
+            clicked = true;
+            w->bPrint->click(); // its print dialog is cancelled by the port
+        }
+    };
     p->pressF8();
 }
 
@@ -208,7 +215,9 @@ void BM_JournalPrintButton(benchmark::State& state)
     Installation inst;
     const bool minimised = state.range(0) == 1;
     bool reachedDialog = false;
-    printedOnce(inst, minimised);
+    // The untimed run presses "печать" too: it holds more memory than F8 alone, and the process keeps what
+    // is freed, so whichever case ran first would otherwise pay alone for taking that memory.
+    printedOnce(inst, minimised, true);
     for (auto _ : state) {
         state.PauseTiming();
         auto p = std::make_unique<Program>(inst);
