@@ -287,12 +287,15 @@ void BM_EngineFullScanEveryField(benchmark::State& state)
     Open o;
     o.view.SetSQL("SELECT * FROM Base");
     o.view.Open();
+    // The file as it stands now: the filings timed before have added to it, and all of it is read.
+    const qint64 bytes = QFileInfo(journal().dbfPath).size();
     for (auto _ : state) {
         for (o.view.First(); !o.view.Eof(); o.view.Next())
             for (int f = 0; f < o.view.FieldCount(); ++f)
                 benchmark::DoNotOptimize(o.view.Fields(f)->Value());
     }
-    state.SetBytesProcessed(state.iterations() * journal().bytes);
+    state.SetBytesProcessed(state.iterations() * bytes);
+    state.counters["records"] = o.view.RecordCount();
 }
 BENCHMARK(BM_EngineFullScanEveryField)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
