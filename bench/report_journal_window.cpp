@@ -148,16 +148,24 @@ qint64 preparedBytes(TrpEMFPages& pages)
     return bytes;
 }
 
-// One F8 to the report window, untimed, before a timed one: the first report of a process pays alone for
-// loading its fonts, resolving symbols and growing the heap, which would otherwise fall on whichever
-// variant runs first and make the shown and minimised figures incomparable.
-void printedOnce(const Installation& inst, bool minimised, bool printButton = false)
+// The program started on the installation; minimised: its main window minimised first, as by the operator who
+// wants it out of the way while the report builds.
+std::unique_ptr<Program> started(const Installation& inst, bool minimised)
 {
     auto p = std::make_unique<Program>(inst);
     if (minimised) {
         p->main->showMinimized();
         QCoreApplication::processEvents();
     }
+    return p;
+}
+
+// One F8 to the report window (and, with printButton, its "печать"), untimed, before a timed one: the first
+// report of a process pays alone for loading its fonts, resolving symbols and growing the heap, which would
+// otherwise fall on whichever variant runs first and make the shown and minimised figures incomparable.
+void printedOnce(const Installation& inst, bool minimised, bool printButton = false)
+{
+    auto p = started(inst, minimised);
     ReadyPort port;
     bool clicked = false;
     port.ready = [&](QDialog& d) {
@@ -179,11 +187,7 @@ void BM_JournalF8(benchmark::State& state)
     printedOnce(inst, minimised);
     for (auto _ : state) {
         state.PauseTiming();
-        auto p = std::make_unique<Program>(inst);
-        if (minimised) {
-            p->main->showMinimized();
-            QCoreApplication::processEvents();
-        }
+        auto p = started(inst, minimised);
         ReadyPort port;
         std::unique_ptr<benchfx::Stopwatch> watch;
         port.ready = [&](QDialog& d) {
@@ -220,11 +224,7 @@ void BM_JournalPrintButton(benchmark::State& state)
     printedOnce(inst, minimised, true);
     for (auto _ : state) {
         state.PauseTiming();
-        auto p = std::make_unique<Program>(inst);
-        if (minimised) {
-            p->main->showMinimized();
-            QCoreApplication::processEvents();
-        }
+        auto p = started(inst, minimised);
         ReadyPort port;
         bool clicked = false;
         port.ready = [&](QDialog& d) {
