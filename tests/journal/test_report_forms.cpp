@@ -271,6 +271,38 @@ TEST_F(ReportForms, LongOperatorNamesAndTheTitlesStandWholeInBothJournals)
     }
 }
 
+// Places and car numbers as long as the act's fields take them (street names of 15 letters, car numbers of
+// 9 characters with the widest letters a plate has) keep every word whole in the "default_mp" journal: a
+// line breaks only between words.
+TEST_F(ReportForms, PlacesAndCarNumbersKeepTheirWordsWholeInTheMpJournal)
+{
+    const QStringList places = {QString::fromUtf8("МОСКВА, КРАСНОАРМЕЙСКАЯ"), QString::fromUtf8("ЖЕЛЕЗНОДОРОЖНАЯ УЛ. 125"),
+                                QString::fromUtf8("ЛЕНИНГРАДСКОЕ Ш. 5"), QString::fromUtf8("МОСКВА, УЛ. ЛЕНИНА 5"),
+                                QString::fromUtf8("ПЕРВОМАЙСКАЯ ДОМ 4"), QString::fromUtf8("ВЕРХНЕВОЛЖСКАЯ НАБ. 7")};
+    const QStringList cars = {QString::fromUtf8("А123ВС777"), QString::fromUtf8("М777ММ799"), QString::fromUtf8("О000ОО750"),
+                              QString::fromUtf8("Х999ХХ199"), QString::fromUtf8("А123ВС77"), QString::fromUtf8("Н456КМ190")};
+    QStringList words = cars;
+    int row = 0;
+    for (table.First(); !table.Eof(); table.Next(), ++row) {
+        table.Edit();
+        table.FieldByName("MEAS_PLACE")->SetValue(places[row]);
+        table.FieldByName("OBSL_NAUTO")->SetValue(cars[row]);
+        table.Post();
+        words += places[row].split(' ');
+    }
+    table.First();
+    ctl::TScriptedMessageBoxPort boxes;
+    TfmDefault_MP_Report w;
+    ASSERT_TRUE(w.ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
+    print(w);
+    const QString text = run("pdftotext", {"-layout", out, "-"});
+    QStringList tokens;
+    for (const QString& line : text.split('\n'))
+        tokens += line.simplified().split(' ', Qt::SkipEmptyParts);
+    for (const QString& word : words)
+        EXPECT_GE(tokens.count(word), 1) << word.toStdString() << " is broken in:\n" << text.toStdString();
+}
+
 TEST_F(ReportForms, DefaultMpJournalVariablesFollowTheRowKind)
 {
     TfmDefault_MP_Report w;
