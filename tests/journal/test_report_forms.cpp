@@ -15,6 +15,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "report/rpPrepare.h"
 #include "report/rpPrinter.h"
+#include "report/rpMemoView.h"
+#include "report/rpPage.h"
 #include "report/rpReport.h"
 
 #include <QDialogButtonBox>
@@ -301,6 +303,24 @@ TEST_F(ReportForms, PlacesAndCarNumbersKeepTheirWordsWholeInTheMpJournal)
         tokens += line.simplified().split(' ', Qt::SkipEmptyParts);
     for (const QString& word : words)
         EXPECT_GE(tokens.count(word), 1) << word.toStdString() << " is broken in:\n" << text.toStdString();
+}
+
+// A journal's row numbers stand whole up to 999,999 rows in both templates: the number column is as wide as
+// six digits in its own font.
+TEST(JournalTemplates, TheRowNumberColumnHoldsSixDigits)
+{
+    for (const char* name : {"Report_MP.rpf", "Report.rpf"}) {
+        TrpReport report(nullptr);
+        report.LoadFromFile(QStringLiteral(VELT_BINARY_DIR "/templates/REPORTS/") + QString::fromLatin1(name));
+        int found = 0;
+        for (int p = 0; p < report.Pages->Count(); ++p)
+            for (TrpView* v : report.Pages->Pages(p)->Objects)
+                if (auto* memo = dynamic_cast<TrpMemoView*>(v); memo && memo->Memo.join(QString()).contains("[number_row]")) {
+                    ++found;
+                    EXPECT_LE(memo->CalcWidth({QStringLiteral("999999")}) + 2 * memo->DesignGapX(), memo->dx) << name;
+                }
+        EXPECT_EQ(found, 1) << name;
+    }
 }
 
 TEST_F(ReportForms, DefaultMpJournalVariablesFollowTheRowKind)

@@ -250,7 +250,7 @@ void journalDefault(TrpReport& r)
     m.JournalTitle();
     m.Photo(m.width() - 60, 22, 60, 80);
     m.Table(110, 34, 18,
-            {{"№", "[number_row]", 30, adRight},
+            {{"№", "[number_row]", 0, adRight, false, "999999"},
              {"Дата и время", "[date]", 110, adLeft},
              {"Прибор", "[pribor]", 40, adCenter},
              {"Ф.И.О. / состояние\nприбора", "[FIO][Text_State_pribor]", 170, adLeft, true, kNoName},
@@ -269,7 +269,7 @@ void journalMP(TrpReport& r)
     // Fifteen columns across a landscape page: the fixed ones as wide as their values, titles in a smaller
     // face than the rows, so that places and car numbers keep their words whole.
     m.Table(110, 40, 18,
-            {{"№", "[number_row]", 28, adRight},
+            {{"№", "[number_row]", 0, adRight, false, "999999"},
              {"Дата и время", "[date]", 0, adLeft, false, kDateTime},
              {"Прибор", "[pribor]", 0, adCenter, false, kLongestNumber},
              {"Ф.И.О. /\nсобытие", "[FIO]", 122, adLeft, true, kNoName},
