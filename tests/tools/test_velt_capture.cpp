@@ -18,9 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ipc;
@@ -113,6 +118,99 @@ std::vector<uint8_t> Request(Op op, uint16_t code, uint32_t a)
     Encode(h, bytes.data());
     return bytes;
 }
+
+// Connections of another process: each says Hello and, when asked, asks for a frame it never reads. Those the
+// server answers are held until the object goes.
+class Flood {
+public:
+    Flood(const QString& socket, int count, uint32_t askFrame = 0)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socket);
+        EXPECT_LT(size_t(path.size()), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.constData(), std::min(size_t(path.size()), sizeof addr.sun_path - 1));
+        std::vector<uint8_t> says = Request(Op::Hello, 0, 1000);
+        if (askFrame) {
+            const std::vector<uint8_t> ask = Request(Op::Read, kReadFrame, askFrame);
+            says.insert(says.end(), ask.begin(), ask.end());
+        }
+        int report[2], hold[2];
+        if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0)
+            run(addr, says, count, report[1], hold[0]);
+        ::close(report[1]);
+        ::close(hold[0]);
+        report_ = report[0];
+        hold_ = hold[1];
+        EXPECT_GT(pid_, 0) << "fork: " << std::strerror(errno);
+    }
+    ~Flood() { End(); }
+    // How many connections the server answered, once all were tried; -1 when the flood did not say.
+    int Answered()
+    {
+        int n = -1;
+        pollfd p{report_, POLLIN, 0};
+        if (::poll(&p, 1, 120000) != 1 || ::read(report_, &n, sizeof n) != sizeof n)
+            n = -1;
+        return n;
+    }
+    // Its connections close.
+    void End()
+    {
+        if (pid_ <= 0)
+            return;
+        ::close(hold_);
+        ::close(report_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    // System calls only: the child of a process with threads.
+    [[noreturn]] static void run(const sockaddr_un& addr, const std::vector<uint8_t>& says, int count, int reportFd,
+                                 int holdFd)
+    {
+        // Nothing of the test's is held in here, not the journal's link either.
+        const int low = std::min(reportFd, holdFd), high = std::max(reportFd, holdFd);
+        ::close_range(3, unsigned(low) - 1, 0);
+        ::close_range(unsigned(low) + 1, unsigned(high) - 1, 0);
+        ::close_range(unsigned(high) + 1, ~0U, 0);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::max(limit.rlim_cur, std::min(limit.rlim_max, rlim_t(count) + 64));
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const timeval bound{60, 0};
+        int answered = 0;
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+            uint8_t reply[kHeaderSize];
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+                ::send(fd, says.data(), says.size(), MSG_NOSIGNAL) == ssize_t(says.size()) &&
+                ::recv(fd, reply, sizeof reply, MSG_WAITALL) == ssize_t(sizeof reply))
+                ++answered;
+            else
+                ::close(fd); // turned away
+        }
+        (void)!::write(reportFd, &answered, sizeof answered);
+        char c;
+        while (::read(holdFd, &c, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int report_ = -1, hold_ = -1;
+};
 
 // The frame bytes as an image, top row first.
 QImage AsImage(const std::vector<uint8_t>& raw, const FrameFormat& f)
@@ -465,4 +563,45 @@ TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWitho
         ::close(fd);
     TUnixClientIPC again(sock.toStdString());
     EXPECT_TRUE(Server::Connect(again));
+}
+
+// Another program of the user holds every descriptor the server has for clients, each of its connections having
+// said Hello: the journal's client still gets in and is served, and keeps its place while a third program comes.
+TEST(CaptureServer, TheJournalsClientGetsInHoweverManyConnectionsAnotherProgramHolds)
+{
+    constexpr int kCrowd = 1100;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < rlim_t(kCrowd) + 64)
+        GTEST_SKIP() << "the flood needs " << kCrowd + 64 << " descriptors; the hard limit is " << limit.rlim_max;
+    testutil::TempDir dir;
+    const QString sock = dir.file("s");
+    // 1,024 descriptors, a common default: the standard three, the listening socket and the reserve leave 1,019 to
+    // clients.
+    Server server({QStringLiteral("--test-pattern"), QStringLiteral("64x48x4")}, sock, 1024);
+    Flood crowd(sock, kCrowd);
+    const int answered = crowd.Answered();
+    EXPECT_GE(answered, 1000);
+    EXPECT_LT(answered, kCrowd) << "the server had descriptors to spare";
+    QByteArray said;
+    EXPECT_TRUE(testutil::PumpUntil([&] {
+        said += server.process().readAllStandardError();
+        return said.contains("out of descriptors");
+    }, 30000)) << said.toStdString();
+
+    TUnixClientIPC journal(sock.toStdString());
+    journal.SetTimeout(30000);
+    ASSERT_TRUE(Server::Connect(journal));
+    uint8_t status[2] = {};
+    uint32_t n = 2;
+    EXPECT_TRUE(journal.Read(status, &n, kReadStatus));
+    EXPECT_EQ(status[0], 1);
+    const FrameFormat f = ReadFormat(journal);
+    std::vector<uint8_t> raw;
+    EXPECT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+
+    // The newcomers of a third program take the crowding one's places, never the journal's.
+    Flood more(sock, 50);
+    EXPECT_EQ(more.Answered(), 50);
+    EXPECT_TRUE(journal.Ping()) << "the journal's link was kept";
 }
