@@ -1,6 +1,6 @@
 // The capture server program: what it serves (status, formats, frames with their counter), refusing a frame
 // larger than the client's buffer, the options command stepping the format, its failures, and what a client
-// that never reads and a server out of descriptors cost it.
+// that never reads, a flood of clients and a server out of descriptors cost it.
 #include "common/testutil.h"
 #include "platform/ipc/CaptureProtocol.h"
 #include "platform/ipc/IpcLimits.h"
@@ -563,6 +563,44 @@ TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWitho
         ::close(fd);
     TUnixClientIPC again(sock.toStdString());
     EXPECT_TRUE(Server::Connect(again));
+}
+
+// 900 clients ask for a frame each and never read: the server holds what its bound lets it and drops the rest;
+// once they have gone it gives back what they took, and serves the journal.
+TEST(CaptureServer, WhatAFloodOfClientsTookGoesBackOnceTheyHaveGone)
+{
+    testutil::TempDir dir;
+    const QString sock = dir.file("s");
+    // Under the address sanitizer freed memory is held back a while; here it is given back at once.
+    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+    const rtl::TScopeGuard restore([&] { qputenv("ASAN_OPTIONS", sanitizer); });
+    Server server({QStringLiteral("--test-pattern"), QStringLiteral("640x480x4")}, sock);
+    TUnixClientIPC journal(sock.toStdString());
+    journal.SetTimeout(30000);
+    ASSERT_TRUE(Server::Connect(journal));
+    const FrameFormat f = ReadFormat(journal);
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+    const long idle = ProcStatusKb(server.process(), "VmRSS");
+
+    {
+        Flood flood(sock, 900, f.FrameSize());
+        EXPECT_EQ(flood.Answered(), 900);
+        QByteArray said;
+        EXPECT_TRUE(testutil::PumpUntil([&] {
+            said += server.process().readAllStandardError();
+            return said.contains("dropped");
+        }, 60000)) << said.toStdString();
+        const long peak = ProcStatusKb(server.process(), "VmHWM");
+        ASSERT_GT(peak - idle, 100 * 1024) << "the flood took " << peak << " kB at most, " << idle << " kB idle";
+    }
+    long resident = 0;
+    EXPECT_TRUE(testutil::PumpUntil([&] {
+        resident = ProcStatusKb(server.process(), "VmRSS");
+        return resident <= 2 * idle;
+    }, 60000)) << resident << " kB after the flood, " << idle << " kB idle";
+    EXPECT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
 }
 
 // Another program of the user holds every descriptor the server has for clients, each of its connections having

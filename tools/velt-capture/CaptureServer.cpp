@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ constexpr auto kDroppedSaidEvery = std::chrono::seconds(1);
 // A client that has not said who it is this long after it came leaves first for a newcomer when the descriptors
 // run out: a client's Hello comes at once.
 constexpr auto kSayWhoWithin = std::chrono::seconds(1);
+// The heap is trimmed at most this often while clients come and go.
+constexpr auto kTrimEvery = std::chrono::seconds(1);
 
 int openReserve()
 {
@@ -118,6 +121,7 @@ int TCaptureServer::Run()
             accept();
             sweep(); // those that left for new ones: the next poll holds no more entries than descriptors
         }
+        giveBackMemory();
         const auto t = Clock::now();
         if (!clients_.empty())
             lastClient_ = t;
@@ -138,7 +142,24 @@ bool TCaptureServer::sweep()
             ::close(c->fd);
         return true;
     });
-    return clients_.size() < before;
+    if (clients_.size() == before)
+        return false;
+    leftSinceTrim_ = true;
+    return true;
+}
+
+void TCaptureServer::giveBackMemory()
+{
+    const auto now = Clock::now();
+    if (!leftSinceTrim_ || now - trimmed_ < kTrimEvery)
+        return;
+    // free() hands back only the top of the heap, and the small blocks of clients that came later sit above the
+    // replies freed for those that left: untrimmed, what a flood of clients took stays resident after it. (The
+    // server keeps the allocator's defaults, not the journal's keep-freed-memory setting: the heap reuses a frame's
+    // room for the next frame as it is.)
+    ::malloc_trim(0);
+    leftSinceTrim_ = false;
+    trimmed_ = now;
 }
 
 void TCaptureServer::accept()

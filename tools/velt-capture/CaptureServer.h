@@ -9,7 +9,7 @@
 // nothing, else the newest of the process that holds the most, when that holds two more than the newcomer's)
 // makes room for a newcomer, so the journal's client gets in however many connections another program of the
 // user opens; with none such, new clients are turned away at once rather than left waiting on a listening
-// socket that keeps the loop awake.
+// socket that keeps the loop awake. Memory that clients took goes back to the system once they have gone.
 #include "tools/velt-capture/FrameSource.h"
 
 #include <atomic>
@@ -54,6 +54,8 @@ private:
     void admit(int fd);
     // Forgets the clients that are closing; true when there were any.
     bool sweep();
+    // Trims the heap when clients have left since it was last trimmed, at most once a second.
+    void giveBackMemory();
     // Out of descriptors: the client to leave for any newcomer, or null.
     Client* spareClient() const;
     // Out of descriptors, with no spare client: the client to leave for a newcomer of the process peer, or null.
@@ -82,6 +84,8 @@ private:
     std::chrono::steady_clock::time_point droppedSaid_{};
     size_t droppedUnsaid_ = 0;
     std::chrono::steady_clock::time_point listenPausedUntil_{};
+    bool leftSinceTrim_ = false;
+    std::chrono::steady_clock::time_point trimmed_{};
     int idleExitMs_;
     std::chrono::steady_clock::time_point lastClient_;
     std::atomic<bool> stop_{false};
