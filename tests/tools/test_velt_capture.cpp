@@ -6,7 +6,6 @@
 #include "platform/ipc/IpcLimits.h"
 #include "platform/ipc/UnixClientIPC.h"
 #include "platform/ipc/UnixSocket.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "tools/velt-capture/TestPattern.h"
 
 #include <QCoreApplication>
@@ -66,6 +65,15 @@ public:
         }
         return true;
     }
+    // Waits until the server has said text on its error output; said() holds all it said.
+    bool Says(const char* text, int ms = 30000)
+    {
+        return testutil::PumpUntil([&] {
+            said_ += process_.readAllStandardError();
+            return said_.contains(text);
+        }, ms);
+    }
+    std::string said() const { return said_.toStdString(); }
     ~Server()
     {
         process_.terminate();
@@ -76,6 +84,21 @@ public:
 
 private:
     QProcess process_;
+    QByteArray said_;
+};
+
+// Under the address sanitizer freed memory is held back a while, and the server's size would count what it let
+// go: a server started while this lives gives it back at once, as the program does.
+class FreedAtOnce {
+public:
+    FreedAtOnce() : saved_(qgetenv("ASAN_OPTIONS"))
+    {
+        qputenv("ASAN_OPTIONS", saved_ + (saved_.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+    }
+    ~FreedAtOnce() { qputenv("ASAN_OPTIONS", saved_); }
+
+private:
+    QByteArray saved_;
 };
 
 // Records the event codes of the server's notices it receives.
@@ -251,6 +274,17 @@ bool ReadFrame(TUnixClientIPC& link, std::vector<uint8_t>& raw, uint32_t room)
         QThread::msleep(5);
     }
     return false;
+}
+
+// The journal's link, with a time-out a loaded machine keeps to, and the first frame it reads; false when the
+// server did not serve it.
+bool ConnectAndReadFrame(TUnixClientIPC& journal, FrameFormat& f, std::vector<uint8_t>& raw)
+{
+    journal.SetTimeout(30000);
+    if (!Server::Connect(journal))
+        return false;
+    f = ReadFormat(journal);
+    return ReadFrame(journal, raw, f.FrameSize());
 }
 
 } // namespace
@@ -451,19 +485,13 @@ TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
 {
     testutil::TempDir dir;
     const QString sock = dir.file("s");
-    // Under the address sanitizer freed memory is held back a while: the server's peak would count what it let
-    // go. It gives it back at once here, as the program does.
-    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
-    const rtl::TScopeGuard restore([&] { qputenv("ASAN_OPTIONS", sanitizer); });
+    const FreedAtOnce freed;
     Server server({QStringLiteral("--test-pattern"), QStringLiteral("2048x2048x4"), QStringLiteral("--fps"), QStringLiteral("2")},
                   sock);
     TUnixClientIPC journal(sock.toStdString());
-    journal.SetTimeout(30000);
-    ASSERT_TRUE(Server::Connect(journal));
-    const FrameFormat f = ReadFormat(journal);
+    FrameFormat f;
     std::vector<uint8_t> raw;
-    ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+    ASSERT_TRUE(ConnectAndReadFrame(journal, f, raw));
     const long before = ProcStatusKb(server.process(), "VmRSS");
 
     // Twenty clients each ask for a frame of 16 MB and read nothing: 320 MB if nothing held them.
@@ -476,11 +504,7 @@ TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
         hogs.push_back(fd);
         ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize())) << "the journal is served";
     }
-    QByteArray said;
-    EXPECT_TRUE(testutil::PumpUntil([&] {
-        said += server.process().readAllStandardError();
-        return said.contains("dropped");
-    }, 30000)) << said.toStdString();
+    EXPECT_TRUE(server.Says("dropped")) << server.said();
     ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
     // The bound, the device's own frame and the one on its way to the journal, and room for the rest.
     const long peak = ProcStatusKb(server.process(), "VmHWM");
@@ -537,11 +561,7 @@ TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWitho
         turnedAway = std::count_if(others.begin(), others.end(), ended) + refused;
         return turnedAway >= 15;
     }, 30000)) << turnedAway << " turned away";
-    QByteArray said;
-    EXPECT_TRUE(testutil::PumpUntil([&] {
-        said += server.process().readAllStandardError();
-        return said.contains("out of descriptors");
-    }, 30000)) << said.toStdString();
+    EXPECT_TRUE(server.Says("out of descriptors")) << server.said();
     // The journal's own client still gets in: a client that never said who it is leaves for it.
     TUnixClientIPC late(sock.toStdString());
     EXPECT_TRUE(Server::Connect(late));
@@ -571,27 +591,18 @@ TEST(CaptureServer, WhatAFloodOfClientsTookGoesBackOnceTheyHaveGone)
 {
     testutil::TempDir dir;
     const QString sock = dir.file("s");
-    // Under the address sanitizer freed memory is held back a while; here it is given back at once.
-    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
-    const rtl::TScopeGuard restore([&] { qputenv("ASAN_OPTIONS", sanitizer); });
+    const FreedAtOnce freed;
     Server server({QStringLiteral("--test-pattern"), QStringLiteral("640x480x4")}, sock);
     TUnixClientIPC journal(sock.toStdString());
-    journal.SetTimeout(30000);
-    ASSERT_TRUE(Server::Connect(journal));
-    const FrameFormat f = ReadFormat(journal);
+    FrameFormat f;
     std::vector<uint8_t> raw;
-    ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+    ASSERT_TRUE(ConnectAndReadFrame(journal, f, raw));
     const long idle = ProcStatusKb(server.process(), "VmRSS");
 
     {
         Flood flood(sock, 900, f.FrameSize());
         EXPECT_EQ(flood.Answered(), 900);
-        QByteArray said;
-        EXPECT_TRUE(testutil::PumpUntil([&] {
-            said += server.process().readAllStandardError();
-            return said.contains("dropped");
-        }, 60000)) << said.toStdString();
+        EXPECT_TRUE(server.Says("dropped", 60000)) << server.said();
         const long peak = ProcStatusKb(server.process(), "VmHWM");
         ASSERT_GT(peak - idle, 100 * 1024) << "the flood took " << peak << " kB at most, " << idle << " kB idle";
     }
@@ -621,22 +632,13 @@ TEST(CaptureServer, TheJournalsClientGetsInHoweverManyConnectionsAnotherProgramH
     const int answered = crowd.Answered();
     EXPECT_GE(answered, 1000);
     EXPECT_LT(answered, kCrowd) << "the server had descriptors to spare";
-    QByteArray said;
-    EXPECT_TRUE(testutil::PumpUntil([&] {
-        said += server.process().readAllStandardError();
-        return said.contains("out of descriptors");
-    }, 30000)) << said.toStdString();
+    EXPECT_TRUE(server.Says("out of descriptors")) << server.said();
 
     TUnixClientIPC journal(sock.toStdString());
-    journal.SetTimeout(30000);
-    ASSERT_TRUE(Server::Connect(journal));
-    uint8_t status[2] = {};
-    uint32_t n = 2;
-    EXPECT_TRUE(journal.Read(status, &n, kReadStatus));
-    EXPECT_EQ(status[0], 1);
-    const FrameFormat f = ReadFormat(journal);
+    FrameFormat f;
     std::vector<uint8_t> raw;
-    EXPECT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+    ASSERT_TRUE(ConnectAndReadFrame(journal, f, raw));
+    EXPECT_EQ(f.width, 64);
 
     // The newcomers of a third program take the crowding one's places, never the journal's.
     Flood more(sock, 50);
