@@ -15,6 +15,7 @@
 #include "Devices/MeasurementsFacade.h"
 #include "Devices/VELT_B/RqPanel.h"
 #include "Devices/VELT_C/Velt_c.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/system/SerialPorts.h"
@@ -195,6 +196,8 @@ struct Usage {
 
 void BM_SixteenSourcesFileEveryResult(benchmark::State& state)
 {
+    // Each memory download ends with a box saying what it read and filed: answered at once.
+    ctl::TScriptedMessageBoxPort boxes;
     for (auto _ : state) {
         Rig rig(true);
         if (!rig.ok()) {

@@ -183,11 +183,17 @@ void TVelt_B::choosePort(const QString& port)
 
 // The log and the labels are progress: published without waiting, so a download of thousands of records never
 // stops twice per record for the screen.
-void TVelt_B::AddLogLine(const QString& text)
+QString TVelt_B::exchangeLine(const QString& text)
 {
+    lastLogLine_ = text;
     Dbg().Print("%s", b(text).constData());
     const rtl::SystemTime now = rtl::LocalSystemTime();
-    const QString line = QString::asprintf("%02d:%02d:%02d\t", now.wHour, now.wMinute, now.wSecond) + text;
+    return QString::asprintf("%02d:%02d:%02d\t", now.wHour, now.wMinute, now.wSecond) + text;
+}
+
+void TVelt_B::AddLogLine(const QString& text)
+{
+    const QString line = exchangeLine(text);
     Publish([&] { Status.Log.Add(line); });
 }
 

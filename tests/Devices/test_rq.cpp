@@ -337,7 +337,7 @@ TEST(RqDriver, TheThreadSearchesIdentifiesAndDownloadsWhileTheMainThreadServesNo
             << p->LogText().right(400).toStdString();
         EXPECT_FALSE(p->EEPROMWindow()->isVisible());
         EXPECT_EQ(p->EEPROMWindow()->lbSerialNum->text(), "2222");
-        EXPECT_EQ(rig.boxes.Count(), 0);
+        EXPECT_EQ(rig.boxes.Texts(), QStringList{U("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
         port += 2;
     }
 }

@@ -146,7 +146,7 @@ TEST(InstrumentsEndToEnd, AVeltCMemoryLandsInTheJournalWithEveryTextAndTheAirRes
               "ОБ ДПС 0042 1 ОПЕРАТОР\n"
               "2011.06.01 13:01:00 4321 7 0.301 0.010 1 302 Тверь Иванов Иван Иванович К001КК69 Петров Пётр Петрович "
               "ОБ ДПС 0042 1 ОПЕРАТОР");
-    EXPECT_EQ(p.boxes.Count(), 0);
+    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
 }
 
 TEST(InstrumentsEndToEnd, NetworkedResultsLandInTheJournalOnceEach)
@@ -223,5 +223,5 @@ TEST(InstrumentsEndToEnd, InterlockEventsKeepTheirKindInTheJournal)
         p.Base());
     EXPECT_EQ(stored.toStdString(), "1/0 2/-2147483647 2/-2147483646 2/-2147483645 2/-2147483644 2/-2147483643 "
                                     "2/-2147483642 1/0");
-    EXPECT_EQ(p.boxes.Count(), 0);
+    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 8, записано в журнал: 8.")});
 }
