@@ -12,6 +12,7 @@
 #include "platform/rtl/IniFile.h"
 #include "platform/system/SerialPorts.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -337,6 +338,10 @@ int TVelt_B::OpenPort(int n)
         if (!present)
             return 0;
         if (n > 65535 || !Port.Open(uint16_t(n))) {
+            const int why = n > 65535 ? EINVAL : errno;
+            const QByteArray name = b(Name);
+            errno = why; // the line carries the system's text of it
+            Dbg().Print("%s OpenCOMport(COM%i) - error +LE", name.constData(), n);
             PortNumber = -1;
             return -1;
         }
@@ -349,6 +354,10 @@ int TVelt_B::OpenPort(int n)
         }
         PortNumber = n;
         return 1;
+    } catch (const std::exception& e) {
+        Dbg().Print("%s OpenCOMport(COM%i) - error: %s", b(Name).constData(), n, e.what());
+        ClosePort();
+        return -1;
     } catch (...) {
         Dbg().Print("%s OpenCOMport(COM%i) - error", b(Name).constData(), n);
         ClosePort();
