@@ -122,7 +122,8 @@ public:
     void BeginBurst() override {}
     void EndBurst() override {}
     void SetBurstCounter(const uint32_t*) override {}
-    int filed = 0, duplicates = 0;
+    void NotFiled(const TVELTMeasurement&, const char*, const QString&) override { ++notFiled; }
+    int filed = 0, duplicates = 0, notFiled = 0;
     std::set<std::tuple<uint32_t, int, int, double, double>> seen;
 };
 

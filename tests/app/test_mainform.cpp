@@ -91,6 +91,7 @@ public:
     }
     static inline std::function<void()> onWriteIni;
     void NewMeasure(const TVELTMeasurement*, int) override { *log_ << "NewMeasure"; }
+    void NotFiled(const TVELTMeasurement&, const char*, const QString&) override { *log_ << "NotFiled"; }
     void NewAct() override { *log_ << "NewAct"; }
     void OpenAct() override { *log_ << "OpenAct"; }
     void DeleteRecords() override { *log_ << "DeleteRecords"; }

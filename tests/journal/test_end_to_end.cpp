@@ -39,6 +39,7 @@ public:
         c_.QueryAfterOpenBurstInstall();
     }
     void EndBurst() override { c_.QueryAfterOpenInstall(); }
+    void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) override { c_.NotFiled(m, why, reason); }
     void SetBurstCounter(const uint32_t* counter) override { c_.SetBurstCounter(counter); }
     int bursts = 0;
     bool inBurst = false;
