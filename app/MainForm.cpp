@@ -530,7 +530,7 @@ void TfmMain::FormDestroy()
         {"Удаление класса хранения закрытых настроек...",
          [&] {
              if (ProgParam && ProgParam->SaveToFile(WorkFile(WorkDir, kVeltDat)) != 0)
-                 Dbg().Print("VELT.dat not written");
+                 Dbg().Print("VELT.dat not written: %s", ProgParam->LastError().toUtf8().constData());
          },
          [&] { ProgParam.reset(); }},
         {nullptr,

@@ -93,8 +93,10 @@ int TProgParam::LoadFromFile(const QString& path)
 int TProgParam::SaveToFile(const QString& path)
 {
     const QFileInfo info(path);
-    if (!unreadable_.isEmpty() && unreadable_ == info.absoluteFilePath())
+    if (!unreadable_.isEmpty() && unreadable_ == info.absoluteFilePath()) {
+        lastError_ = QDir::toNativeSeparators(unreadable_) + QStringLiteral(": не прочитан при запуске, оставлен как был");
         return -1;
+    }
 
     QByteArray out(kHeader, sizeof kHeader);
     const uint32_t length = uint32_t(records_.size() * sizeof(TOperatorRec) + 8);
@@ -107,16 +109,25 @@ int TProgParam::SaveToFile(const QString& path)
     // Written whole or not at all, so a failed save leaves the old file whole. Passwords are plain text in
     // this format: the file is readable by its owner only, whatever mode it had.
     rtl::TWholeFile file(info.absoluteFilePath(), 0600);
-    if (!file.Open()) {
-        error("Ошибка при попытке открытия файла параметров!");
-        return -1;
+    lastError_.clear();
+    if (!file.Open())
+        return saveFailed("Ошибка при попытке открытия файла параметров!", file.Target(), file.Error());
+    if (::chmod(QFile::encodeName(file.TempPath()).constData(), 0600) != 0) {
+        const int err = errno;
+        file.Discard();
+        return saveFailed("Ошибка во время записи файла параметров!", file.Target(), rtl::SystemErrorText(err));
     }
-    if (!QFile::setPermissions(file.TempPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.Write(out) ||
-        !file.Commit()) {
-        error("Ошибка во время записи файла параметров!");
-        return -1;
-    }
+    if (!file.Write(out) || !file.Commit())
+        return saveFailed("Ошибка во время записи файла параметров!", file.Target(), file.Error());
     return 0;
+}
+
+int TProgParam::saveFailed(const char* text, const QString& path, const QString& reason)
+{
+    lastError_ = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
+    MessageBox(tr8(text) + QStringLiteral("\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + reason,
+               tr8("Ошибка!"), MB_OK | MB_ICONERROR);
+    return -1;
 }
 
 int TProgParam::AddOper(const QString& name, const QString& password)

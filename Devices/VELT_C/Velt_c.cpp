@@ -85,26 +85,6 @@ void TVelt_C::AddLogLine(const QString& text)
     downloadState(text);
 }
 
-void TVelt_C::downloadStopShown()
-{
-    Sleep(Pauses.beforeHide);
-    downloadStop();
-}
-
-void TVelt_C::GETEEPROM_Thread()
-{
-    TDownload d(stack_.Capacity ? stack_.Capacity : kMeasurementStackCapacity);
-    if (!downloadWaitForGo())
-        return downloadStop();
-    if (!downloadIdentify(d))
-        return downloadStopShown();
-    if (!downloadWalk(d))
-        return downloadStop();
-    if (!downloadAnalyse(d) || !downloadWaitForHandOver() || !downloadHandOver(d))
-        return downloadStopShown();
-    downloadFinish(d);
-}
-
 // One record a block, taken whole when the constants name the VELT-C model (11); no record is checked.
 bool TVelt_C::downloadWalk(TDownload& d)
 {

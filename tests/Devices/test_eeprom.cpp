@@ -50,14 +50,14 @@ TEST(Eeprom, AWrappedMemoryOf70000ExhalationsIsHandedOverWholeOnceOldestFirst)
             seen.emplace_back(w->lbState->text(), n);
     };
     // Looks only at the window while it works: the exchange log grows by thousands of lines.
-    ASSERT_TRUE(Pump([&] { sample(); return !w->isVisible() && w->lbState->text() == U("Запрос данных завершён."); },
-                     120000))
+    const QString end = U("Запрос данных завершён. Прочитано записей: 5460, записано в журнал: 5460.");
+    ASSERT_TRUE(Pump([&] { sample(); return !w->isVisible() && w->lbState->text() == end; }, 120000))
         << d->Panel()->LogText().right(2000).toStdString();
     ASSERT_TRUE(rig.LogHas("Запрос данных завершён.", 5000));
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->lbFullRec->text(), "5460");
     EXPECT_EQ(w->lbCountRec->text(), "5460");
-    EXPECT_EQ(w->lbState->text(), U("Запрос данных завершён."));
+    EXPECT_EQ(w->lbState->text(), end);
     EXPECT_EQ(w->lbAllLifeZapis->text(), "70000");
     EXPECT_EQ(w->lbCOMport->text(), "COM242");
     EXPECT_EQ(w->lbNamePribor->text(), U("VELT-A (тип 2)"));
@@ -95,7 +95,11 @@ TEST(Eeprom, AWrappedMemoryOf70000ExhalationsIsHandedOverWholeOnceOldestFirst)
         EXPECT_EQ(m.SerialNumber, 812);
     }
     EXPECT_EQ(times.size(), 5460u);
-    EXPECT_EQ(rig.boxes.Count(), 0);
+    // The end is said before the window goes.
+    ASSERT_EQ(rig.boxes.Count(), 1);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U("Запрос данных завершён.\nПрочитано записей: 5460, записано в журнал: 5460."));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, U("Информация!"));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_OK | ctl::MB_ICONINFORMATION);
 }
 
 TEST(Eeprom, OldFirmwareSkipsTheServiceRecordsAndBadEntriesAreLeftOut)
@@ -131,6 +135,13 @@ TEST(Eeprom, OldFirmwareSkipsTheServiceRecordsAndBadEntriesAreLeftOut)
     EXPECT_GT(unfiled, 0);
     EXPECT_LT(unfiled, log.indexOf(U("Передача результирующего массива - Завершена")));
     EXPECT_EQ(d->Panel()->EEPROMWindow()->lbCountRec->text(), "26");
+    // What was read, left out and filed, told as the download ends.
+    const QString counts = U("Прочитано записей: 30 (недействительных: 3), записано в журнал: 26.");
+    EXPECT_EQ(LastLines(d->Panel(), 2), counts + U("\nЗапрос данных завершён.")) << log.right(300).toStdString();
+    ASSERT_EQ(rig.boxes.Count(), 1);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U("Запрос данных завершён.\n") + counts);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, U("Внимание!"));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_OK | ctl::MB_ICONWARNING);
 
     const auto records = rig.Records();
     ASSERT_EQ(records.size(), 27u); // exhalations 2..29 without 6
@@ -209,9 +220,13 @@ TEST(Eeprom, AnEmptyMemoryIsSaidSoAndNoBlockIsAskedFor)
     ASSERT_TRUE(rig.Identified());
     ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
     d->GetEEPROM();
-    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(U("В приборе нет фискальных данных, он пуст!")); }, 10000))
-        << d->Panel()->LogText().toStdString();
+    const QString said = U("В приборе нет фискальных данных, он пуст!\nЗаписи из памяти прибора не прочитаны, в журнал "
+                           "ничего не записано.");
+    ASSERT_TRUE(Pump([&] { return LastLines(d->Panel(), 2) == said; }, 10000)) << d->Panel()->LogText().toStdString();
     ASSERT_TRUE(Pump([&] { return !d->Panel()->EEPROMWindow()->isVisible(); }, 30000));
+    ASSERT_EQ(rig.boxes.Count(), 1);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, said);
+    EXPECT_EQ(d->Panel()->EEPROMWindow()->lbState->text(), QString(said).replace('\n', ' '));
     EXPECT_FALSE(sim.HeardBlocks());
     EXPECT_TRUE(rig.log.Contains("GETEEPROM_Thread: get bloks - none bloks, this eeprom is empty"));
 }
@@ -239,7 +254,9 @@ TEST(Eeprom, ACancelGivenAfterTheWalkIsNotLostToTheAutomaticHandOver)
         ASSERT_TRUE(Pump([&] { return c.when(w); }, 10000)) << d->Panel()->LogText().toStdString();
         w->bCancel->click();
         ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 5000));
-        EXPECT_TRUE(d->Panel()->LogText().endsWith(U("Отмена передачи!"))) << d->Panel()->LogText().right(300).toStdString();
+        const QString said = U("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной.");
+        EXPECT_EQ(LastLines(d->Panel(), 2), said) << d->Panel()->LogText().right(300).toStdString();
+        EXPECT_EQ(rig.boxes.Texts(), QStringList{said});
         Pump([] { return false; }, 100);
         EXPECT_EQ(rig.RecordCount(), 0u);
     }
@@ -257,7 +274,8 @@ TEST(Eeprom, AnInstrumentThatNeverMarksItsLastBlockDoesNotKeepTheWalkGoing)
         ASSERT_TRUE(rig.Identified());
         ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
         d->GetEEPROM();
-        ASSERT_TRUE(Pump([&] { return d->Panel()->EEPROMWindow()->lbState->text() == U("Запрос данных завершён."); }, 30000))
+        ASSERT_TRUE(Pump([&] { return d->Panel()->EEPROMWindow()->lbState->text() ==
+                                      U("Запрос данных завершён. Прочитано записей: 20, записано в журнал: 20."); }, 30000))
             << d->Panel()->LogText().right(300).toStdString();
         EXPECT_EQ(rig.RecordCount(), 20u);
         // A memory holds no more records than the walk keeps: 5460 in 342 blocks of 16.
@@ -277,7 +295,8 @@ TEST(Eeprom, AnInstrumentThatNeverMarksItsLastBlockDoesNotKeepTheWalkGoing)
     ASSERT_TRUE(rig.LogHas("Загрузка : Блок 3, запись 0 - buf_count > all_life_zapis", 10000));
     d->Panel()->EEPROMWindow()->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !d->Panel()->EEPROMWindow()->isVisible(); }, 30000));
-    EXPECT_TRUE(d->Panel()->LogText().endsWith(U("Отмена загрузки!"))) << d->Panel()->LogText().right(300).toStdString();
+    EXPECT_EQ(LastLines(d->Panel(), 2), U("Отмена загрузки!\nПрочитано записей: 20, в журнал не записано ни одной."))
+        << d->Panel()->LogText().right(300).toStdString();
     EXPECT_EQ(rig.RecordCount(), 0u);
 }
 
@@ -297,5 +316,6 @@ TEST(Eeprom, ACancelBeforeTheAutomaticStartIsNotOverriddenByIt)
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
     EXPECT_TRUE(d->Panel()->LogText().endsWith(U("Отмена загрузки!"))) << d->Panel()->LogText().right(300).toStdString();
+    EXPECT_EQ(rig.boxes.Count(), 0) << "nothing was read: the operator's cancel is all there is to say";
     EXPECT_FALSE(sim.HeardBlocks());
 }

@@ -107,7 +107,7 @@ TEST_F(Interlock, CancelBeforeTheWalkReadsNothingAndCancelAtTheHandOverPushesNot
     ASSERT_TRUE(WaitingToHandOver());
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-    EXPECT_TRUE(d->Panel()->LogText().endsWith(U("Отмена передачи!")));
+    EXPECT_EQ(LastLines(d->Panel(), 2), U("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной."));
     Pump([] { return false; }, 200);
     EXPECT_EQ(rig.RecordCount(), 0u);
 
@@ -142,7 +142,10 @@ TEST_F(Interlock, CancelDuringTheWalkStopsAfterTheCurrentRecord)
     ASSERT_TRUE(Pump([&] { return w->lbCountRec->text().toInt() >= 3; }, 5000));
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-    EXPECT_TRUE(d->Panel()->LogText().endsWith(U("Отмена загрузки!")));
+    const QString said = LastLines(d->Panel(), 2);
+    EXPECT_TRUE(said.startsWith(U("Отмена загрузки!\nПрочитано записей: ")) &&
+                said.endsWith(U(", в журнал не записано ни одной.")))
+        << said.toStdString();
     EXPECT_LT(d->Panel()->LogText().count(U("Загрузка: Блок")), 40);
     EXPECT_EQ(rig.RecordCount(), 0u);
 }

@@ -182,14 +182,17 @@ TEST(LineFaults, ADownloadCutMidwaySaysItIsIncompleteAndHowMuchCameOver)
     ASSERT_TRUE(rig.LogHas("Загрузка: Блок 2, запись 0"));
     port.Unplug(sim); // in the middle of the walk
 
-    ASSERT_TRUE(rig.LogHas("Запрос данных не завершён! Передано записей", 20000)) << d->Panel()->LogText().toStdString();
+    ASSERT_TRUE(rig.LogHas("Запрос данных не завершён!", 20000)) << d->Panel()->LogText().toStdString();
     const QString log = d->Panel()->LogText();
     EXPECT_FALSE(log.contains(U("Загрузка: Завершена!")));
     EXPECT_FALSE(log.contains(U("Запрос данных завершён.")));
     EXPECT_TRUE(log.contains(U("Загрузка: Не завершена! Получено записей ")));
     EXPECT_TRUE(log.contains(U("Связь с прибором потеряна!")));
-    const QString handed = QStringLiteral("Передано записей %1 из 200.").arg(rig.RecordCount());
-    EXPECT_TRUE(log.contains(handed)) << log.right(400).toStdString();
+    const QString counts = QStringLiteral("Прочитано записей: %1 из 200, записано в журнал: %1.").arg(rig.RecordCount());
+    EXPECT_EQ(LastLines(d->Panel(), 2), counts + QStringLiteral("\nЗапрос данных не завершён!")) << log.right(400).toStdString();
+    ASSERT_EQ(rig.boxes.Count(), 1);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, QStringLiteral("Запрос данных не завершён!\n") + counts);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, QStringLiteral("Внимание!"));
     EXPECT_GE(rig.RecordCount(), 32u);
     EXPECT_LT(rig.RecordCount(), 200u);
 }

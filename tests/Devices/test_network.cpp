@@ -481,6 +481,28 @@ TEST(Network, EveryResultAnInstrumentGaveIsFiledOrLoggedAsLost)
     EXPECT_EQ(sent.size(), 12);
 }
 
+// A driver ended while an instrument's answer is on the line (at 1200 baud an answer takes a third of a second)
+// takes that answer first: the result the instrument handed over is filed, not lost.
+TEST(Network, AResultOnItsWayWhenTheDriverEndsIsFiled)
+{
+    Sim sim(229, {"--net", "--at", "3", "--results", "20", "--baud", "1200"}, false);
+    NetRig rig(229, U("Timeouts_OutTimeout=5000\r\nTimeouts_InTimeout=5000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
+                      "PollPeriod=1\r\nCheckPeriod=600000\r\nnetnums=3\r\n"));
+    rig.Load();
+    auto sent = [&] { return size_t(sim.Heard().filter(QStringLiteral("sent ")).size()); };
+    ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 2; }, 30000)) << rig.log.Text().toStdString();
+    // The instrument has just begun its next answer.
+    ASSERT_TRUE(Pump([&] { return sent() > rig.RecordCount(); }, 30000));
+    QElapsedTimer t;
+    t.start();
+    rig.driver.reset();
+    EXPECT_LT(t.elapsed(), testutil::kPromptMs);
+    ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= sent(); }, 10000))
+        << sent() << " sent, " << rig.RecordCount() << " filed\n" << rig.log.Text().toStdString();
+    EXPECT_EQ(rig.RecordCount(), sent());
+    EXPECT_FALSE(rig.log.Contains("потерян")) << rig.log.Text().toStdString();
+}
+
 TEST(Network, AnAnswerThatComesAfterItsTimeOutIsLoggedWithTheResultItCarried)
 {
     // 3's first answer comes three seconds late: after its one-second time-out, long before the next poll.

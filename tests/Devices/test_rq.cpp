@@ -199,6 +199,25 @@ TEST(RqDriver, PortChoicesThatFailAreToldAsThePanelShowsThem)
     EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Ошибка открытия!"));
     EXPECT_EQ(d->GetPortNumber(), -1);
     EXPECT_EQ(rig.boxes.Count(), 1) << "only port 0 has a box";
+    // The log says why, in the system's words: the line is taken (its lock, or the exclusive open for anyone but
+    // root), or it is no serial line at all.
+    auto said = [&](int n, std::initializer_list<int> errors) {
+        for (int e : errors)
+            if (rig.log.Text().contains(U("VELT-A (тип 2) OpenCOMport(COM%1) - error +LE { %2 }")
+                                            .arg(n)
+                                            .arg(QString::fromLocal8Bit(std::strerror(e)))))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Pump([&] { return said(238, {EWOULDBLOCK, EBUSY}); }, 10000)) << rig.log.Text().toStdString();
+    ASSERT_TRUE(Pump([&] { return d->Panel()->cbPort->isEnabled(); }, 5000));
+    testutil::TempDir files;
+    testutil::writeFile(files.file("ttyNOT"), "not a line");
+    sys::SetSerialPortOverride(241, files.file("ttyNOT"));
+    rig.Choose(241);
+    ASSERT_TRUE(rig.LogHas("COM241 - Ошибка открытия!"));
+    EXPECT_TRUE(Pump([&] { return said(241, {ENOTTY}); }, 10000)) << rig.log.Text().toStdString();
+    sys::SetSerialPortOverride(241, QString());
 
     // Asked to read with no instrument recognised.
     ASSERT_TRUE(Pump([&] { return d->Panel()->cbPort->isEnabled(); }, 5000));
@@ -337,7 +356,7 @@ TEST(RqDriver, TheThreadSearchesIdentifiesAndDownloadsWhileTheMainThreadServesNo
             << p->LogText().right(400).toStdString();
         EXPECT_FALSE(p->EEPROMWindow()->isVisible());
         EXPECT_EQ(p->EEPROMWindow()->lbSerialNum->text(), "2222");
-        EXPECT_EQ(rig.boxes.Count(), 0);
+        EXPECT_EQ(rig.boxes.Texts(), QStringList{U("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
         port += 2;
     }
 }

@@ -69,6 +69,16 @@ private:
     testutil::SimProcess process_;
 };
 
+// The last n lines of a panel's exchange log, without the time before each.
+inline QString LastLines(const TRqPanel* panel, int n)
+{
+    QStringList lines = panel->LogText().split('\n');
+    lines = lines.mid(std::max<qsizetype>(0, lines.size() - n));
+    for (QString& l : lines)
+        l = l.section('\t', 1);
+    return lines.join('\n');
+}
+
 // A COM number on a line where nobody answers.
 struct SilentPort : devtest::Pty {
     int number;
@@ -143,7 +153,7 @@ public:
     {
         auto* d = new Driver(U(name), typeId);
         if (fast)
-            d->Pauses = {0, 0, 1, 0, 0};
+            d->Pauses = {0, 0, 1, 0};
         driver.reset(d);
         d->Init(&panel, stack.Hooks(), db);
         return d;
@@ -153,7 +163,7 @@ public:
     TVelt_B* MakeOnPort(const char* name, int typeId, std::unique_ptr<TSerialPort> port)
     {
         auto* d = new TVelt_B(U(name), typeId, std::move(port));
-        d->Pauses = {0, 0, 1, 0, 0};
+        d->Pauses = {0, 0, 1, 0};
         driver.reset(d);
         d->Init(&panel, stack.Hooks(), nullptr);
         return d;

@@ -136,7 +136,7 @@ TEST(VeltC, TheMemoryIsHandedOverInTheOrderReadWithEveryText)
         << d->Panel()->LogText().toStdString();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->lbNamePribor->text(), U("VELT-C"));
-    EXPECT_EQ(w->lbState->text(), U("Запрос данных завершён."));
+    EXPECT_EQ(w->lbState->text(), U("Запрос данных завершён. Прочитано записей: 4, записано в журнал: 4."));
     const QString log = d->Panel()->LogText();
     for (const char* line : {"Загрузка  : Блок 0...", "Загрузка  : Блок 3...", "Анализ полученных блоков - Завершён! Записей 4",
                              "Передача...: записей = 4, номер первой записи = 0", "Передача...: Запись 3, абсолютный номер 3"})
@@ -166,7 +166,7 @@ TEST(VeltC, TheMemoryIsHandedOverInTheOrderReadWithEveryText)
     }
     // Its measurements come only by download: no live result is ever asked for.
     EXPECT_EQ(sim.Count(QStringLiteral("req 2")), 0);
-    EXPECT_EQ(rig.boxes.Count(), 0);
+    EXPECT_EQ(rig.boxes.Texts(), QStringList{U("Запрос данных завершён.\nПрочитано записей: 4, записано в журнал: 4.")});
 }
 
 TEST(VeltC, BlocksOfAnotherModelAreReadButNothingIsStored)
@@ -182,8 +182,10 @@ TEST(VeltC, BlocksOfAnotherModelAreReadButNothingIsStored)
     ASSERT_TRUE(rig.LogHas("Ошибка связи! Не удалось получить ни одного блока данных, повторите попытку!", 20000))
         << d->Panel()->LogText().toStdString();
     EXPECT_EQ(sim.Count(QStringLiteral("req 7 2")), 1) << "every block was read";
-    // The last state stays on show a while (no pause in these tests), then the window goes.
+    // The last state stays on show until the operator has read the box, then the window goes.
     ASSERT_TRUE(Pump([&] { return !d->Panel()->EEPROMWindow()->isVisible(); }, 5000));
+    EXPECT_EQ(rig.boxes.Texts(), QStringList{U("Ошибка связи! Не удалось получить ни одного блока данных, повторите попытку!\n"
+                                               "Записи из памяти прибора не прочитаны, в журнал ничего не записано.")});
     EXPECT_EQ(rig.RecordCount(), 0u);
 }
 

@@ -91,6 +91,7 @@ public:
     }
     static inline std::function<void()> onWriteIni;
     void NewMeasure(const TVELTMeasurement*, int) override { *log_ << "NewMeasure"; }
+    void NotFiled(const TVELTMeasurement&, const char*, const QString&) override { *log_ << "NotFiled"; }
     void NewAct() override { *log_ << "NewAct"; }
     void OpenAct() override { *log_ << "OpenAct"; }
     void DeleteRecords() override { *log_ << "DeleteRecords"; }
@@ -296,6 +297,25 @@ TEST(MainForm, AnErrorDuringShutDownLosesNoOperatorAndFreesTheLock)
     const QStringList log = env.log();
     EXPECT_EQ(inOrder(kDestroyLog, log), kDestroyLog);
     EXPECT_EQ(log.last(), "Destroy - OK");
+}
+
+// The operators that cannot be saved at exit are told, and logged, with the file and the system's reason.
+TEST(MainForm, OperatorsNotSavedAtExitAreToldAndLoggedWithTheReason)
+{
+    Env env;
+    TfmMain w(env.app, env.options());
+    ASSERT_TRUE(env.start(w));
+    // A folder where the file was: the new file cannot take its place.
+    const QString path = env.work + "/VELT.dat";
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/keep"));
+    w.FormDestroy();
+    const QString why = path + ": " + QString::fromLocal8Bit(std::strerror(EISDIR));
+    ASSERT_EQ(env.boxes.Count(), 1);
+    EXPECT_EQ(env.boxes.AskedSoFar()[0].text,
+              u("Ошибка во время записи файла параметров!\n") + path + "\n\n" + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_TRUE(env.log().contains("VELT.dat not written: " + why)) << env.log().join('\n').toStdString();
+    EXPECT_EQ(env.log().last(), "Destroy - OK");
 }
 
 TEST(MainForm, SecondInstanceWarnsAndEndsWithoutTouchingAnything)
