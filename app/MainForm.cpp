@@ -3,6 +3,7 @@
 #include "app/EditOperForm.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
+#include "platform/controls/KeyboardMenuBar.h"
 #include "app/LoginForm.h"
 #include "app/ProgParam.h"
 #include "app/WorkFolder.h"
@@ -244,6 +245,7 @@ TfmMain::TfmMain(const QString& appDir, Options options)
     nChangeOper = menu->addAction(u("Смена оператора"));
     N1 = menu->addAction(u("Редакт. Опер."));
     nExit = menu->addAction(u("Выход"));
+    ctl::KeyboardMenuBar(menu);
 
     auto on = [this](QPushButton* btn, void (TfmMain::*handler)()) {
         connect(btn, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
