@@ -1507,26 +1507,6 @@ TEST(MainForm, AFailingBurstIsToldOnceHoweverLongItsBoxStaysOpen)
     }
 }
 
-namespace {
-
-// The item the keyboard is on: in the open menu, else in the bar that has the keyboard.
-QAction* keyboardOn(TfmMain& w)
-{
-    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
-        return menu->activeAction();
-    return w.menuBar()->hasFocus() ? w.menuBar()->activeAction() : nullptr;
-}
-
-// Keys typed through the X server into the window that has the keyboard, as the operator types them.
-void typeKeys(const char* keys)
-{
-    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
-    arguments += QString::fromLatin1(keys).split(QLatin1Char(' '));
-    testutil::XdoTool(arguments);
-}
-
-} // namespace
-
 TEST(MainFormOnScreen, F10OrALoneAltReachesEveryMenuItemAndTheGridKeepsItsRow)
 {
     if (qEnvironmentVariableIsEmpty("VELT_WINDOW_MANAGER"))
@@ -1552,12 +1532,12 @@ TEST(MainFormOnScreen, F10OrALoneAltReachesEveryMenuItemAndTheGridKeepsItsRow)
     };
 
     // The menus opened and left: the grid took none of the keys, and has the keyboard back.
-    typeKeys("F10 Down Right Left Escape Escape");
+    testutil::TypeKeys("F10 Down Right Left Escape Escape");
     ASSERT_TRUE(testutil::PumpUntil(atRest, 30000));
-    typeKeys("F10 F10");
+    testutil::TypeKeys("F10 F10");
     ASSERT_TRUE(testutil::PumpUntil(atRest, 30000));
     EXPECT_EQ(w.ADOQuery->RecNo(), 1);
-    typeKeys("Down");
+    testutil::TypeKeys("Down");
     EXPECT_TRUE(testutil::PumpUntil([&] { return w.ADOQuery->RecNo() == 2; }, 30000)) << "the grid lost the keyboard";
 
     const auto called = [&](const char* call) { return [&env, call] { return env.calls.contains(QString::fromLatin1(call)); }; };
@@ -1587,10 +1567,10 @@ TEST(MainFormOnScreen, F10OrALoneAltReachesEveryMenuItemAndTheGridKeepsItsRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         env.boxes.Answer(IDNO);
-        typeKeys(c.keys);
-        ASSERT_TRUE(testutil::PumpUntil([&] { return keyboardOn(w) == c.item; }, 30000))
-            << "the keyboard is on " << (keyboardOn(w) ? keyboardOn(w)->text().toStdString() : "no item");
-        typeKeys("Return");
+        testutil::TypeKeys(c.keys);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return testutil::KeyboardOn(*w.menuBar()) == c.item; }, 30000))
+            << "the keyboard is on " << (testutil::KeyboardOn(*w.menuBar()) ? testutil::KeyboardOn(*w.menuBar())->text().toStdString() : "no item");
+        testutil::TypeKeys("Return");
         EXPECT_TRUE(testutil::PumpUntil(c.ran, 30000)) << "the item did not run";
         ASSERT_TRUE(testutil::PumpUntil(atRest, 30000)) << where();
     }
