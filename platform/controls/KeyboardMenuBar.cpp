@@ -42,16 +42,32 @@ protected:
         auto* receiver = static_cast<QWidget*>(watched);
         if (!ours(receiver) || !bar_->isVisible() || !bar_->isEnabled())
             return false;
-        if (!key->isAutoRepeat()) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
-            QCoreApplication::sendEvent(receiver, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-            QCoreApplication::sendEvent(receiver, &release);
+        if (key->isAutoRepeat())
+            return true;
+        if (qobject_cast<QMenu*>(receiver)) {
+            // Alt closes the menu it is pressed in; F10 closes them all, down to the bar, which then leaves.
+            for (QWidget* open = receiver; open && qobject_cast<QMenu*>(open) && ours(open);) {
+                alt(open);
+                QWidget* next = QApplication::activePopupWidget();
+                if (next == open)
+                    break;
+                open = next;
+            }
+        } else {
+            alt(receiver);
         }
         return true;
     }
 
 private:
+    static void alt(QWidget* receiver)
+    {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+        QCoreApplication::sendEvent(receiver, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &release);
+    }
+
     // The bar gives the keyboard back when its navigation ends while it has it. An item that opens a dialog from
     // the bar ends it while the dialog's window, not the bar's, is active: the window, active again, would put
     // the keyboard on the bar with nothing chosen, where no key does anything.

@@ -211,17 +211,25 @@ void typeHere(const QString& text)
     type(QApplication::focusWidget(), text);
 }
 
+// The editor shown and active, as the main window opens it, on the fixture's store.
+struct ShownEditor : Fixture {
+    TfmEditOper d;
+    ShownEditor()
+    {
+        d.Execute(&store, u("ИВАНОВ"), dir.path());
+        d.show();
+        testutil::Activate(d);
+    }
+};
+
 } // namespace
 
 TEST(EditOper, ARefusedEntryKeepsWhatWasTypedAndSaysWhy)
 {
     // Each entry typed into the add panel's fields and sent by Return in the last one: the box says what is
     // wrong, the panel keeps every field as typed and the keyboard goes to the field to put right.
-    Fixture fx;
-    TfmEditOper d;
-    d.Execute(&fx.store, u("ИВАНОВ"), fx.dir.path());
-    d.show();
-    testutil::Activate(d);
+    ShownEditor fx;
+    TfmEditOper& d = fx.d;
     d.bbAddOper->click();
     const char* tooLong = "Имя оператора слишком длинное или содержит недопустимые символы (допускается не более 15 символов)!";
     const char* passwordTooLong =
@@ -263,11 +271,8 @@ TEST(EditOper, ARefusedEntryKeepsWhatWasTypedAndSaysWhy)
 
 TEST(EditOper, AnOperatorIsAddedAndDeletedWithTheKeyboardAlone)
 {
-    Fixture fx;
-    TfmEditOper d;
-    d.Execute(&fx.store, u("ИВАНОВ"), fx.dir.path());
-    d.show();
-    testutil::Activate(d);
+    ShownEditor fx;
+    TfmEditOper& d = fx.d;
     ASSERT_EQ(QApplication::focusWidget(), d.lbListOper);
 
     // "Добавить" by Return on it; a name too long is refused with the passwords kept, and only the name is
