@@ -3,6 +3,7 @@
 #include "app/EditOperForm.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
+#include "platform/controls/KeyboardMenuBar.h"
 #include "app/LoginForm.h"
 #include "app/ProgParam.h"
 #include "app/WorkFolder.h"
@@ -244,6 +245,7 @@ TfmMain::TfmMain(const QString& appDir, Options options)
     nChangeOper = menu->addAction(u("Смена оператора"));
     N1 = menu->addAction(u("Редакт. Опер."));
     nExit = menu->addAction(u("Выход"));
+    ctl::KeyboardMenuBar(menu);
 
     auto on = [this](QPushButton* btn, void (TfmMain::*handler)()) {
         connect(btn, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
@@ -827,7 +829,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         // Keys of this window only, and not while a menu is open, the menu bar is driven from the
-        // keyboard (Alt) or a dialog is over it.
+        // keyboard (Alt or F10) or a dialog is over it.
         if (w->window() == this && !QApplication::activePopupWidget() && !qobject_cast<QMenuBar*>(w)) {
             // By the key alone, whatever the modifiers: Ctrl+Del must not reach the grid's own deletion either.
             auto* key = static_cast<QKeyEvent*>(event);

@@ -122,6 +122,24 @@ bool RealX()
     return qgetenv("VELT_REAL_X") == "1";
 }
 
+bool XdoTool(const QStringList& arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    if (!PumpUntil([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 30000)) {
+        xdotool.kill();
+        xdotool.waitForFinished();
+        ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " did not end";
+        return false;
+    }
+    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
+        ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
+                      << xdotool.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
 struct PlatformLog::State {
     std::mutex lock;
     QStringList lines;
