@@ -10,7 +10,9 @@
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/Log.h"
 #include "platform/rtl/ScopeGuard.h"
-#include <QFile>
+#include "platform/rtl/WholeFile.h"
+#include <QFileDevice>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -33,9 +35,32 @@ void TDBGridExExport::Flush()
         out_.clear();  // a walk without a stream drops its output
         return;
     }
-    if (!out_.empty() && stream_->write(out_.data(), qint64(out_.size())) != qint64(out_.size()))
-        throw EInvalidGridOperation(QStringLiteral("Stream write error"));
+    WriteBytes(*stream_, out_.data(), qint64(out_.size()));
     out_.clear();
+}
+
+namespace {
+EInvalidGridOperation fileWriteError(const QString& fileName, const QString& reason)
+{
+    return EInvalidGridOperation(QStringLiteral("Stream write error: \"%1\". %2").arg(fileName, reason));
+}
+} // namespace
+
+void TDBGridExExport::WriteBytes(QIODevice& stream, const char* data, qint64 size)
+{
+    if (size == 0)
+        return;
+    if (file_ && &stream == file_->Device()) {
+        if (!file_->Write(QByteArray::fromRawData(data, qsizetype(size))))
+            throw fileWriteError(fileName_, file_->Error());
+        return;
+    }
+    errno = 0;
+    if (stream.write(data, size) == size)
+        return;
+    if (auto* f = qobject_cast<QFileDevice*>(&stream))
+        throw fileWriteError(f->fileName(), rtl::SystemErrorText(errno ? errno : EIO));
+    throw EInvalidGridOperation(QStringLiteral("Stream write error"));
 }
 
 void TDBGridExExport::ExportToStream(QIODevice& stream, bool exportAll)
@@ -132,12 +157,16 @@ void TDBGridExExport::ExportWalk(QIODevice* stream, bool exportAll, int maxRecor
 
 void TDBGridExExport::ExportToFile(const QString& fileName, bool exportAll)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInvalidGridOperation(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    ExportToStream(file, exportAll);
-    if (!file.flush())
-        throw EInvalidGridOperation(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    rtl::TWholeFile file(fileName);
+    if (!file.Open())
+        throw EInvalidGridOperation(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.Error()));
+    file_ = &file;
+    fileName_ = fileName;
+    const rtl::TScopeGuard detach([this] { file_ = nullptr; });
+    ExportToStream(*file.Device(), exportAll);
+    // A full disk often tells only here, as the last buffered bytes go out.
+    if (!file.Commit())
+        throw fileWriteError(fileName, file.Error());
 }
 
 void TDBGridExExport::WriteRecord(const TColumnsExList& columns)

@@ -9,7 +9,12 @@
 #include "grid/DBGridExExportText.h"
 #include "grid/DBGridExExportXLS.h"
 #include "grid/DBGridExImportText.h"
+#include "common/FullDisk.h"
 #include "common/testutil.h"
+#include "grid/GridError.h"
+#include "platform/rtl/WholeFile.h"
+#include <QDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace gridio;
@@ -360,5 +365,118 @@ TEST(GridExport, AFailureHalfWayLeavesTheGridAsItWas)
         EXPECT_EQ(g.ds.RecNo(), 1) << c.name;
         EXPECT_EQ(g.exportAll(&TDBGridExExportAsRTF::Create), rtf) << c.name;
         EXPECT_EQ(g.exportAll(&TDBGridExExportAsText::Create), text) << c.name;
+    }
+}
+
+namespace {
+
+struct FileFormat {
+    const char* name;
+    TDBGridExExportClass cls;
+    bool cellHook;  // RTF with a hook on the cells: its body waits aside and is copied after the tables
+};
+
+const FileFormat kFileFormats[] = {
+    {"txt", &TDBGridExExportAsText::Create, false},  {"csv", &TDBGridExExportAsCSV::Create, false},
+    {"html", &TDBGridExExportAsHTML::Create, false}, {"rtf", &TDBGridExExportAsRTF::Create, false},
+    {"rtf", &TDBGridExExportAsRTF::Create, true},    {"xls", &TDBGridExExportAsXLS::Create, false},
+    {"grd", &TDBGridExExportAsGRIDBIF::Create, false},
+};
+
+std::vector<std::vector<QVariant>> manyRows(int n)
+{
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({i, QString::fromUtf8("Иванов Пётр Сергеевич %1").arg(i), i * 0.25});
+    return rows;
+}
+
+} // namespace
+
+// An export over an older file of the same name replaces it whole, leaves nothing beside it, and readers we
+// did not write read the file: xlrd the spreadsheet (libfreexl reads only workbooks in a compound file, not
+// this bare record stream), unrtf the RTF, libxml2 the HTML.
+TEST(GridExport, AFileExportReplacesTheOlderFile)
+{
+    for (const FileFormat& f : kFileFormats) {
+        SCOPED_TRACE(std::string(f.name) + (f.cellHook ? " with a cell hook" : ""));
+        IOGrid g(manyRows(20), true);
+        if (f.cellHook)
+            g.grid.OnGetCellParams = [](TCustomDBGridEx*, TColumnEx*, gfx::TFont&, gfx::TColor&, TGridDrawState) {};
+        testutil::TempDir dir;
+        const QString path = dir.file(QStringLiteral("export.") + QLatin1String(f.name));
+        testutil::writeFile(path, QByteArray(100000, 'o'));
+        SaveDBGridExToExportFile(f.cls, &g.grid, path, true);
+        EXPECT_EQ(testutil::readFile(path), g.exportAll(f.cls));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+
+        const QString name = QLatin1String(f.name);
+        if (name == QLatin1String("xls")) {
+            int code = -1;
+            const QByteArray out = runTool(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys,xlrd\ns=xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null','w')).sheet_by_index(0)\n"
+                                "print(s.nrows, s.cell_value(20, 1))"),
+                 path},
+                {}, &code);
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(QString::fromUtf8(out).trimmed(), QString::fromUtf8("21 Иванов Пётр Сергеевич 19"));
+        } else if (name == QLatin1String("rtf")) {
+            int code = -1;
+            const QByteArray out = runTool(QStringLiteral("/usr/bin/unrtf"), {QStringLiteral("--html"), path}, {}, &code);
+            ASSERT_FALSE(out.isNull()) << "unrtf is not installed";
+            EXPECT_EQ(code, 0);
+            EXPECT_TRUE(htmlCells(out).contains(QString::fromUtf8("|Иванов Пётр Сергеевич 19|")));
+        } else if (name == QLatin1String("html")) {
+            int code = -1;
+            QByteArray complaints;
+            const QByteArray out = runTool(QStringLiteral("/usr/bin/xmllint"),
+                                           {QStringLiteral("--html"), QStringLiteral("--xpath"),
+                                            QStringLiteral("string(//tr[21]/td[2])"), path},
+                                           {}, &code, &complaints);
+            EXPECT_EQ(complaints.toStdString(), "");
+            EXPECT_EQ(QString::fromUtf8(out).trimmed(), QString::fromUtf8("Иванов Пётр Сергеевич 19"));
+        }
+    }
+}
+
+// On a disk that is full, whether the export fails while the rows are written or only as its last bytes go
+// out: the older file stays whole, no short or temporary file is left, and the error names the file and the
+// system's reason; the grid stays where it was.
+TEST(GridExport, AFullDiskLeavesTheOlderFileWhole)
+{
+    for (const FileFormat& f : kFileFormats) {
+        for (int rows : {3, 10000}) {
+            SCOPED_TRACE(std::string(f.name) + (f.cellHook ? " with a cell hook, " : ", ") + std::to_string(rows) + " rows");
+            IOGrid g(manyRows(rows), true);
+            if (f.cellHook)
+                g.grid.OnGetCellParams = [](TCustomDBGridEx*, TColumnEx*, gfx::TFont&, gfx::TColor&, TGridDrawState) {};
+            g.ds.SetRecNo(2);
+            testutil::FullDisk disk;
+            const QString path = disk.file(QStringLiteral("export.") + QLatin1String(f.name));
+            const QByteArray older(8222, 'o');
+            testutil::writeFile(path, older);
+            disk.Fill();
+            QString error;
+            try {
+                SaveDBGridExToExportFile(f.cls, &g.grid, path, true);
+            } catch (const EInvalidGridOperation& e) {
+                error = e.Message();
+            }
+            const bool limited = disk.Kind() == testutil::FullDisk::FileSizeLimit;
+            const QString reason = rtl::SystemErrorText(limited ? EFBIG : ENOSPC);
+            if (limited && f.cellHook) {
+                // The limit holds for every file: the RTF body set aside may be the one that fails.
+                EXPECT_TRUE(error.startsWith(QStringLiteral("Stream write error: \""))) << error.toStdString();
+                EXPECT_TRUE(error.endsWith(QStringLiteral("\". ") + reason)) << error.toStdString();
+            } else {
+                EXPECT_EQ(error.toStdString(), QStringLiteral("Stream write error: \"%1\". %2").arg(path, reason).toStdString());
+            }
+            EXPECT_EQ(testutil::readFile(path), older);
+            EXPECT_EQ(disk.Files(), QStringList{QFileInfo(path).fileName()});
+            EXPECT_EQ(g.ds.RecNo(), 2);
+            EXPECT_FALSE(g.ds.ControlsDisabled());
+        }
     }
 }
