@@ -6,6 +6,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/FloatField.h"
+#include "platform/data/NumericField.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/Log.h"
@@ -267,23 +268,33 @@ QString TDBGridExExport::GetFooterValue(int row, int col)
     const double value = double(FooterAccumulator(row, col)) / 10000.0;
     if (footer.ValueType() == fvtCount)
         return rtl::FloatToStr(value);
+    auto* numeric = dynamic_cast<TNumericField*>(f);
+    const QString format = numeric ? numeric->DisplayFormat() : QString();
     auto* ff = dynamic_cast<TFloatField*>(f);
+    const int precision = ff ? ff->Precision() : 15;
+    const bool money = ff && ff->Currency();
     switch (f->DataType()) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-        if (ff && !ff->DisplayFormat().isEmpty())
-            return rtl::FormatFloat(ff->DisplayFormat(), value);
+        if (!format.isEmpty())
+            return rtl::FormatFloat(format, value);
         return QString::number(std::llround(value));
     case ftFloat:
     case ftCurrency:
+        if (!format.isEmpty())
+            return rtl::FormatFloat(format, value);
+        if (money)
+            return rtl::FloatToStrF(value, rtl::TFloatFormat::ffCurrency, precision, rtl::formatSettings().CurrencyDecimals);
+        return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, precision, 0);
     case ftBCD:
-        if (ff && !ff->DisplayFormat().isEmpty())
-            return rtl::FormatFloat(ff->DisplayFormat(), value);
-        if (ff && ff->Currency())
-            return rtl::FloatToStrF(value, rtl::TFloatFormat::ffCurrency, 15, rtl::formatSettings().CurrencyDecimals);
-        return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, 15, 0);
+        // The sum is a currency value already (four decimals); its pattern is a currency pattern.
+        if (!format.isEmpty())
+            return rtl::FormatCurr(format, value);
+        if (money)
+            return rtl::FloatToStrF(value, rtl::TFloatFormat::ffCurrency, precision, rtl::formatSettings().CurrencyDecimals);
+        return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, precision, 0);
     default:
         return {};
     }

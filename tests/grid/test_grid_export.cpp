@@ -12,6 +12,9 @@
 #include "common/FullDisk.h"
 #include "common/testutil.h"
 #include "grid/GridError.h"
+#include "platform/data/FloatField.h"
+#include "platform/data/NumericField.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/WholeFile.h"
 #include <QDir>
 #include <cerrno>
@@ -216,6 +219,73 @@ TEST(GridExport, FootersSumAndCount)
     EXPECT_TRUE(html.contains(">1,75</FONT>"));
     EXPECT_TRUE(html.contains(">Total</FONT>"));
     EXPECT_TRUE(html.contains(">&nbsp;</FONT>"));
+}
+
+// The text of a sum footer by its field's type, display format, precision and currency flag, one exported
+// column of a text export without titles: the records' display texts, then the footer.
+TEST(GridExport, FooterSumShownByTheFieldsTypeFormatAndPrecision)
+{
+    struct Case {
+        const char* name;
+        TFieldType type;
+        std::vector<QVariant> values;
+        const char* displayFormat;
+        int precision;  // 0: the field's own
+        bool currency;
+        const char* text;
+    };
+    const std::vector<QVariant> whole = {1, 2, QVariant(), 4};
+    const std::vector<QVariant> fraction = {1.2345, 2.0, QVariant(), 0.1};
+    const Case cases[] = {
+        {"integer", ftInteger, whole, "", 0, false, "1\r\n2\r\n\r\n4\r\n7"},
+        {"integer with a format", ftInteger, whole, "0.0 'шт'", 0, false, "1,0 шт\r\n2,0 шт\r\n\r\n4,0 шт\r\n7,0 шт"},
+        {"small integer with a format", ftSmallint, whole, "#,##0.00", 0, false, "1,00\r\n2,00\r\n\r\n4,00\r\n7,00"},
+        {"word", ftWord, whole, "", 0, false, "1\r\n2\r\n\r\n4\r\n7"},
+        {"auto-increment with a format", ftAutoInc, whole, "000", 0, false, "001\r\n002\r\n\r\n004\r\n007"},
+        {"float", ftFloat, fraction, "", 0, false, "1,2345\r\n2\r\n\r\n0,1\r\n3,3345"},
+        {"float to 3 digits", ftFloat, fraction, "", 3, false, "1,23\r\n2\r\n\r\n0,1\r\n3,33"},
+        {"float with a format", ftFloat, fraction, "0.000", 3, false, "1,235\r\n2,000\r\n\r\n0,100\r\n3,335"},
+        {"float as money", ftFloat, fraction, "", 0, true, "1,23 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,33 р."},
+        {"float as money to 2 digits", ftFloat, fraction, "", 2, true, "1,20 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,30 р."},
+        {"currency", ftCurrency, fraction, "", 0, false, "1,23 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,33 р."},
+        {"currency with a format", ftCurrency, fraction, "0.0", 0, false, "1,2\r\n2,0\r\n\r\n0,1\r\n3,3"},
+        {"BCD", ftBCD, fraction, "", 0, false, "1,2345\r\n2\r\n\r\n0,1\r\n3,3345"},
+        {"BCD to 2 digits", ftBCD, fraction, "", 2, false, "1,2\r\n2\r\n\r\n0,1\r\n3,3"},
+        {"BCD with a format", ftBCD, fraction, "0.000", 0, false, "1,235\r\n2,000\r\n\r\n0,100\r\n3,335"},
+        {"BCD as money", ftBCD, fraction, "", 0, true, "1,23 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,33 р."},
+        {"text", ftString, {QStringLiteral("1"), QStringLiteral("2")}, "", 0, false, "1\r\n2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemDataSet ds;
+        ds.AddFieldDef("V", c.type, 10);
+        ds.Open();
+        for (const QVariant& v : c.values)
+            ds.AppendRecord({v});
+        TField* f = ds.FieldByName("V");
+        ASSERT_EQ(f->DataType(), c.type);
+        if (auto* n = dynamic_cast<TNumericField*>(f))
+            n->SetDisplayFormat(QString::fromUtf8(c.displayFormat));
+        if (auto* ff = dynamic_cast<TFloatField*>(f)) {
+            if (c.precision)
+                ff->SetPrecision(c.precision);
+            if (c.currency)
+                ff->SetCurrency(true);
+        }
+        TDataSource source(&ds);
+        TDBGridEx grid;
+        grid.SetOptions(bit(dgColLines) | bit(dgRowLines));
+        grid.SetDataSource(&source);
+        grid.Columns().Clear();
+        grid.Columns().Add()->SetFieldName(QStringLiteral("V"));
+        grid.SetFooterRowCount(1);
+        grid.Columns()[0]->Footer().SetValueType(fvtSum);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        WriteDBGridExToExportStream(&TDBGridExExportAsText::Create, &grid, b, true);
+        EXPECT_EQ(rtl::fromCp1251(bytes).toStdString(), c.text);
+    }
 }
 
 // Captions "Group|A", "Group|B", "C": HTML spans the group over two columns and C over two levels; RTF
