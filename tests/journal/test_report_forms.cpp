@@ -36,6 +36,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
 
@@ -117,6 +118,17 @@ public:
             if (buttons->buttonRole(b) == role)
                 return QTest::mouseClick(b, Qt::LeftButton);
         FAIL() << "no such button";
+    }
+    // Picks a printer of the dialog's list with the keys.
+    void choosePrinter(const QString& name)
+    {
+        auto* list = d_.findChild<QComboBox*>("printers");
+        ASSERT_NE(list, nullptr);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; list->currentText() != name && i < list->count(); ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentText(), name);
     }
     void print() { click(QDialogButtonBox::AcceptRole); }
     void cancel() { click(QDialogButtonBox::RejectRole); }
@@ -743,15 +755,16 @@ void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
 {
     Dbg().SetBaseName(folder + "/velt");
     const auto log = [&] { return QString::fromUtf8(testutil::readFile(folder + "/velt.log")); };
-    // The operator prints the journal on the queue and closes the window at once.
+    // The operator prints the journal on the queue, chosen in the print dialog, and closes the window at once.
     const auto printOn = [&](const QString& queue) {
-        const int index = int(Prn().Printers.indexOf(queue));
-        ASSERT_GE(index, 0) << Prn().Printers.join(", ").toStdString();
-        Prn().SetPrinterIndex(index);
         TfmDefault_Report w;
         ASSERT_TRUE(w.ShowJournal(&table, nullptr, work.path(), "Петров"));
         w.show();
-        dialogs.Then<QPrintDialog>([](QPrintDialog& d) { PrintDialogUser(d).print(); });
+        dialogs.Then<QPrintDialog>([&](QPrintDialog& d) {
+            PrintDialogUser u(d);
+            u.choosePrinter(queue);
+            u.print();
+        });
         QTest::mouseClick(w.bPrint, Qt::LeftButton);
         ASSERT_EQ(PrintJobsFollowed(), 1);
         EXPECT_EQ(told.Count(), 0);
@@ -804,6 +817,20 @@ void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
         const QString logged = QStringLiteral("on \"%1\" not printed: %2 (the print service said: %3").arg(c.queue, c.state, testutil::PrintServer::kFailure);
         EXPECT_TRUE(lines.contains(logged)) << lines.toStdString();
     }
+
+    // A printer the service gained while the program runs (one plugged in) is printed to, not a file.
+    told.Clear();
+    QProcess lpadmin;
+    lpadmin.start("lpadmin", {"-p", "Plugged", "-E", "-v", "printing:/"});
+    ASSERT_TRUE(lpadmin.waitForFinished(30000));
+    ASSERT_EQ(lpadmin.exitCode(), 0) << lpadmin.readAllStandardError().toStdString();
+    ASSERT_FALSE(Prn().Printers.contains("Plugged"));
+    printOn("Plugged");
+    ASSERT_TRUE(ended());
+    record("Plugged");
+    EXPECT_EQ(told.Count(), 0);
+    EXPECT_TRUE(log().contains(QRegularExpression(QString::fromUtf8("Print: job \\d+ \"Журнал измерений\" on \"Plugged\" printed"))))
+        << log().toStdString();
 
     // A job held in its queue: told once the watch's time is up, and logged.
     told.Clear();
