@@ -859,8 +859,9 @@ void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
 // A job the printer's queue took is followed at the print service after the window that printed it has
 // closed, as an operator closes it: one that its printer fails (the job aborted, or put back in the queue with
 // the printer stopped or held for another try) is told with the report, the printer and what the service
-// said, and logged; one that prints is logged alone; one still waiting when its time is up is told; one still
-// followed as the program closes is logged. The prints run in a child that finds the test's own service.
+// said, and logged; one that prints is logged alone, also on a printer added while the program runs; one still
+// waiting when its time is up is told; one still followed as the program closes is logged. The prints run in a
+// child that finds the test's own service.
 TEST_F(ReportForms, APrintJobIsFollowedToItsEndAtThePrintService)
 {
     if (const QString child = testutil::PrintServer::ChildFolder(); !child.isEmpty())
