@@ -28,7 +28,6 @@ public:
     TPrintJobWatch(const TPrintJobWatch&) = delete;
     TPrintJobWatch& operator=(const TPrintJobWatch&) = delete;
 
-    int Job() const { return job_; }
     // What the service said last (nothing yet: Unanswered).
     TPrintJobStatus LastStatus() const;
 
