@@ -18,6 +18,7 @@
 #include "grid/DBGridColumnsEx.h"
 #include "grid/DBGridEx.h"
 #include "journal/filing/JournalErrors.h"
+#include "journal/reports/PrintJobs.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DatabaseError.h"
@@ -516,6 +517,8 @@ void TfmMain::FormDestroy()
     } steps[] = {
         // Its thread is stopped and waited for before anything it delivers to goes.
         {"Удаление менеджера устройств-источников...", nullptr, [&] { Manager.reset(); }},
+        // Print jobs still followed are logged as last seen.
+        {nullptr, nullptr, [] { LetGoOfPrintJobs(); }},
         {"Сохранение настроек в *.ini файле...",
          [&] {
              IniWriteBool(ini, QStringLiteral("WindowState"), QStringLiteral("wsMaximized"), isMaximized());
