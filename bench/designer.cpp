@@ -20,18 +20,18 @@ namespace {
 void fillPage(TrpPage* page, int count)
 {
     for (int i = 0; i < count; ++i) {
-        auto* memo = new TrpMemoView;
+        auto memo = std::make_unique<TrpMemoView>();
         memo->SetBounds(20 + 70 * (i % 10), 120 + 40 * (i / 10), 64, 30);
         memo->Memo = {QString::fromUtf8("Поле %1").arg(i), QStringLiteral("[Q.TXT]")};
         memo->FrameTyp = 15;
         memo->CreateUniqueName();
-        page->Objects.append(memo);
+        page->Objects.append(std::move(memo));
     }
-    auto* band = new TrpBandView;
+    auto band = std::make_unique<TrpBandView>();
     band->SetBandType(btMasterData);
     band->SetBounds(0, 100, page->PrnInfo.Pgw, 900);
     band->CreateUniqueName();
-    page->Objects.prepend(band);
+    page->Objects.insert(0, std::move(band));
 }
 
 void BM_MoveSelectionOf200(benchmark::State& state)

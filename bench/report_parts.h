@@ -7,30 +7,30 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 namespace benchfx {
 
 inline void AddBand(TrpPage* page, int type, int y, int h, quint16 flags = 48, const QString& source = {})
 {
-    auto* b = new TrpBandView;
+    auto b = std::make_unique<TrpBandView>();
     b->SetBandType(type);
     b->SetBounds(0, y, 700, h);
     b->Flags = flags;
     b->FormatStr = source;
     b->Name = QStringLiteral("Band%1").arg(page->Objects.size());
-    page->Objects.append(b);
+    page->Objects.append(std::move(b));
 }
 
 // A text of fixed height, as the journal's columns are.
 inline TrpMemoView* AddMemo(TrpPage* page, int x, int y, int w, int h, const QString& text)
 {
-    auto* m = new TrpMemoView;
+    auto m = std::make_unique<TrpMemoView>();
     m->SetBounds(x, y, w, h);
     m->Flags = mfWordWrap;
     m->Memo = QStringList{text};
     m->Name = QStringLiteral("Memo%1").arg(page->Objects.size());
-    page->Objects.append(m);
-    return m;
+    return page->Objects.append(std::move(m));
 }
 
 } // namespace benchfx

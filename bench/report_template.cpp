@@ -18,12 +18,12 @@ QByteArray sampleTemplate()
     for (int p = 0; p < 2; ++p) {
         TrpPage* page = report.Pages->Add();
         for (int i = 0; i < 40; ++i) {
-            auto* memo = new TrpMemoView;
+            auto memo = std::make_unique<TrpMemoView>();
             memo->SetBounds(10 + 20 * (i % 10), 10 + 30 * (i / 10), 180, 25);
             memo->Memo = {QStringLiteral("[Query.\"OBSL_FAM\"] [Query.IZM #N12,3]"), QString::fromUtf8("Оператор")};
             memo->FrameTyp = 15;
             memo->CreateUniqueName();
-            page->Objects.append(memo);
+            page->Objects.append(std::move(memo));
         }
     }
     QByteArray bytes;

@@ -90,7 +90,7 @@ void TrpEMFPages::ObjectsToPage(int i)
         rpVersion = rpReadByte(s);
         while (auto view = readObject(s)) {
             view->StreamMode = smDesigning;
-            p.Page->Objects.append(view.release());
+            p.Page->Objects.append(std::move(view));
             ++ObjectsMade;
         }
     } catch (const std::exception&) {

@@ -4,6 +4,74 @@
 #include "report/rpView.h"
 
 #include <algorithm>
+#include <utility>
+
+TrpViewList::TrpViewList() = default;
+
+TrpViewList::~TrpViewList()
+{
+    clear();
+}
+
+TrpViewList::TrpViewList(TrpViewList&& other) noexcept : views_(std::exchange(other.views_, {})) {}
+
+TrpViewList& TrpViewList::operator=(TrpViewList&& other) noexcept
+{
+    if (this != &other) {
+        clear();
+        views_ = std::exchange(other.views_, {});
+    }
+    return *this;
+}
+
+int TrpViewList::indexOf(const TrpView* view) const
+{
+    for (size_t i = 0; i < views_.size(); ++i)
+        if (views_[i].get() == view)
+            return int(i);
+    return -1;
+}
+
+QList<TrpView*> TrpViewList::toList() const
+{
+    QList<TrpView*> out;
+    out.reserve(size());
+    for (const auto& v : views_)
+        out.append(v.get());
+    return out;
+}
+
+void TrpViewList::insertView(int index, std::unique_ptr<TrpView> view)
+{
+    Q_ASSERT(view && index >= 0 && index <= size());
+    views_.insert(views_.begin() + index, std::move(view));
+}
+
+std::unique_ptr<TrpView> TrpViewList::takeAt(int index)
+{
+    std::unique_ptr<TrpView> taken = std::move(views_[size_t(index)]);
+    views_.erase(views_.begin() + index);
+    return taken;
+}
+
+void TrpViewList::removeAt(int index)
+{
+    takeAt(index);
+}
+
+void TrpViewList::move(int from, int to)
+{
+    if (from < to)
+        std::rotate(views_.begin() + from, views_.begin() + from + 1, views_.begin() + to + 1);
+    else if (to < from)
+        std::rotate(views_.begin() + to, views_.begin() + from, views_.begin() + from + 1);
+}
+
+void TrpViewList::clear()
+{
+    // Out of the list before they are freed: no view's end meets a list holding freed ones.
+    Store gone = std::exchange(views_, {});
+}
 
 TrpPage::TrpPage(int size, int width, int height, int orientation)
 {
@@ -63,13 +131,12 @@ int TrpPage::BottomMargin() const
 
 void TrpPage::Clear()
 {
-    qDeleteAll(Objects);
     Objects.clear();
 }
 
 void TrpPage::Delete(int index)
 {
-    delete Objects.takeAt(index);
+    Objects.removeAt(index);
 }
 
 int TrpPage::FindObjectByID(int id) const

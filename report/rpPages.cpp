@@ -32,19 +32,18 @@ TrpPages::~TrpPages()
 
 TrpPage* TrpPages::Add()
 {
-    auto* page = new TrpPage(9, 0, 0, 0);
-    pages_.append(page);
-    return page;
+    pages_.push_back(std::make_unique<TrpPage>(9, 0, 0, 0));
+    return pages_.back().get();
 }
 
 void TrpPages::Delete(int i)
 {
-    delete pages_.takeAt(i);
+    pages_.erase(pages_.begin() + i);
 }
 
 void TrpPages::Clear()
 {
-    while (!pages_.isEmpty())
+    while (!pages_.empty())
         Delete(0);
 }
 
@@ -52,7 +51,7 @@ void TrpPages::LoadFromStream(QIODevice& s)
 {
     // The pages are read in place of the report's own, which come back if the body cannot be read: names
     // made for objects of the oldest form must be unique among the pages being read, not the old ones.
-    QList<TrpPage*> kept = std::exchange(pages_, {});
+    std::vector<std::unique_ptr<TrpPage>> kept = std::exchange(pages_, {});
     const bool printToDefault = report_->PrintToDefault, twoPass = report_->TwoPass;
     const int printer = Prn().PrinterIndex;
     try {
@@ -63,15 +62,14 @@ void TrpPages::LoadFromStream(QIODevice& s)
         std::optional<TrpValues> values;
         QStringList variables;
         readBody(s, values, variables);
-        qDeleteAll(kept);
+        kept.clear();
         if (values) {
             report_->Values.Assign(*values);
             report_->Variables = variables;
         }
     } catch (...) {
         // Rethrown for the caller to tell; the report keeps what it had.
-        qDeleteAll(pages_);
-        pages_ = kept;
+        pages_ = std::move(kept);
         report_->PrintToDefault = printToDefault;
         report_->TwoPass = twoPass;
         if (printer >= 0 && Prn().PrinterIndex != printer)
@@ -108,10 +106,10 @@ void TrpPages::readBody(QIODevice& s, std::optional<TrpValues>& values, QStringL
             const int pageNo = rpReadByte(s);
             if (pageNo >= Count())
                 throw ErpStreamError("Object on a missing page");
-            TrpView* view = rpCreateObject(typ, className).release();
-            if (!view)
+            std::unique_ptr<TrpView> made = rpCreateObject(typ, className);
+            if (!made)
                 throw ErpStreamError("Unknown object kind");
-            pages_[pageNo]->Objects.append(view);
+            TrpView* view = pages_[size_t(pageNo)]->Objects.append(std::move(made));
             view->StreamMode = smDesigning;
             view->LoadFromStream(s);
             if (rpVersion < 23)
@@ -123,7 +121,7 @@ void TrpPages::readBody(QIODevice& s, std::optional<TrpValues>& values, QStringL
     // Every writer of the current form ends the body with the values' mark, so one that stops short of it
     // was cut (at an object's end, or right after its header), and reading it as whole would lose the rest
     // at the next save. Only bodies of the older forms may end after their last object.
-    if (!values && (pages_.isEmpty() || rpVersion >= rpCurrentVersion))
+    if (!values && (pages_.empty() || rpVersion >= rpCurrentVersion))
         throw ErpStreamCutShort();
 }
 
@@ -132,11 +130,11 @@ void TrpPages::SaveToStream(QIODevice& s) const
     rpWriteBool(s, report_->PrintToDefault);
     rpWriteBool(s, report_->TwoPass);
     rpWriteString(s, Prn().Printers.value(Prn().PrinterIndex));
-    for (TrpPage* page : pages_) {
+    for (const auto& page : pages_) {
         rpWriteByte(s, 0xFF);
         page->SaveToStream(s);
     }
-    for (int i = 0; i < pages_.size(); ++i) {
+    for (size_t i = 0; i < pages_.size(); ++i) {
         for (TrpView* view : pages_[i]->Objects) {
             rpWriteByte(s, view->Typ);
             if (view->Typ == gtAddIn)

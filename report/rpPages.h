@@ -6,7 +6,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class TrpPage;
 
@@ -35,7 +37,7 @@ public:
     TrpPages& operator=(const TrpPages&) = delete;
 
     int Count() const { return int(pages_.size()); }
-    TrpPage* Pages(int i) const { return pages_[i]; }
+    TrpPage* Pages(int i) const { return pages_[size_t(i)].get(); }
     // A new page of paper code 9 (A4), portrait, fitted to the printer.
     TrpPage* Add();
     void Delete(int i);
@@ -50,5 +52,5 @@ private:
     // The records after the header: pages, objects, and the values and variables after the end mark.
     void readBody(QIODevice& stream, std::optional<TrpValues>& values, QStringList& variables);
     TrpReportBody* report_;
-    QList<TrpPage*> pages_;
+    std::vector<std::unique_ptr<TrpPage>> pages_;
 };

@@ -365,7 +365,7 @@ bool TrpReport::EditPreparedReport(int pageIndex)
     TrpPage* page = Pages->Add();
     page->ChangePaper(prepared.pgSize, prepared.pgWidth, prepared.pgHeight, prepared.pgOr);
     page->UseMargins = prepared.pgMargins;
-    page->Objects = std::exchange(prepared.Page->Objects, {});
+    page->Objects = std::move(prepared.Page->Objects);
     // A prepared page keeps no names; the designer shows one for each object, numbered by kind.
     QHash<QString, int> named;
     for (TrpView* v : page->Objects) {
@@ -381,7 +381,10 @@ bool TrpReport::EditPreparedReport(int pageIndex)
     }
     const bool keep = rpDesigner->DesignPreparedPage(pageIndex + 1);
     if (keep) {
-        prepared.Page->Objects = Pages->Count() > 0 ? std::exchange(Pages->Pages(0)->Objects, {}) : QList<TrpView*>();
+        if (Pages->Count() > 0)
+            prepared.Page->Objects = std::move(Pages->Pages(0)->Objects);
+        else
+            prepared.Page->Objects.clear();
         EMFPages->PageToObjects(pageIndex);
     }
     return keep;

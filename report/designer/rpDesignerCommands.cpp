@@ -81,7 +81,7 @@ int TrpDesignerForm::TopSelectedIndex() const
 {
     if (!Page)
         return -1;
-    const QList<TrpView*>& objs = objects();
+    const TrpViewList& objs = objects();
     for (int i = int(objs.size()) - 1; i >= 0; --i)
         if (objs[i]->Selected)
             return i;
@@ -192,10 +192,10 @@ void TrpDesignerForm::CopyToClipboard()
 void TrpDesignerForm::CutToClipboard()
 {
     CopyToClipboard();
-    QList<TrpView*>& objs = objects();
-    for (int i = int(objs.size()) - 1; i >= 0; --i)
+    TrpViewList& objs = objects();
+    for (int i = objs.size() - 1; i >= 0; --i)
         if (objs[i]->Selected)
-            delete objs.takeAt(i);
+            objs.removeAt(i);
     SelectedCount = 0;
 }
 
@@ -243,7 +243,7 @@ void TrpDesignerForm::PstBClick()
         v->Selected = true;
         if (Report() && Report()->FindObject(v->Name))
             v->CreateUniqueName();
-        objects().append(v.release());
+        objects().append(std::move(v));
     }
     SelectionChanged();
     SendBandsToBack();
@@ -271,11 +271,11 @@ void TrpDesignerForm::ZB1Click()
     if (!Page)
         return;
     AddUndoAction(acZOrder);
-    QList<TrpView*>& objs = objects();
+    TrpViewList& objs = objects();
     const int n = int(objs.size());
     for (int step = 0, i = 0; step < n; ++step) {
         if (objs[i]->Selected)
-            objs.append(objs.takeAt(i));
+            objs.move(i, n - 1);
         else
             ++i;
     }
@@ -289,11 +289,11 @@ void TrpDesignerForm::ZB2Click()
     if (!Page)
         return;
     AddUndoAction(acZOrder);
-    QList<TrpView*>& objs = objects();
+    TrpViewList& objs = objects();
     const int n = int(objs.size());
     for (int step = 0, i = n - 1; step < n; ++step) {
         if (objs[i]->Selected)
-            objs.prepend(objs.takeAt(i));
+            objs.move(i, 0);
         else
             --i;
     }
@@ -306,12 +306,12 @@ void TrpDesignerForm::SendBandsToBack()
 {
     if (!Page)
         return;
-    QList<TrpView*>& objs = objects();
+    TrpViewList& objs = objects();
     const int n = int(objs.size());
     int bands = 0;
     for (int step = 0, i = n - 1; step < n && i >= 0; ++step) {
         if (isBand(objs[i])) {
-            objs.prepend(objs.takeAt(i));
+            objs.move(i, 0);
             ++bands;
         } else {
             --i;
@@ -319,7 +319,7 @@ void TrpDesignerForm::SendBandsToBack()
     }
     for (int i = 0; i < bands; ++i)
         if (bandTypeOf(objs[i]) == btOverlay) {
-            objs.prepend(objs.takeAt(i));
+            objs.move(i, 0);
             break;
         }
     for (int step = 0, j = 0; step < n && j < n; ++step) {
@@ -416,10 +416,10 @@ void TrpDesignerForm::DeleteObjects()
     AddUndoAction(acDelete);
     const QRegion region = BuildSelectionRegion();
     PageSurface->ShowMarks(false);
-    QList<TrpView*>& objs = objects();
-    for (int i = int(objs.size()) - 1; i >= 0; --i)
+    TrpViewList& objs = objects();
+    for (int i = objs.size() - 1; i >= 0; --i)
         if (objs[i]->Selected)
-            delete objs.takeAt(i);
+            objs.removeAt(i);
     SetPageTitles();
     ResetSelection();
     ReferenceView = nullptr;

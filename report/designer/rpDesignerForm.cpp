@@ -182,7 +182,7 @@ TrpDesignerForm::~TrpDesignerForm()
         rpDesigner = nullptr;
 }
 
-QList<TrpView*>& TrpDesignerForm::objects() const
+TrpViewList& TrpDesignerForm::objects() const
 {
     return Page->Objects;
 }
@@ -828,13 +828,13 @@ void TrpDesignerForm::RemovePage(int n)
                 Tab1->setCurrentIndex(0);
             }
             for (int p = 0; p < report->Pages->Count(); ++p) {
-                QList<TrpView*>& objs = report->Pages->Pages(p)->Objects;
-                for (int i = int(objs.size()) - 1; i >= 0; --i)
+                TrpViewList& objs = report->Pages->Pages(p)->Objects;
+                for (int i = objs.size() - 1; i >= 0; --i)
                     if (auto* sub = dynamic_cast<TrpSubReportView*>(objs[i])) {
                         if (sub->SubPage == n) {
                             if (ReferenceView == sub)
                                 ReferenceView = nullptr;
-                            delete objs.takeAt(i);
+                            objs.removeAt(i);
                         } else if (sub->SubPage > n) {
                             --sub->SubPage;
                         }

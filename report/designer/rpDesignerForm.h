@@ -34,6 +34,7 @@ class TrpSpeedButton;
 class TrpTBButton;
 class TrpToolBar;
 class TrpView;
+class TrpViewList;
 
 enum TrpReportUnits { ruPixels = 0, ruMM = 1, ruInches = 2 };
 enum TrpUndoAction : quint8 { acInsert = 0, acDelete = 1, acEdit = 2, acZOrder = 3 };
@@ -362,7 +363,7 @@ private:
     void buildStatusBar();
     void buildInspector();
     TrpTBButton* button(TrpToolBar* bar, const QString& name, const QString& hint, const QString& glyph, int tag = 0);
-    QList<TrpView*>& objects() const;
+    TrpViewList& objects() const;
     void setEnabled(QObject* control, bool enabled);
     void redrawSelection(const QRegion& region);
     bool busy_ = false;

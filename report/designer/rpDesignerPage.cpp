@@ -44,7 +44,7 @@ TrpDesignerPage::TrpDesignerPage(TrpDesignerForm* designer, QWidget* parent) : Q
     setAutoFillBackground(false);
 }
 
-QList<TrpView*>& TrpDesignerPage::objects() const
+TrpViewList& TrpDesignerPage::objects() const
 {
     return FDesigner->Page->Objects;
 }
@@ -143,7 +143,7 @@ void TrpDesignerPage::drawObjects(int n, const QRegion& repaint, bool skipSelect
     QRegion freeArea(cache_.rect());
     {
         gfx::TCanvas canvas(&cache_);
-        QList<TrpView*>& objs = objects();
+        TrpViewList& objs = objects();
         for (int i = int(objs.size()) - 1; i >= 0; --i) {
             TrpView* v = objs[i];
             v->FitToPage(page->PrnInfo.Pgw, page->PrnInfo.Pgh);
@@ -275,7 +275,7 @@ void TrpDesignerPage::paintOverlays(QPainter& p) const
     TrpPage* page = FDesigner->Page;
     if (!page)
         return;
-    const QList<TrpView*>& objs = page->Objects;
+    const TrpViewList& objs = page->Objects;
     if (layerActive_)
         p.drawImage(layerOffset_, layer_);
     if (marks_) {
@@ -409,7 +409,7 @@ void TrpDesignerPage::GetMultipleSelected()
     groupSaved_.clear();
     if (SelectedCount <= 1)
         return;
-    const QList<TrpView*>& objs = objects();
+    const TrpViewList& objs = objects();
     int bestRight = 0, bestBottom = 0;
     for (int i = 0; i < objs.size(); ++i) {
         TrpView* v = objs[i];

@@ -13,6 +13,7 @@
 
 class TrpDesignerForm;
 class TrpView;
+class TrpViewList;
 
 enum TrpDesignerDrawMode { dmAll = 0, dmSelection = 1, dmShape = 2 };
 enum TrpDesignerMode { mdInsert = 0, mdSelect = 1 };
@@ -85,7 +86,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    QList<TrpView*>& objects() const;
+    TrpViewList& objects() const;
     void paintOverlays(QPainter& p) const;
     void requestRepaint(const QRegion& region);
     void fillBackground(QPainter& p, const QRegion& area);

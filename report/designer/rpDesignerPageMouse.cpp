@@ -71,7 +71,7 @@ void TrpDesignerPage::MDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
         return;
     }
     if (cursor_ == dcDefault) {
-        QList<TrpView*>& objs = objects();
+        TrpViewList& objs = objects();
         int found = -1;
         for (int i = int(objs.size()) - 1; i >= 0; --i)
             if (objs[i]->GetClipRgn(rtNormal).contains(QPoint(x, y))) {
@@ -165,7 +165,7 @@ void TrpDesignerPage::hoverCursor(int x, int y)
                 c = dcSizeWE;
         }
     } else if (SelectedCount > 1) {
-        const QList<TrpView*>& objs = objects();
+        const TrpViewList& objs = objects();
         if (RightBottom >= 0 && RightBottom < objs.size()) {
             const TrpView* v = objs[RightBottom];
             if (near(x, y, v->x + v->dx, v->y + v->dy, 2))
@@ -400,27 +400,27 @@ void TrpDesignerPage::insertObject()
     RFlag = false;
     TrpReport* report = FDesigner->Report();
     const int tag = FDesigner->InsertToolTag();
-    TrpView* v = nullptr;
+    std::unique_ptr<TrpView> made;
     if (tag == gtBand) {
         int bandType = FDesigner->FirstFreeBandType();
         if (FDesigner->ChooseBandType(bandType)) {
-            auto* band = new TrpBandView;
+            auto band = std::make_unique<TrpBandView>();
             band->SetBandType(bandType);
             band->BaseName = rpBandBaseName(bandType);
-            v = band;
+            made = std::move(band);
         }
     } else if (tag == gtSubReport) {
-        auto* sub = new TrpSubReportView;
+        auto sub = std::make_unique<TrpSubReportView>();
         sub->SubPage = report->Pages->Count();
         report->Pages->Add();
-        v = sub;
+        made = std::move(sub);
     } else if (tag >= 0 && tag < gtAddIn) {
-        v = rpCreateObject(tag, QString()).release();
+        made = rpCreateObject(tag, QString());
     } else if (tag >= gtAddIn && tag - gtAddIn < rpAddIns().size()) {
-        v = rpCreateObject(gtAddIn, rpAddIns()[tag - gtAddIn].ClassName).release();
+        made = rpCreateObject(gtAddIn, rpAddIns()[tag - gtAddIn].ClassName);
     }
-    if (v) {
-        objects().append(v);
+    if (made) {
+        TrpView* v = objects().append(std::move(made));
         v->CreateUniqueName();
         if (OldRect.Width() == 0 || OldRect.Height() == 0) {
             int w = 40, h = 40;
@@ -473,8 +473,7 @@ void TrpDesignerPage::insertObject()
 void TrpDesignerPage::insertLine()
 {
     ShowLine(false);
-    TrpView* v = rpCreateObject(gtLine, QString()).release();
-    objects().append(v);
+    TrpView* v = objects().append(rpCreateObject(gtLine, QString()));
     v->CreateUniqueName();
     const int x1 = OldRect.Left, y1 = OldRect.Top, x2 = OldRect.Right, y2 = OldRect.Bottom;
     v->SetBounds(x1, y1, x2 - x1, y2 - y1);

@@ -9,6 +9,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <vector>
 
 TrpUndoRec& TrpUndoRec::operator=(TrpUndoRec&& other) noexcept
 {
@@ -41,7 +42,7 @@ void TrpDesignerForm::AddUndoAction(TrpUndoAction action)
     if (!Page)
         return;
     QList<TrpUndoRec1> list;
-    const QList<TrpView*>& objs = objects();
+    const TrpViewList& objs = objects();
     for (int i = 0; i < objs.size(); ++i)
         if (action == acZOrder || objs[i]->Selected)
             list.append({objs[i], i});
@@ -97,7 +98,7 @@ void TrpDesignerForm::Undo(TrpUndoBuffer& buffer)
     TrpUndoRec& r = buffer[length - 1];
     if (r.Page != CurPage)
         return;
-    QList<TrpView*>& objs = objects();
+    TrpViewList& objs = objects();
 
     QList<TrpUndoRec1> inverse;
     TrpUndoAction inverseAction = r.Action;
@@ -122,27 +123,35 @@ void TrpDesignerForm::Undo(TrpUndoBuffer& buffer)
     }
     AddAction(other, inverseAction, inverse);
 
-    // A z-order record names the views themselves: the slots are all written before any is read again.
+    // A z-order record names every view with its old slot: filled from the first slot on, each view is
+    // moved down to its slot from below the slots already filled.
+    if (r.Action == acZOrder) {
+        std::vector<const TrpUndoObj*> order;
+        for (const TrpUndoObj* e = r.Objects.get(); e; e = e->Next.get())
+            if (e->View)
+                order.push_back(e);
+        std::stable_sort(order.begin(), order.end(), [](const TrpUndoObj* a, const TrpUndoObj* b) { return a->Index < b->Index; });
+        for (const TrpUndoObj* e : order)
+            if (const int at = objs.indexOf(e->View); at >= 0 && e->Index < objs.size())
+                objs.move(at, std::max(int(e->Index), 0));
+    }
     for (TrpUndoObj* e = r.Objects.get(); e; e = e->Next.get()) {
         switch (r.Action) {
         case acInsert:
             if (const int i = Page->FindObjectByID(e->ObjectID); i >= 0) {
                 if (ReferenceView == objs[i])
                     ReferenceView = nullptr;
-                delete objs.takeAt(i);
+                objs.removeAt(i);
             }
             break;
         case acDelete:
-            objs.insert(std::clamp(int(e->Index), 0, int(objs.size())), e->Copy.release());
+            objs.insert(std::clamp(int(e->Index), 0, objs.size()), std::move(e->Copy));
             break;
         case acEdit:
             if (e->Index >= 0 && e->Index < objs.size())
                 objs[e->Index]->Assign(*e->Copy);
             break;
-        case acZOrder:
-            if (e->View && e->Index >= 0 && e->Index < objs.size())
-                objs[e->Index] = e->View;
-            break;
+        case acZOrder: break;
         }
     }
     r = TrpUndoRec();

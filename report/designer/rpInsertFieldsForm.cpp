@@ -157,8 +157,7 @@ void TrpDesignerForm::InsFieldsClick()
     QList<TrpView*> F;
     gfx::TBitmap measure(8, 8);
     auto textView = [&](bool bold, const QString& text, int at, int atY, const QString& widthText) {
-        auto* v = new TrpMemoView;
-        objects().append(v);
+        auto* v = objects().append(std::make_unique<TrpMemoView>());
         v->CreateUniqueName();
         int w = 0, h = 0;
         GetDefaultSize(w, h);
@@ -221,10 +220,9 @@ void TrpDesignerForm::InsFieldsClick()
         const int h = v->y + v->dy - top;
         const QString source = rpFindDataSetName(report->Owner, form.DataSet);
         auto band = [&](int type, int atY) {
-            auto* b = new TrpBandView;
+            auto* b = objects().append(std::make_unique<TrpBandView>());
             b->SetBandType(type);
             b->BaseName = rpBandBaseName(type);
-            objects().append(b);
             b->CreateUniqueName();
             b->SetBounds(0, atY, Page->PrnInfo.Pgw, h);
             b->Selected = true;

@@ -114,7 +114,7 @@ void buildSampleReport(TrpReport& report)
     band->SetBounds(0, 100, 700, 40);
     band->FormatStr = QStringLiteral("rpDBDataSet1");
     band->CreateUniqueName();
-    p1->Objects.append(band);
+    p1->Objects.append(std::unique_ptr<TrpView>(band));
 
     auto* memo = new TrpMemoView;
     memo->SetBounds(20, 104, 200, 30);
@@ -136,20 +136,20 @@ void buildSampleReport(TrpReport& report)
     memo->HighlightFontColor = gfx::clRed;
     memo->Format = 0x0101022C;
     memo->FormatStr = QStringLiteral("#,##0.00");
-    p1->Objects.append(memo);
+    p1->Objects.append(std::unique_ptr<TrpView>(memo));
 
     auto* line = new TrpLineView;
     line->SetBounds(10, 150, 300, 0);
     line->FrameWidth = 12; // a whole width above 10
     line->CreateUniqueName();
-    p1->Objects.append(line);
+    p1->Objects.append(std::unique_ptr<TrpView>(line));
 
     auto* bmp = new TrpPictureView;
     bmp->SetBounds(400, 10, 100, 80);
     bmp->Picture.LoadFromBytes(sampleBmp());
     bmp->Memo = QStringList{QStringLiteral("OBSL_PHOTO")};
     bmp->CreateUniqueName();
-    p1->Objects.append(bmp);
+    p1->Objects.append(std::unique_ptr<TrpView>(bmp));
 
     auto* jpg = new TrpPictureView;
     jpg->SetBounds(10, 10, 60, 60);
@@ -157,18 +157,18 @@ void buildSampleReport(TrpReport& report)
     jpg->Flags = pfStretch | pfCenter;
     jpg->Visible = false;
     jpg->CreateUniqueName();
-    p2->Objects.append(jpg);
+    p2->Objects.append(std::unique_ptr<TrpView>(jpg));
 
     auto* empty = new TrpPictureView;
     empty->SetBounds(100, 10, 60, 60);
     empty->CreateUniqueName();
-    p2->Objects.append(empty);
+    p2->Objects.append(std::unique_ptr<TrpView>(empty));
 
     auto* sub = new TrpSubReportView;
     sub->SetBounds(10, 200, 300, 50);
     sub->SubPage = 1;
     sub->CreateUniqueName();
-    p1->Objects.append(sub);
+    p1->Objects.append(std::unique_ptr<TrpView>(sub));
 
     report.Values.Clear();
     const struct {

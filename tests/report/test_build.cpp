@@ -283,7 +283,7 @@ TEST_F(BuildTest, ObjectTallerThanAPageEndsAfterFinitelyManyPages)
     f.Band(btMasterData, 100, 3000, "rpQ", bfAllowSplit);
     auto* picture = new TrpPictureView;
     picture->SetBounds(0, 100, 100, 3000);
-    f.page->Objects.append(picture);
+    f.page->Objects.append(std::unique_ptr<TrpView>(picture));
     f.Memo(200, 100, 100, 20, "[N]");
     ASSERT_TRUE(f.Prepare());
     EXPECT_EQ(f.PageCount(), 2); // each record's picture is drawn whole at the top of its page

@@ -30,18 +30,18 @@ TEST_F(BuildMoreTest, SubreportPrintsItsPageInsideTheBand)
     auto* sub = new TrpSubReportView;
     sub->SetBounds(200, 100, 300, 20);
     sub->SubPage = 1;
-    f.page->Objects.append(sub);
+    f.page->Objects.append(std::unique_ptr<TrpView>(sub));
 
     TrpPage* inner = f.report->Pages->Add();
     auto* band = new TrpBandView;
     band->SetBandType(btMasterData);
     band->SetBounds(0, 50, 700, 20);
     band->FormatStr = "3";
-    inner->Objects.append(band);
+    inner->Objects.append(std::unique_ptr<TrpView>(band));
     auto* memo = new TrpMemoView;
     memo->SetBounds(10, 50, 100, 20);
     memo->Memo = QStringList{"s[LINE#]"};
-    inner->Objects.append(memo);
+    inner->Objects.append(std::unique_ptr<TrpView>(memo));
 
     ASSERT_TRUE(f.Prepare());
     ASSERT_EQ(f.PageCount(), 1); // the subreport's page is not formed on its own
@@ -154,7 +154,7 @@ TEST_F(BuildMoreTest, EnterRectHandlerPutsPicturesIntoPictureObjects)
     f.Band(btMasterData, 100, 60, "rpQ", 0);
     auto* picture = new TrpPictureView;
     picture->SetBounds(0, 100, 50, 50);
-    f.page->Objects.append(picture);
+    f.page->Objects.append(std::unique_ptr<TrpView>(picture));
     QImage image(4, 4, QImage::Format_RGB32);
     image.fill(Qt::blue);
     f.report->OnEnterRect = [&](QStringList&, TrpView* view) {

@@ -56,7 +56,7 @@ TrpBandView* ReportFixture::Band(int type, int y, int height, const QString& sou
     b->Flags = flags;
     CurReport = report.get();
     b->CreateUniqueName();
-    page->Objects.append(b);
+    page->Objects.append(std::unique_ptr<TrpView>(b));
     return b;
 }
 
@@ -67,7 +67,7 @@ TrpMemoView* ReportFixture::Memo(int x, int y, int width, int height, const QStr
     m->Memo = text.split('\n');
     CurReport = report.get();
     m->CreateUniqueName();
-    page->Objects.append(m);
+    page->Objects.append(std::unique_ptr<TrpView>(m));
     return m;
 }
 

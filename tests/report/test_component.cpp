@@ -48,7 +48,7 @@ TEST(ReportComponent, DefaultsVariablesAndObjects)
     TrpPage* second = report.Pages->Add();
     auto* memo = new TrpMemoView;
     memo->Name = QStringLiteral("Memo1");
-    second->Objects.append(memo);
+    second->Objects.append(std::unique_ptr<TrpView>(memo));
     EXPECT_EQ(report.FindObject(QStringLiteral("memo1")), memo);
     EXPECT_EQ(report.FindObject(QStringLiteral("memo2")), nullptr);
     CurReport = nullptr;

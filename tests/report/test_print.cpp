@@ -127,11 +127,11 @@ TEST_F(PrintTest, AnotherPaperStaysInTheSameJob)
     auto* band = new TrpBandView;
     band->SetBandType(btReportTitle);
     band->SetBounds(0, 0, 700, 20);
-    second->Objects.append(band);
+    second->Objects.append(std::unique_ptr<TrpView>(band));
     auto* memo = new TrpMemoView;
     memo->SetBounds(40, 0, 400, 20);
     memo->Memo = QStringList{"Landscape"};
-    second->Objects.append(memo);
+    second->Objects.append(std::unique_ptr<TrpView>(memo));
     ASSERT_TRUE(f.Prepare());
     ASSERT_EQ(f.PageCount(), 6);
     EXPECT_EQ(print("4-6", 1), (records({4, 5}) << "Landscape"));

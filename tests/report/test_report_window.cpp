@@ -54,7 +54,7 @@ protected:
         auto* picture = new TrpPictureView;
         picture->SetBounds(500, 100, 40, 40);
         picture->Name = "Photo";
-        f.page->Objects.append(picture);
+        f.page->Objects.append(std::unique_ptr<TrpView>(picture));
         templateFile = dir.filePath("Report.rpf");
         f.report->SaveToFile(templateFile);
 

@@ -178,9 +178,9 @@ TEST(TemplateStream, WhatIsWrongWithAStreamIsToldAndTheReportKeepsWhatItHeld)
         r.Values.Clear();
         r.Variables.clear();
         for (int p = 0; firstObjectOnly && p < r.Pages->Count(); ++p) {
-            QList<TrpView*>& objects = r.Pages->Pages(p)->Objects;
+            TrpViewList& objects = r.Pages->Pages(p)->Objects;
             while (objects.size() > (p == 0 ? 1 : 0))
-                delete objects.takeLast();
+                objects.removeAt(objects.size() - 1);
         }
         const QByteArray bytes = saveToBytes(r);
         return bytes.left(bytes.size() - 8);
@@ -382,7 +382,7 @@ TEST(TemplateStream, FramedMemoReadsAsMemoAndUnknownAddInFails)
     report.Pages->Add();
     auto* memo = new TrpMemoView;
     memo->Name = QStringLiteral("M");
-    report.Pages->Pages(0)->Objects.append(memo);
+    report.Pages->Pages(0)->Objects.append(std::unique_ptr<TrpView>(memo));
     QByteArray bytes = saveToBytes(report);
     // Rewrite the object header as an add-in of the old framed-memo class with 8 trailing bytes.
     const int at = bytes.indexOf(QByteArray("\x00\x00\x01\x00M\x00", 6));

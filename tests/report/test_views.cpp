@@ -72,7 +72,7 @@ TEST_F(Views, UniqueNamesFillTheFirstGap)
     for (int i = 0; i < 3; ++i) {
         auto* m = new TrpMemoView;
         m->CreateUniqueName();
-        page->Objects.append(m);
+        page->Objects.append(std::unique_ptr<TrpView>(m));
     }
     EXPECT_EQ(page->Objects[2]->Name, QStringLiteral("Memo3"));
     page->Delete(1);
@@ -84,6 +84,45 @@ TEST_F(Views, UniqueNamesFillTheFirstGap)
     EXPECT_EQ(band.Name, QStringLiteral("Band1"));
     band.SetBandType(200);
     EXPECT_EQ(band.GetBandType(), 200 & 127);
+}
+
+// A page's views are freed by the page and only by it: a view taken out lives on, one moved between
+// pages is freed once, and a page's order changes without freeing anything.
+TEST_F(Views, APageFreesEachOfItsViewsOnce)
+{
+    static QList<int> freed;
+    struct Counted : TrpLineView {
+        explicit Counted(int n) { ID = n; }
+        ~Counted() override { freed.append(ID); }
+    };
+    freed.clear();
+    TrpPage* page = report.Pages->Add();
+    for (int n = 0; n < 4; ++n)
+        page->Objects.append(std::make_unique<Counted>(n));
+    auto ids = [](const TrpViewList& list) {
+        QList<int> out;
+        for (const TrpView* v : list)
+            out.append(v->ID);
+        return out;
+    };
+    page->Objects.move(0, 3);
+    page->Objects.move(3, 1);
+    EXPECT_EQ(ids(page->Objects), (QList<int>{1, 0, 2, 3}));
+    std::unique_ptr<TrpView> taken = page->Objects.takeAt(2);
+    page->Objects.removeAt(0);
+    EXPECT_EQ(freed, QList<int>{1});
+    EXPECT_EQ(ids(page->Objects), (QList<int>{0, 3}));
+
+    TrpPage other(9, 0, 0, 0);
+    other.Objects.insert(0, std::move(taken));
+    other.Objects = std::move(page->Objects);
+    EXPECT_EQ(freed, (QList<int>{1, 2})) << "a list moved onto another frees what that one held";
+    EXPECT_TRUE(page->Objects.isEmpty());
+    EXPECT_EQ(ids(other.Objects), (QList<int>{0, 3}));
+    report.Pages->Clear();
+    EXPECT_EQ(freed, (QList<int>{1, 2}));
+    other.Clear();
+    EXPECT_EQ(freed, (QList<int>{1, 2, 0, 3}));
 }
 
 TEST_F(Views, GapsAtDoubleScale)

@@ -109,13 +109,13 @@ TEST(XmlExport, TextsWithMarkupCharactersAndScriptsReadBackExactly)
     band->SetBandType(btReportTitle);
     band->SetBounds(0, 20, 700, 100);
     band->Name = "Title";
-    page->Objects.append(band);
+    page->Objects.append(std::unique_ptr<TrpView>(band));
     auto* memo = new TrpMemoView;
     memo->SetBounds(100, 30, 200, 20);
     memo->Name = "Memo1";
     memo->Memo = QStringList{QString::fromUtf8("Иванов & сын \"<ООО>\""), "2nd line"};
     memo->Script = QStringList{"begin", "  Memo1.Visible := True", "end"};
-    page->Objects.append(memo);
+    page->Objects.append(std::unique_ptr<TrpView>(memo));
     report.Pages->Add(); // a page without objects closes its own element
 
     const QByteArray xml = exportOf(report);

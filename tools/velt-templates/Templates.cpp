@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <stdexcept>
 #include <vector>
@@ -90,19 +91,18 @@ public:
 
     TrpBandView* Band(int type, int y, int height, quint16 flags, const QString& dataSet = QString())
     {
-        auto* b = new TrpBandView;
+        auto b = std::make_unique<TrpBandView>();
         b->SetBandType(type);
         b->SetBounds(0, y, width() + 2 * kMargin, height);
         b->Flags = flags;
         b->FormatStr = dataSet;
-        add(b);
-        return b;
+        return add(std::move(b));
     }
 
     TrpMemoView* Text(int x, int y, int w, int h, const QString& text, int size = 9, bool bold = false,
                       qint32 adjust = adLeft, quint16 frame = 0)
     {
-        auto* m = new TrpMemoView;
+        auto m = std::make_unique<TrpMemoView>();
         m->SetBounds(kMargin + x, y, w, h);
         m->Memo = text.split(QLatin1Char('\n'));
         m->Font.SetName(QString::fromLatin1(kFont));
@@ -110,20 +110,19 @@ public:
         m->Font.SetStyle(bold ? gfx::TFontStyles(gfx::fsBold) : gfx::TFontStyles(0));
         m->Adjust = adjust;
         m->FrameTyp = frame;
-        add(m);
+        TrpMemoView* added = add(std::move(m));
         noteVariables(text);
-        return m;
+        return added;
     }
 
     TrpPictureView* Photo(int x, int y, int w, int h)
     {
-        auto* p = new TrpPictureView;
+        auto p = std::make_unique<TrpPictureView>();
         p->SetBounds(kMargin + x, y, w, h);
         p->Memo = QStringList{QStringLiteral("OBSL_PHOTO")};
         p->Flags = pfStretch | pfCenter | pfKeepAspect;
         p->FrameTyp = frAll;
-        add(p);
-        return p;
+        return add(std::move(p));
     }
 
     // A framed table: its header band repeats on every page, its data band runs over the journal.
@@ -217,11 +216,12 @@ public:
     int width() const { return page_->pgOr == 1 ? kLandscapeWidth : kPortraitWidth; }
 
 private:
-    void add(TrpView* v)
+    template <class T>
+    T* add(std::unique_ptr<T> v)
     {
         CurReport = &report_;
         v->CreateUniqueName();
-        page_->Objects.append(v);
+        return page_->Objects.append(std::move(v));
     }
 
     // Every name a text uses is declared: one the program leaves unanswered on a row (the name on an

@@ -51,7 +51,7 @@ TrpMemoView* DesignerTest::Memo(int x, int y, int w, int h, const QString& text)
     if (!text.isEmpty())
         m->Memo = text.split('\n');
     m->CreateUniqueName();
-    page->Objects.append(m);
+    page->Objects.append(std::unique_ptr<TrpView>(m));
     return m;
 }
 
@@ -61,7 +61,7 @@ TrpBandView* DesignerTest::Band(int type, int y, int h)
     b->SetBandType(type);
     b->SetBounds(0, y, page->PrnInfo.Pgw, h);
     b->CreateUniqueName();
-    page->Objects.append(b);
+    page->Objects.append(std::unique_ptr<TrpView>(b));
     return b;
 }
 
@@ -70,7 +70,7 @@ TrpLineView* DesignerTest::Line(int x, int y, int w, int h)
     auto* l = new TrpLineView;
     l->SetBounds(x, y, w, h);
     l->CreateUniqueName();
-    page->Objects.append(l);
+    page->Objects.append(std::unique_ptr<TrpView>(l));
     return l;
 }
 

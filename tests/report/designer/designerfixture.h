@@ -40,7 +40,7 @@ protected:
     // then each item down the path (a submenu, then its item) clicked where it is drawn.
     void PickMenu(QMenu* menu, std::initializer_list<QAction*> path);
 
-    QList<TrpView*>& objects() { return page->Objects; }
+    TrpViewList& objects() { return page->Objects; }
 
     QTemporaryDir dir;
     std::unique_ptr<TrpReport> report;

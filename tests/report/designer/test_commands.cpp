@@ -119,7 +119,7 @@ TEST_F(CommandTest, RemovingPagesRenumbersSubReports)
         s->SubPage = target;
         s->SetBounds(10, 10 + target * 30, 50, 20);
         s->CreateUniqueName();
-        objects().append(s);
+        objects().append(std::unique_ptr<TrpView>(s));
         return s;
     };
     TrpSubReportView* toTwo = sub(2);
@@ -253,7 +253,6 @@ TEST_F(CommandTest, AlignmentPalette)
         {3, {100}, {300}},             // alone, centred on a 700 wide page: see below
     };
     for (const Case& c : cases) {
-        qDeleteAll(objects());
         objects().clear();
         page->PrnInfo.Pgw = 700;
         std::vector<TrpView*> views;

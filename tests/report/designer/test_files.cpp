@@ -37,7 +37,7 @@ protected:
         m->SetBounds(10, 10, 100, 20);
         m->Memo = QStringList{text};
         m->Name = QStringLiteral("Memo1");
-        other.Pages->Pages(0)->Objects.append(m);
+        other.Pages->Pages(0)->Objects.append(std::unique_ptr<TrpView>(m));
         const QString path = dir.filePath(fileName);
         other.SaveToFile(path);
         CurReport = report.get();

@@ -224,7 +224,7 @@ TEST_F(MemoEditorTest, TheInspectorsMemoRowAndThePictureDialogOpenTheMemoEditor)
     auto* picture = new TrpPictureView;
     picture->SetBounds(20, 60, 40, 40);
     picture->CreateUniqueName();
-    page->Objects.append(picture);
+    page->Objects.append(std::unique_ptr<TrpView>(picture));
     Select({picture});
     OnModalOf<TrpGEditorForm>([](TrpGEditorForm* g) {
         g->Button5->click();

@@ -112,7 +112,6 @@ TEST_F(MouseTest, LinesAreDrawnWithThePencil)
 TEST_F(MouseTest, MovingABandDragsAlongWhatLiesWhollyInsideItUnlessAltIsHeld)
 {
     for (bool alt : {false, true}) {
-        qDeleteAll(objects());
         objects().clear();
         TrpView* band = Band(btMasterData, 100, 60);
         TrpView* inside = Memo(10, 110, 50, 20);
@@ -166,7 +165,6 @@ TEST_F(MouseTest, SplitterMovesTheSharedEdgeUnlessANeighbourWouldVanish)
         {100, 50, 150, 50}, // the left one would be 0 wide: refused
     };
     for (const Case& c : cases) {
-        qDeleteAll(objects());
         objects().clear();
         TrpView* l = Memo(100, 100, 50, 20);
         TrpView* r = Memo(150, 100, 50, 20);
@@ -196,7 +194,6 @@ TEST_F(MouseTest, ResizeHandlesChangeTheRightEdges)
         {200, 150, dcSizeNWSE, -150, -80, gfx::Rect(50, 70, 50, 30)}, // through the opposite corner: normalised
     };
     for (const Case& c : cases) {
-        qDeleteAll(objects());
         objects().clear();
         TrpView* v = Memo(100, 100, 100, 50);
         Select({v});

@@ -24,7 +24,7 @@ protected:
         picture = new TrpPictureView;
         picture->SetBounds(40, 40, 100, 80);
         picture->CreateUniqueName();
-        page->Objects.append(picture);
+        page->Objects.append(std::unique_ptr<TrpView>(picture));
     }
     // A 20 x 10 picture, red on the left half and blue on the right, written in a format.
     QString Write(const char* format, const QString& name)

@@ -43,7 +43,7 @@ protected:
         auto* p = new TrpPictureView;
         p->SetBounds(x, y, 40, 40);
         p->CreateUniqueName();
-        page->Objects.append(p);
+        page->Objects.append(std::unique_ptr<TrpView>(p));
         return p;
     }
     DialogScript script;
@@ -93,8 +93,7 @@ TEST_F(PopupTest, EachBandTypeGetsItsItems)
         Select({band});
         EXPECT_EQ(Items(), c.items) << rpBandName(c.type).toStdString();
         Select({});
-        page->Objects.removeOne(band);
-        delete band;
+        page->Objects.removeAt(page->Objects.indexOf(band));
     }
 }
 
@@ -104,7 +103,7 @@ TEST_F(PopupTest, SeveralViewsGetItemsOnlyWhenTheyAreOfOneKind)
     auto* tagged = new TaggedText;
     tagged->SetBounds(10, 40, 60, 20);
     tagged->CreateUniqueName();
-    page->Objects.append(tagged);
+    page->Objects.append(std::unique_ptr<TrpView>(tagged));
     TrpPictureView* picture = Picture(100, 10);
     TrpPictureView* picture2 = Picture(150, 10);
     TrpBandView* b1 = Band(btMasterData, 200, 40);
@@ -292,11 +291,10 @@ TEST_F(PopupTest, AddInsOfOneClassShareTheViewItemsAndOpenTheirOwnEditor)
 {
     registerStamp();
     auto add = [this](int y) {
-        TrpView* v = rpCreateObject(gtAddIn, "TStampView").release();
-        v->SetBounds(10, y, 40, 20);
-        v->CreateUniqueName();
-        page->Objects.append(v);
-        return v;
+        std::unique_ptr<TrpView> made = rpCreateObject(gtAddIn, "TStampView");
+        made->SetBounds(10, y, 40, 20);
+        made->CreateUniqueName();
+        return page->Objects.append(std::move(made));
     };
     TrpView* a = add(10);
     TrpView* b = add(40);

@@ -124,7 +124,7 @@ protected:
 TEST_F(PreviewEditingTest, CtrlEEditsTheCurrentPageAndTheDesignersCloseKeepsTheEdits)
 {
     TrpPage* design = f.report->Pages->Pages(0);
-    const QList<TrpView*> designObjects = design->Objects;
+    const QList<TrpView*> designObjects = design->Objects.toList();
     open();
     key(Qt::Key_PageDown, Qt::ControlModifier);
     ASSERT_EQ(view().CurrentPage, 2);
@@ -154,7 +154,7 @@ TEST_F(PreviewEditingTest, CtrlEEditsTheCurrentPageAndTheDesignersCloseKeepsTheE
     EXPECT_EQ(rpDesigner, &registered);
     ASSERT_EQ(f.report->Pages->Count(), 1);
     EXPECT_EQ(f.report->Pages->Pages(0), design);
-    EXPECT_EQ(design->Objects, designObjects);
+    EXPECT_EQ(design->Objects.toList(), designObjects);
     EXPECT_EQ(f.report->FileName, dir.filePath("form.rpf"));
     // The edit is in the page's stored form: it survives the prepared report's file.
     preview->SaveToFile(dir.filePath("pages.rpp"));

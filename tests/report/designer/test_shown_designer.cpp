@@ -194,7 +194,7 @@ TEST_F(ShownDesignerTest, ThePositionBoxFollowsTheDrawnRectangleAndShowsItsTexts
     const gfx::TBitmap bitmap(1000, 200);
     picture->Picture.SetGraphic(&bitmap);
     picture->CreateUniqueName();
-    page->Objects.append(picture);
+    page->Objects.append(std::unique_ptr<TrpView>(picture));
     Select({picture});
     EXPECT_EQ(form->PBox1->Text(0), QStringLiteral("1000.00; 1000.00"));
     EXPECT_EQ(form->PBox1->Text(2), QStringLiteral("% 180,200"));

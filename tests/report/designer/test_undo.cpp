@@ -28,7 +28,7 @@ protected:
         sub->SetBounds(400, 150, 100, 20);
         sub->FrameWidth = 1;
         sub->CreateUniqueName();
-        objects().append(sub);
+        objects().append(std::unique_ptr<TrpView>(sub));
         form->RedrawPage();
     }
     TrpView* At(int i) { return objects()[i]; }
@@ -118,12 +118,12 @@ TEST_F(UndoTest, CutUndoneRestoresPlacesAndIdsAndRedoCutsAgain)
 TEST_F(UndoTest, ZOrderUndoRestoresTheWholeOrder)
 {
     Sample();
-    QList<TrpView*> order = objects();
+    QList<TrpView*> order = objects().toList();
     Select({At(2), At(4)});
     form->ZB1Click();
-    EXPECT_NE(objects(), order);
+    EXPECT_NE(objects().toList(), order);
     form->Undo(form->UndoBuffer);
-    EXPECT_EQ(objects(), order);
+    EXPECT_EQ(objects().toList(), order);
 }
 
 TEST_F(UndoTest, ARecordWaitsForItsPageAndANewChangeEmptiesRedo)
