@@ -2,6 +2,7 @@
 // The runtime band's data: what values, aggregates and objects read of the band being output. The
 // band's output (measuring, breaking, drawing) belongs to the report building and is added there.
 #include "report/rpBandType.h"
+#include "report/rpDataset.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +11,6 @@
 
 class TrpPage;
 class TrpView;
-class TrpDataset;
 
 enum TrpDataSetPosition { psLocal = 0, psGlobal = 1 };
 
@@ -37,7 +37,7 @@ public:
     int x = 0, y = 0, dx = 0, dy = 0;
     TrpBandType Typ = btNone;
     bool Visible = true; // false while a footer only accumulates
-    TrpDataset* DataSet = nullptr;
+    TrpBandDataSet DataSet;
     QList<TrpView*> Objects;
     QStringList Memo;
     QStringList Script;

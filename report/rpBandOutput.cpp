@@ -52,16 +52,10 @@ TrpRunBand::TrpRunBand(TrpBandType typ, TrpPageRun* run) : run_(run)
 
 TrpRunBand::~TrpRunBand()
 {
-    if (DataSet) {
+    if (DataSet)
         DataSet->Exit();
-        if (DataSetOwned)
-            delete DataSet;
-    }
-    if (CrossDataSet) {
+    if (CrossDataSet)
         CrossDataSet->Exit();
-        if (CrossDataSetOwned)
-            delete CrossDataSet;
-    }
 }
 
 TrpPageRun& TrpRunBand::Run() const
@@ -76,10 +70,9 @@ void TrpRunBand::InitDataSet(const QString& desc)
         return;
     }
     if (!desc.contains(QLatin1Char(';')))
-        DataSet = rpBandDataSource(desc.trimmed(), DataSetOwned);
+        DataSet = rpBandDataSource(desc.trimmed());
     if (Typ == btMasterData && !DataSet && CurReport && CurReport->ReportType == rtSimple && CurReport->Dataset) {
-        DataSet = CurReport->Dataset;
-        DataSetOwned = false;
+        DataSet = TrpBandDataSet(CurReport->Dataset);
         DataSet->Init();
     }
 }
@@ -663,7 +656,7 @@ void TrpRunBand::DrawCross()
         DrawCrossCell(header, header->x);
         cellX = header->x + header->dx;
     }
-    TrpDataset* ds = CrossDataSet ? CrossDataSet : data->DataSet;
+    TrpDataset* ds = CrossDataSet ? CrossDataSet.get() : data->DataSet.get();
     if (data->View && ds) {
         for (ds->First(); !ds->Eof() && !cancelled(); ds->Next()) {
             int width = data->dx;

@@ -60,9 +60,7 @@ public:
     bool ForceNewPage = false;
     bool Stretched = false;
     bool Breakable = false;
-    bool DataSetOwned = false;
-    TrpDataset* CrossDataSet = nullptr;
-    bool CrossDataSetOwned = false;
+    TrpBandDataSet CrossDataSet;
     QString GroupExpression;
     bool NewPageRequested = false;
     bool NewColumnRequested = false;

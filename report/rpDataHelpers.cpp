@@ -166,25 +166,23 @@ void rpGetDataSets(const TrpOwner* owner, QStringList& list)
     listComponents(rpDesignOwners(owner), owner, list, [](const TrpComponent& c) { return c.DataSet != nullptr; });
 }
 
-TrpDataset* rpBandDataSource(const QString& name, bool& owned)
+TrpBandDataSet rpBandDataSource(const QString& name)
 {
-    owned = false;
     if (name.isEmpty())
-        return nullptr;
-    TrpDataset* result = nullptr;
+        return {};
+    TrpBandDataSet result;
     if (name[0].unicode() >= '1' && name[0].unicode() <= '9') {
-        auto* d = new TrpUserDataset;
+        auto d = std::make_unique<TrpUserDataset>();
         d->RangeEnd = reCount;
         d->RangeEndCount = name.toInt();
-        owned = true;
-        result = d;
+        result = TrpBandDataSet(std::move(d));
     } else {
         const TrpComponent* c = rpFindComponent(reportOwner(), name);
         if (!c)
-            return nullptr;
+            return {};
         if (!c->RpDataSet)
             throw ErpError(QStringLiteral("Invalid class typecast"));
-        result = c->RpDataSet;
+        result = TrpBandDataSet(c->RpDataSet);
     }
     result->Init();
     return result;

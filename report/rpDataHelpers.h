@@ -2,13 +2,13 @@
 // Data-set helpers of the engine: blob test, bookmarks, field names, and finding data sets and fields
 // by the names templates use ("Query", "Query.Field", "Form.Query.Field", "Query.\"Field\"").
 #include "platform/data/DataSetTypes.h"
+#include "report/rpDataset.h"
 
 #include <QString>
 #include <QStringList>
 
 class TDataSet;
 class TField;
-class TrpDataset;
 class TrpOwner;
 
 bool rpIsBlob(const TField* field);
@@ -34,7 +34,7 @@ void rpGetDataSets(const TrpOwner* owner, QStringList& list);
 // The owners rpGetDataSets searches, in its order.
 QList<const TrpOwner*> rpDesignOwners(const TrpOwner* owner);
 
-// The data source of a band by its name: "5" is a new user data set of five records (owned is set:
-// the caller frees it); any other name is a report data set of the owner of CurReport. The result
-// is Init-ed; null when the name is empty or names nothing, ErpError when it names something else.
-TrpDataset* rpBandDataSource(const QString& name, bool& owned);
+// The data source of a band by its name: "5" is a new user data set of five records, the band's own;
+// any other name is a report data set of the owner of CurReport, only used. The result is Init-ed; none
+// when the name is empty or names nothing, ErpError when it names something else.
+TrpBandDataSet rpBandDataSource(const QString& name);

@@ -1,5 +1,7 @@
 #include "report/rpDataset.h"
 
+#include <utility>
+
 TrpDataset::TrpDataset(QObject* parent) : QObject(parent) {}
 
 TrpDataset::~TrpDataset() = default;
@@ -28,4 +30,18 @@ bool TrpDataset::Eof()
     if (OnCheckEOF)
         OnCheckEOF(this, eof);
     return eof;
+}
+
+TrpBandDataSet::TrpBandDataSet(TrpBandDataSet&& other) noexcept
+    : own_(std::move(other.own_)), set_(std::exchange(other.set_, nullptr))
+{
+}
+
+TrpBandDataSet& TrpBandDataSet::operator=(TrpBandDataSet&& other) noexcept
+{
+    if (this != &other) {
+        own_ = std::move(other.own_);
+        set_ = std::exchange(other.set_, nullptr);
+    }
+    return *this;
 }

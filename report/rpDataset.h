@@ -3,6 +3,7 @@
 // walker without data (a band repeated a number of times, or driven by its events).
 #include <QObject>
 #include <functional>
+#include <memory>
 
 enum TRangeBegin { rbFirst = 0, rbCurrent = 1 };
 enum TRangeEnd { reLast = 0, reCurrent = 1, reCount = 2 };
@@ -36,4 +37,24 @@ public:
 class TrpUserDataset : public TrpDataset {
 public:
     using TrpDataset::TrpDataset;
+};
+
+// A data set as a band holds it: the records a band counts for itself ("5") are its own and go with it, a
+// report's data set is only used.
+class TrpBandDataSet {
+public:
+    TrpBandDataSet() = default;
+    explicit TrpBandDataSet(std::unique_ptr<TrpDataset> own) : own_(std::move(own)), set_(own_.get()) {}
+    explicit TrpBandDataSet(TrpDataset* used) : set_(used) {}
+    TrpBandDataSet(TrpBandDataSet&& other) noexcept;
+    TrpBandDataSet& operator=(TrpBandDataSet&& other) noexcept;
+
+    TrpDataset* get() const { return set_; }
+    TrpDataset* operator->() const { return set_; }
+    explicit operator bool() const { return set_ != nullptr; }
+    bool Owned() const { return own_ != nullptr; }
+
+private:
+    std::unique_ptr<TrpDataset> own_;
+    TrpDataset* set_ = nullptr;
 };

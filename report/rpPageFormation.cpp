@@ -406,7 +406,7 @@ void TrpPageRun::TossObjects()
             for (int t = btMasterHeader; t <= btGroupFooter; ++t)
                 for (TrpRunBand* b = Band(t); b; b = b->NextBand())
                     if (b->View && b->View->Name.compare(bandName, Qt::CaseInsensitive) == 0 && !b->CrossDataSet)
-                        b->CrossDataSet = rpBandDataSource(source, b->CrossDataSetOwned);
+                        b->CrossDataSet = rpBandDataSource(source);
         }
     }
 
@@ -437,7 +437,7 @@ void TrpPageRun::PrepareObjects()
         }
         TDataSet* d = nullptr;
         if (v->Parent) {
-            if (auto* db = dynamic_cast<TrpDBDataSet*>(v->Parent->DataSet)) {
+            if (auto* db = dynamic_cast<TrpDBDataSet*>(v->Parent->DataSet.get())) {
                 try {
                     d = db->GetDataSet();
                 } catch (const std::exception&) {
@@ -545,7 +545,7 @@ void TrpPageRun::ShowQueue()
 void TrpPageRun::DataLoop(int level)
 {
     for (TrpRunBand* b = Band(kLevels[level - 1][1]); b; b = b->NextBand()) {
-        TrpDataset* ds = b->DataSet;
+        TrpDataset* ds = b->DataSet.get();
         if (!ds || !b->View)
             continue;
         ds->First();

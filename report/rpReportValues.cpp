@@ -90,7 +90,7 @@ TDataSet* TrpReport::DefaultDataSet() const
     }
     const TrpPageRun* run = rpCurPageRun();
     TrpBand* band = run ? run->BandsByType[source] : nullptr;
-    auto* db = band ? dynamic_cast<TrpDBDataSet*>(band->DataSet) : nullptr;
+    auto* db = band ? dynamic_cast<TrpDBDataSet*>(band->DataSet.get()) : nullptr;
     if (!db)
         return nullptr;
     try {

@@ -158,19 +158,18 @@ TEST_F(DataSets, UserDataSetsAndBandSources)
         ++n;
     EXPECT_EQ(n, 1);
 
-    bool owned = false;
-    std::unique_ptr<TrpDataset> five(rpBandDataSource(QStringLiteral("5"), owned));
-    ASSERT_TRUE(five && owned);
+    TrpBandDataSet five = rpBandDataSource(QStringLiteral("5"));
+    ASSERT_TRUE(five && five.Owned());
     n = 0;
     for (five->First(); !five->Eof(); five->Next())
         ++n;
     EXPECT_EQ(n, 5);
-    TrpDataset* named = rpBandDataSource(QStringLiteral("rpDBDataSet1"), owned);
-    EXPECT_EQ(named, &rpDataSet);
-    EXPECT_FALSE(owned);
+    TrpBandDataSet named = rpBandDataSource(QStringLiteral("rpDBDataSet1"));
+    EXPECT_EQ(named.get(), &rpDataSet);
+    EXPECT_FALSE(named.Owned());
     named->Exit();
-    EXPECT_THROW(rpBandDataSource(QStringLiteral("Query"), owned), ErpError);
-    EXPECT_EQ(rpBandDataSource(QStringLiteral("Nothing"), owned), nullptr);
+    EXPECT_THROW(rpBandDataSource(QStringLiteral("Query")), ErpError);
+    EXPECT_EQ(rpBandDataSource(QStringLiteral("Nothing")).get(), nullptr);
 }
 
 TEST_F(DataSets, LastOfDataSetAndDataSourceWinsAndNamesResolve)
