@@ -53,9 +53,10 @@ void TrpBandView::FitToPage(int pageWidth, int pageHeight)
     FrameWidth = box.FrameWidth;
 }
 
-void TrpBandView::Draw(gfx::TCanvas* canvas)
+void TrpBandView::Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const
 {
-    const TrpDrawState st = CalcGaps(canvas, PageBox(CurPage ? CurPage->PrnInfo.Pgw : dx, CurPage ? CurPage->PrnInfo.Pgh : dy));
+    const TrpDrawState st =
+        CalcGaps(canvas, PageBox(CurPage ? CurPage->PrnInfo.Pgw : dx, CurPage ? CurPage->PrnInfo.Pgh : dy), render);
     if (!DisableDrawing) {
         gfx::TCanvas& c = *canvas;
         c.Brush().SetBitmap(rpBandBrushBitmap());

@@ -14,7 +14,7 @@ public:
     void SetBandType(int t) { FrameTyp = quint16(t & 127); }
     bool IsCross() const;
     // Spans the design page (CurPage) across, or a cross band down; frame width 1.
-    void Draw(gfx::TCanvas* canvas) override;
+    void Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const override;
     void FitToPage(int pageWidth, int pageHeight) override;
     QRegion GetClipRgn(TrpRgnType rgnType) override;
 

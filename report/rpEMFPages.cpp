@@ -135,6 +135,7 @@ void TrpEMFPages::Draw(int i, gfx::TCanvas* canvas, const gfx::TRect& drawRect)
         ObjectsToPage(i);
     const double kx = p.PrnInfo.Pgw ? double(drawRect.Width()) / p.PrnInfo.Pgw : 1.0;
     const double ky = p.PrnInfo.Pgh ? double(drawRect.Height()) / p.PrnInfo.Pgh : 1.0;
+    const TrpRenderState render{kx, ky, drawRect.Left, drawRect.Top, printing};
     const gfx::TRect clip = canvas->ClipRect();
     for (TrpView* v : p.Page->Objects) {
         if (!printing) {
@@ -145,12 +146,7 @@ void TrpEMFPages::Draw(int i, gfx::TCanvas* canvas, const gfx::TRect& drawRect)
             if (!gfx::IntersectRect(common, box, clip))
                 continue;
         }
-        v->ScaleX = kx;
-        v->ScaleY = ky;
-        v->OffsX = drawRect.Left;
-        v->OffsY = drawRect.Top;
-        v->IsPrinting = printing;
-        v->Draw(canvas);
+        v->Draw(canvas, render);
     }
 }
 

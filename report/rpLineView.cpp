@@ -20,9 +20,9 @@ TrpViewBox TrpLineView::LineBox() const
     return box;
 }
 
-void TrpLineView::Draw(gfx::TCanvas* canvas)
+void TrpLineView::Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const
 {
-    ShowFrame(CalcGaps(canvas, LineBox()));
+    ShowFrame(CalcGaps(canvas, LineBox(), render));
 }
 
 void TrpLineView::FitToPage(int, int)

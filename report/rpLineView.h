@@ -6,7 +6,7 @@ class TrpLineView : public TrpView {
 public:
     TrpLineView();
     QString ClassName() const override { return QStringLiteral("TrpLineView"); }
-    void Draw(gfx::TCanvas* canvas) override;
+    void Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const override;
     void FitToPage(int pageWidth, int pageHeight) override;
     QRegion GetClipRgn(TrpRgnType rgnType) override;
 

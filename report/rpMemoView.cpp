@@ -416,7 +416,7 @@ int TrpMemoView::showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& l
         return 0;
     gfx::TCanvas& c = *st.Canvas;
     c.Font().Assign(Font);
-    if (IsPrinting) {
+    if (st.IsPrinting) {
         c.Font().SetPixelsPerInch(c.PixelsPerInch());
         c.Font().SetSize(Font.Size());
     } else {
@@ -532,13 +532,13 @@ int TrpMemoView::showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& l
     return drawn;
 }
 
-int TrpMemoView::CalcWidth(const QStringList& lines) const
+int TrpMemoView::CalcWidth(const QStringList& lines, double scaleX) const
 {
     gfx::TCanvas& c = rpLayoutCanvas();
     c.Font().Assign(Font);
     c.Font().SetPixelsPerInch(96);
     c.Font().SetHeight(layoutFontHeight(Font.Size()));
-    c.SetTextCharacterExtra(rpRound(CharSpacing * ScaleX));
+    c.SetTextCharacterExtra(rpRound(CharSpacing * scaleX));
     QString text = lines.join(QStringLiteral("\r\n"));
     gfx::TRect r(0, 0, dx, dy);
     c.DrawText(text, r, gfx::DT_CALCRECT);
@@ -546,11 +546,11 @@ int TrpMemoView::CalcWidth(const QStringList& lines) const
     return r.Right + rpRound(2 * FrameWidth) + 2;
 }
 
-TrpViewBox TrpMemoView::drawBox() const
+TrpViewBox TrpMemoView::drawBox(const TrpRenderState& render) const
 {
     TrpViewBox box = Box();
     if ((Flags & mfAutoWidth) && !Memo.isEmpty() && DocMode == dmPrinting) {
-        box.dx = CalcWidth(Memo);
+        box.dx = CalcWidth(Memo, render.ScaleX);
         if ((Adjust & 3) == adRight)
             box.x += dx - box.dx;
     }
@@ -609,18 +609,18 @@ QList<TrpLayoutLine> TrpMemoView::laidOutLines(const TrpViewBox& box, int& textH
     return out;
 }
 
-QStringList TrpMemoView::LaidOutText() const
+QStringList TrpMemoView::LaidOutText(const TrpRenderState& render) const
 {
     int textHeight = 0;
-    return laidOut(drawBox(), textHeight);
+    return laidOut(drawBox(render), textHeight);
 }
 
-void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpExportText& exportText) const
+void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpRenderState& render, const TrpExportText& exportText) const
 {
-    const TrpViewBox box = drawBox();
+    const TrpViewBox box = drawBox(render);
     int textHeight = 0;
     const QList<TrpLayoutLine> lines = laidOutLines(box, textHeight);
-    const TrpDrawState st = CalcGaps(canvas, box);
+    const TrpDrawState st = CalcGaps(canvas, box, render);
     if (!exportText) {
         ShowBackGround(st);
         ShowFrame(st);
@@ -629,9 +629,9 @@ void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpExportText& exportText
         showLines(st, lines, textHeight, false, exportText);
 }
 
-void TrpMemoView::Draw(gfx::TCanvas* canvas)
+void TrpMemoView::Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const
 {
-    drawText(canvas, {});
+    drawText(canvas, render, {});
 }
 
 void TrpMemoView::LoadFromStream(QIODevice& s)

@@ -31,7 +31,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TrpMemoView"); }
     void Assign(const TrpView& from) override;
     void GetBlob(TField* field) override;
-    void Draw(gfx::TCanvas* canvas) override;
+    void Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const override;
     // Expanding, measuring, printing and exporting (CalcHeight, ExpandVariables, Print, ExportData) are
     // defined with the building (rpViewPrint.cpp).
     void Print(QIODevice& stream) override;
@@ -42,13 +42,14 @@ public:
     int MinHeight() override { return LineHeight; }
     int RemainHeight() override { return int(Memo1.size()) * LineHeight; }
 
-    int CalcWidth(const QStringList& lines) const;
+    // At the scale of a drawing's character spacing (a measurement for the layout is at scale 1).
+    int CalcWidth(const QStringList& lines, double scaleX = 1.0) const;
     void ExpandVariables();
     // Lays out Memo1 at scale 1 into SMemo-form lines; sets LineHeight.
     QStringList WrapMemo();
-    // The lines a drawing shows: Memo laid out at scale 1, so that every zoom and the paper break them alike
-    // (a text laid out already, a split part, is shown as it is).
-    QStringList LaidOutText() const;
+    // The lines a drawing with render shows: Memo laid out at scale 1, so that every zoom and the paper break
+    // them alike (a text laid out already, a split part, is shown as it is).
+    QStringList LaidOutText(const TrpRenderState& render) const;
     // Draws laid-out lines as st places them, textHeight being their height at scale 1, and gives how many
     // were laid out (with clipAtBottom, those that fit above the object's bottom). With exportText the lines
     // go there with their places instead.
@@ -84,13 +85,13 @@ private:
     int LayoutLineStep() const;
     // The box a drawing takes: on paper an auto-width memo is as wide as its text (a right-aligned one keeps
     // its right edge).
-    TrpViewBox drawBox() const;
+    TrpViewBox drawBox(const TrpRenderState& render) const;
     // Memo laid out in box for showing, with its height at scale 1.
     QStringList laidOut(const TrpViewBox& box, int& textHeight) const;
     QList<TrpLayoutLine> laidOutLines(const TrpViewBox& box, int& textHeight) const;
     int showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& lines, int textHeight, bool clipAtBottom,
                   const TrpExportText& exportText) const;
-    void drawText(gfx::TCanvas* canvas, const TrpExportText& exportText) const;
+    void drawText(gfx::TCanvas* canvas, const TrpRenderState& render, const TrpExportText& exportText) const;
     void applyHighlight();
 
     // Memo cut at its bracketed expressions, found again only when Memo changes (every record expands it).

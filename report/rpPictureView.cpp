@@ -130,9 +130,9 @@ gfx::TRect TrpPictureView::TargetRect(const TrpDrawState& st, int pw, int ph) co
     return r;
 }
 
-void TrpPictureView::Draw(gfx::TCanvas* canvas)
+void TrpPictureView::Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const
 {
-    const TrpDrawState st = CalcGaps(canvas);
+    const TrpDrawState st = CalcGaps(canvas, render);
     ShowBackGround(st);
     if (!DisableDrawing) {
         QImage icon;

@@ -16,7 +16,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TrpPictureView"); }
     void Assign(const TrpView& from) override;
     void GetBlob(TField* field) override;
-    void Draw(gfx::TCanvas* canvas) override;
+    void Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const override;
     void LoadFromStream(QIODevice& stream) override;
     void SaveToStream(QIODevice& stream) override;
 

@@ -29,9 +29,9 @@ void TrpSubReportView::FitToPage(int, int)
     FrameWidth = DrawBox().FrameWidth;
 }
 
-void TrpSubReportView::Draw(gfx::TCanvas* canvas)
+void TrpSubReportView::Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const
 {
-    const TrpDrawState st = CalcGaps(canvas, DrawBox());
+    const TrpDrawState st = CalcGaps(canvas, DrawBox(), render);
     if (!DisableDrawing) {
         gfx::TCanvas& c = *canvas;
         c.Font().Assign(gfx::TFont(QStringLiteral("Arial"), 8, 0, gfx::clBlack));

@@ -8,7 +8,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TrpSubReportView"); }
     void Assign(const TrpView& from) override;
     // Drawn with a frame width of 1.
-    void Draw(gfx::TCanvas* canvas) override;
+    void Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const override;
     void FitToPage(int pageWidth, int pageHeight) override;
     void LoadFromStream(QIODevice& stream) override;
     void SaveToStream(QIODevice& stream) override;

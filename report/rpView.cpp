@@ -98,14 +98,10 @@ TrpViewBox TrpView::Box() const
     return {x, y, dx, dy, FrameWidth, FrameTyp};
 }
 
-TrpDrawState TrpView::CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box) const
+TrpDrawState TrpView::CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box, const TrpRenderState& render) const
 {
-    return CalcGaps(canvas, box, ScaleX, ScaleY);
-}
-
-TrpDrawState TrpView::CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box, double scaleX, double scaleY) const
-{
-    int offsX = OffsX, offsY = OffsY;
+    double scaleX = render.ScaleX, scaleY = render.ScaleY;
+    int offsX = render.OffsX, offsY = render.OffsY;
     if (DocMode == dmDesigning) {
         scaleX = scaleY = 1.0;
         offsX = offsY = 0;
@@ -114,6 +110,7 @@ TrpDrawState TrpView::CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box, doub
     st.Canvas = canvas;
     st.ScaleX = scaleX;
     st.ScaleY = scaleY;
+    st.IsPrinting = render.IsPrinting;
     st.x = rpRound(box.x * scaleX) + offsX;
     st.y = rpRound(box.y * scaleY) + offsY;
     st.dx = rpRound(box.dx * scaleX);

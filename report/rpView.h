@@ -31,13 +31,23 @@ struct TrpViewBox {
     quint16 FrameTyp = 0;
 };
 
-// One drawing of an object on a device, worked out by CalcGaps from the object's box and the scale and offset
-// of its page there: the place and size, the frame width at that scale, the right and bottom edges (from the
-// far corner, so that neighbours meet), the text gaps inside the frame and the inner rectangle. Drawing keeps
+// Where a page's objects are drawn, as the caller of a drawing has it: the scale from design pixels to the
+// device, the page's place there, and whether the device is the printer (fonts then at their point size).
+// The designer and the measuring canvas draw at scale 1 in place.
+struct TrpRenderState {
+    double ScaleX = 1.0, ScaleY = 1.0;
+    int OffsX = 0, OffsY = 0;
+    bool IsPrinting = false;
+};
+
+// One drawing of an object on a device, worked out by CalcGaps from the object's box and the render state
+// of its page: the place and size, the frame width at that scale, the right and bottom edges (from the far
+// corner, so that neighbours meet), the text gaps inside the frame and the inner rectangle. Drawing keeps
 // its working values here and writes nothing into the object.
 struct TrpDrawState {
     gfx::TCanvas* Canvas = nullptr;
     double ScaleX = 1.0, ScaleY = 1.0; // as applied (1 while designing)
+    bool IsPrinting = false;
     int x = 0, y = 0, dx = 0, dy = 0;
     double FrameWidth = 1.0;
     quint16 FrameTyp = 0;
@@ -64,18 +74,19 @@ public:
 
     // The object's own box.
     TrpViewBox Box() const;
-    // Drawing box on canvas at the object's scale and offset (scale 1 and no offset while designing), or at
-    // the scale given (the offset stays).
-    TrpDrawState CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box) const;
-    TrpDrawState CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box, double scaleX, double scaleY) const;
-    TrpDrawState CalcGaps(gfx::TCanvas* canvas) const { return CalcGaps(canvas, Box()); }
+    // Drawing box on canvas at the render's scale and offset (scale 1 and no offset while designing).
+    TrpDrawState CalcGaps(gfx::TCanvas* canvas, const TrpViewBox& box, const TrpRenderState& render) const;
+    TrpDrawState CalcGaps(gfx::TCanvas* canvas, const TrpRenderState& render) const
+    {
+        return CalcGaps(canvas, Box(), render);
+    }
     // The text gaps at the design scale, as the designer draws the object (what its XML form states).
     int DesignGapX() const;
     int DesignGapY() const;
     virtual void ShowBackGround(const TrpDrawState& st) const;
     virtual void ShowFrame(const TrpDrawState& st) const;
-    // Draws the object as it stands; it is left as it was.
-    virtual void Draw(gfx::TCanvas* canvas) = 0;
+    // Draws the object on canvas as render places it; the object only reads itself.
+    virtual void Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const = 0;
     // What the designer keeps of a kind drawn other than its box says (a band spans its page, a line has no
     // width or no height), so that what is picked and saved is what is shown.
     virtual void FitToPage(int pageWidth, int pageHeight);
@@ -100,11 +111,6 @@ public:
     int ID = 0;
     quint8 Typ = 0;
     bool Selected = false;
-    double ScaleX = 1.0;
-    double ScaleY = 1.0;
-    int OffsX = 0;
-    int OffsY = 0;
-    bool IsPrinting = false;
     int x = 0, y = 0, dx = 0, dy = 0;
     quint16 Flags = 1;
     quint16 FrameTyp = 0;

@@ -197,7 +197,8 @@ void TrpMemoView::Print(QIODevice& stream)
             // Only counted: the lines that fit above the object's bottom stay on this page.
             const bool saved = DisableDrawing;
             DisableDrawing = true;
-            DrawnLines = ShowMemo(CalcGaps(&rpLayoutCanvas()), full, 2 * DesignGapY() + int(full.size()) * LineHeight, true);
+            DrawnLines = ShowMemo(CalcGaps(&rpLayoutCanvas(), TrpRenderState{}), full,
+                                  2 * DesignGapY() + int(full.size()) * LineHeight, true);
             DisableDrawing = saved;
             Memo1 = full.mid(0, DrawnLines);
             if (Memo1.isEmpty() || !Memo1.last().contains(QChar(1)))
@@ -220,7 +221,7 @@ void TrpMemoView::Print(QIODevice& stream)
 void TrpMemoView::ExportData()
 {
     TrpView::ExportData();
-    drawText(&rpLayoutCanvas(), [this](int atX, int atY, const QString& text) {
+    drawText(&rpLayoutCanvas(), TrpRenderState{}, [this](int atX, int atY, const QString& text) {
         if (CurReport)
             CurReport->InternalOnExportText(atX, atY, text, this);
     });

@@ -152,7 +152,7 @@ void TrpDesignerPage::drawObjects(int n, const QRegion& repaint, bool skipSelect
                 continue;
             if (i <= n && (v->Selected || area.intersects(repaint))) {
                 canvas.SetClipRegion(v->Selected ? freeArea : repaint.intersected(freeArea));
-                v->Draw(&canvas);
+                v->Draw(&canvas, TrpRenderState{});
             }
             freeArea -= area;
         }
@@ -191,7 +191,7 @@ void TrpDesignerPage::buildDragLayer()
         gfx::TCanvas canvas(&layer_);
         for (TrpView* v : objects())
             if (v->Selected)
-                v->Draw(&canvas);
+                v->Draw(&canvas, TrpRenderState{});
         canvas.Release();
     }
     layerOffset_ = QPoint();

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPicture>
 #include <gtest/gtest.h>
 
 using namespace rptest;
@@ -137,7 +138,18 @@ TEST_F(Prepared, DrawingMakesObjectsOnceAndSkipsThoseOutOfView)
     report.EMFPages->Draw(1, &clipped, gfx::TRect(1, 0, 753, 1071));
     clipped.Release();
     EXPECT_EQ(report.EMFPages->ObjectsMade, 2);
-    EXPECT_EQ(report.EMFPages->Pages(1).Page->Objects[0]->OffsX, 0); // never placed on the device
+    // Never placed on the device: a recording of the drawing holds no more than one of no drawing.
+    auto recorded = [&](bool draw) {
+        QPicture picture;
+        picture.setBoundingRect(QRect(0, 0, 400, 600));
+        gfx::TCanvas c(&picture);
+        c.SetClipRect(gfx::Rect(0, 0, 400, 100));
+        if (draw)
+            report.EMFPages->Draw(1, &c, gfx::TRect(1, 0, 753, 1071));
+        c.Release();
+        return picture.size();
+    };
+    EXPECT_EQ(recorded(true), recorded(false));
     report.EMFPages->Pages(1).Visible = false;
     report.EMFPages->Draw(1, &clipped, gfx::TRect(0, 0, 752, 1071));
     EXPECT_FALSE(report.EMFPages->Pages(1).Page);

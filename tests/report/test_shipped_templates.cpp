@@ -101,7 +101,7 @@ TEST(ShippedTemplates, BuildingAndDrawingThePagesLeaveTheReportAsItWas)
         DocMode = dmDesigning;
         for (int i = 0; i < report.Pages->Count(); ++i)
             for (TrpView* v : report.Pages->Pages(i)->Objects)
-                v->Draw(&canvas);
+                v->Draw(&canvas, {});
         canvas.Release();
 
         EXPECT_EQ(saved(report), stored) << name.toStdString();

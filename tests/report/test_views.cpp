@@ -130,8 +130,7 @@ TEST_F(Views, GapsAtDoubleScale)
     TrpMemoView m;
     m.SetBounds(10, 20, 50, 30);
     m.FrameTyp = frAll;
-    m.ScaleX = m.ScaleY = 2.0;
-    const TrpDrawState st = m.CalcGaps(nullptr);
+    const TrpDrawState st = m.CalcGaps(nullptr, TrpRenderState{2.0, 2.0});
     EXPECT_EQ(st.GapX, 3);
     EXPECT_EQ(st.GapY, 1);
     EXPECT_EQ(st.DRect.Left, 20); // round(0.5) is 0: not inset
@@ -181,11 +180,9 @@ TEST_F(Views, DrawingLeavesEveryKindAsItWas)
     for (const TrpDocMode mode : {dmPrinting, dmDesigning})
         for (TrpView* v : kinds) {
             DocMode = mode;
-            v->ScaleX = v->ScaleY = 2.0;
-            v->OffsX = v->OffsY = 5;
             const QByteArray before = stored(v);
             Surface s;
-            v->Draw(s.canvas.get());
+            v->Draw(s.canvas.get(), TrpRenderState{2.0, 2.0, 5, 5});
             EXPECT_EQ(stored(v), before) << v->ClassName().toStdString() << " mode " << mode;
         }
     EXPECT_EQ(memo->LineHeight, 0);
@@ -201,10 +198,10 @@ TEST_F(Views, BackgroundAndFrames)
         TrpLineView probe; // a view that draws only background and frame
         TrpMemoView m;
         m.SetBounds(10, 10, 50, 40);
-        m.ShowBackGround(m.CalcGaps(s.canvas.get()));
+        m.ShowBackGround(m.CalcGaps(s.canvas.get(), {}));
         EXPECT_EQ(s.done().pixel(30, 30), kBack);
         DocMode = dmDesigning;
-        m.ShowBackGround(m.CalcGaps(s.canvas.get()));
+        m.ShowBackGround(m.CalcGaps(s.canvas.get(), {}));
         EXPECT_EQ(s.done().pixel(30, 30), 0xFFFFFFFF);
         DocMode = dmPrinting;
     }
@@ -214,7 +211,7 @@ TEST_F(Views, BackgroundAndFrames)
         TrpMemoView m;
         m.SetBounds(10, 10, 50, 40);
         m.FrameTyp = frAll;
-        m.ShowFrame(m.CalcGaps(s.canvas.get()));
+        m.ShowFrame(m.CalcGaps(s.canvas.get(), {}));
         const QImage& img = s.done();
         EXPECT_EQ(ink(img, QRect(0, 0, 100, 100)), QRect(10, 10, 51, 41));
         EXPECT_EQ(img.pixel(30, 30), kBack);
@@ -227,7 +224,7 @@ TEST_F(Views, BackgroundAndFrames)
         m.FrameTyp = frLeft | frTop;
         m.FrameStyle = 1;
         m.FillColor = gfx::clWhite;
-        m.ShowFrame(m.CalcGaps(s.canvas.get()));
+        m.ShowFrame(m.CalcGaps(s.canvas.get(), {}));
         const QImage& img = s.done();
         int dark = 0;
         for (int x = 10; x < 110; ++x)
@@ -256,13 +253,13 @@ TEST_F(Views, LinePictureAndSubReport)
     Surface s;
     TrpLineView line;
     line.SetBounds(20, 20, 100, 100);
-    line.Draw(s.canvas.get());
+    line.Draw(s.canvas.get(), {});
     EXPECT_EQ(ink(s.done(), QRect(0, 0, 200, 200)), QRect(20, 20, 1, 100)); // as wide as high: vertical
     EXPECT_EQ(line.dx, 100); // drawn without a width, kept as it was
 
     TrpPictureView pic;
     pic.SetBounds(0, 0, 100, 100);
-    const TrpDrawState st = pic.CalcGaps(nullptr);
+    const TrpDrawState st = pic.CalcGaps(nullptr, {});
     EXPECT_EQ(pic.TargetRect(st, 200, 100), gfx::Rect(0, 0, 101, 50));
     pic.Flags |= pfCenter;
     EXPECT_EQ(pic.TargetRect(st, 200, 100), gfx::Rect(0, 25, 101, 75));
@@ -275,7 +272,7 @@ TEST_F(Views, LinePictureAndSubReport)
     empty.SetBounds(10, 10, 40, 40);
     empty.FillColor = gfx::clWhite;
     empty.FrameTyp = frAll;
-    empty.Draw(p.canvas.get());
+    empty.Draw(p.canvas.get(), {});
     const QImage& img = p.done();
     EXPECT_EQ(img.pixel(30, 30), 0xFFFFFFFF);
     EXPECT_EQ(ink(img, QRect(0, 0, 100, 100)), QRect(10, 10, 41, 41));
@@ -286,13 +283,13 @@ TEST_F(Views, LinePictureAndSubReport)
     bmp.SetBounds(10, 10, 60, 40);
     bmp.Flags = pfStretch;
     bmp.Picture.LoadFromBytes(sampleBmp());
-    bmp.Draw(b.canvas.get());
+    bmp.Draw(b.canvas.get(), {});
     EXPECT_EQ(QColor(b.done().pixel(15, 15)), QColor(Qt::red));
 
     Surface t;
     TrpSubReportView sub;
     sub.SetBounds(10, 10, 200, 30);
-    sub.Draw(t.canvas.get());
+    sub.Draw(t.canvas.get(), {});
     const QRect text = ink(t.done(), QRect(12, 12, 190, 25));
     EXPECT_FALSE(text.isEmpty());
     EXPECT_EQ(t.image.pixel(200, 35), 0xFFFFFFFF);
@@ -433,16 +430,15 @@ TEST_F(Views, SameLineBreaksAtEveryZoom)
     m.SetBounds(10, 10, 150, 100);
     m.Memo = {QString::fromUtf8("Съешь же ещё этих мягких французских булок, да выпей чаю")};
     Surface a;
-    m.Draw(a.canvas.get());
-    const QStringList at100 = m.LaidOutText();
+    m.Draw(a.canvas.get(), {});
+    const QStringList at100 = m.LaidOutText({});
     QImage big(800, 600, QImage::Format_RGB32);
     gfx::TCanvas bc(&big);
-    m.ScaleX = m.ScaleY = 2.0;
-    m.Draw(&bc);
-    EXPECT_EQ(m.LaidOutText(), at100);
-    m.ScaleX = m.ScaleY = 0.5;
-    m.Draw(a.canvas.get());
-    EXPECT_EQ(m.LaidOutText(), at100);
+    const TrpRenderState twice{2.0, 2.0}, half{0.5, 0.5};
+    m.Draw(&bc, twice);
+    EXPECT_EQ(m.LaidOutText(twice), at100);
+    m.Draw(a.canvas.get(), half);
+    EXPECT_EQ(m.LaidOutText(half), at100);
     EXPECT_GT(at100.size(), 1);
     EXPECT_TRUE(m.Memo1.isEmpty()); // drawing expands nothing into the object
 }
@@ -455,7 +451,7 @@ TEST_F(Views, AlignmentAndTurnedText)
         m.SetBounds(20, 20, 300, 200);
         m.Adjust = adjust;
         m.Memo = {text};
-        m.Draw(s.canvas.get());
+        m.Draw(s.canvas.get(), {});
         return ink(s.done(), QRect(0, 0, 400, 300));
     };
     const QString word = QStringLiteral("Wide text");
@@ -483,8 +479,8 @@ TEST_F(Views, JustifiedParagraphKeepsItsLastLineLeft)
     m.SetBounds(10, 10, 200, 200);
     m.Adjust = adJustify;
     m.Memo = {QStringLiteral("aa bb cc dd ee ff gg hh ii jj kk ll mm nn oo pp qq rr ss tt uu vv ww xx")};
-    m.Draw(s.canvas.get());
-    const QStringList lines = m.LaidOutText();
+    m.Draw(s.canvas.get(), {});
+    const QStringList lines = m.LaidOutText({});
     ASSERT_GE(lines.size(), 2);
     const QImage& img = s.done();
     m.Memo1 = m.Memo;
@@ -532,8 +528,8 @@ TEST_F(Views, MemoSplitAcrossPagesPrintsEachLineOnce)
     back.StreamMode = smPrinting;
     back.LoadFromStream(in);
     Surface s;
-    back.Draw(s.canvas.get());
-    const QStringList shown = back.LaidOutText();
+    back.Draw(s.canvas.get(), {});
+    const QStringList shown = back.LaidOutText({});
     ASSERT_EQ(shown.size(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(TrpMemoView::DecodeLayoutLine(shown[i]).Text, QStringLiteral("Line %1").arg(i + 1));
@@ -605,7 +601,7 @@ TEST_F(Views, HeightAndWidthFollowTheText)
     w.Memo = {QStringLiteral("abcdefghijklmnopqrstuvwxyz")};
     Surface s;
     w.SetBounds(200, 0, 50, 20);
-    w.Draw(s.canvas.get());
+    w.Draw(s.canvas.get(), {});
     EXPECT_EQ(w.dx, 50); // drawing leaves the object as it was
     const QRect text = ink(s.done(), QRect(0, 0, 400, 100));
     EXPECT_LT(text.left(), 200);  // wider than the object
@@ -624,7 +620,7 @@ TEST_F(Views, BandTitlesAndLineClipRegions)
         TrpBandView band;
         band.SetBandType(btPageHeader);
         band.SetBounds(50, 60, 10, 40);
-        band.Draw(s.canvas.get());
+        band.Draw(s.canvas.get(), {});
         EXPECT_EQ(band.x, 50); // drawing leaves the object as it was
         band.FitToPage(page->PrnInfo.Pgw, page->PrnInfo.Pgh);
         EXPECT_EQ(band.x, 0); // what the designer keeps: a band spans the page

@@ -263,7 +263,7 @@ class StampView : public TrpView {
 public:
     StampView() { BaseName = QStringLiteral("Stamp"); }
     QString ClassName() const override { return QStringLiteral("TStampView"); }
-    void Draw(gfx::TCanvas*) override {}
+    void Draw(gfx::TCanvas*, const TrpRenderState&) const override {}
 };
 
 class StampEditor : public TrpObjEditorForm {
