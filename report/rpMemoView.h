@@ -92,6 +92,8 @@ private:
     int showLines(const TrpDrawState& st, const QList<TrpLayoutLine>& lines, int textHeight, bool clipAtBottom,
                   const TrpExportText& exportText) const;
     void drawText(gfx::TCanvas* canvas, const TrpRenderState& render, const TrpExportText& exportText) const;
+    // Memo1 := the text to print: what the report's hand-over puts there, else Memo expanded.
+    void fillText();
     void applyHighlight();
 
     // Memo cut at its bracketed expressions, found again only when Memo changes (every record expands it).

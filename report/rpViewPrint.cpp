@@ -98,6 +98,21 @@ void TrpMemoView::ExpandVariables()
     }
 }
 
+void TrpMemoView::fillText()
+{
+    // The hand-over may fill the text itself only with a handler, or a blob field to give it.
+    const bool blobBound = DataSet && !Field.isEmpty() && rpIsBlob(DataSet->FindField(Field));
+    bool expand = true;
+    if ((CurReport && CurReport->OnEnterRect) || blobBound) {
+        Memo1 = Memo;
+        if (CurReport)
+            CurReport->InternalOnEnterRect(Memo1, this);
+        expand = Memo1 == Memo;
+    }
+    if (expand)
+        ExpandVariables();
+}
+
 void TrpMemoView::applyHighlight()
 {
     if (HighlightStr.isEmpty() || !rpParser)
@@ -120,16 +135,7 @@ int TrpMemoView::CalcHeight()
         rpInterpretator->DoScript(Script);
     if (!Visible)
         return 0;
-    bool expand = true;
-    // The hand-over that may fill the text itself does nothing for a memo with neither a handler nor a field.
-    if ((CurReport && CurReport->OnEnterRect) || (DataSet && !Field.isEmpty())) {
-        Memo1 = Memo;
-        if (CurReport)
-            CurReport->InternalOnEnterRect(Memo1, this);
-        expand = Memo1 == Memo;
-    }
-    if (expand)
-        ExpandVariables();
+    fillText();
     const bool highlight = !HighlightStr.isEmpty() && rpParser;
     std::optional<gfx::TFont> savedFont;
     const gfx::TColor savedFill = FillColor;
@@ -161,18 +167,8 @@ void TrpMemoView::Print(QIODevice& stream)
     CurView = this;
     if (DrawMode == drAll && rpInterpretator)
         rpInterpretator->DoScript(Script);
-    if (DrawMode == drAll) {
-        bool expand = true;
-        const bool blobBound = DataSet && !Field.isEmpty() && rpIsBlob(DataSet->FindField(Field));
-        if ((CurReport && CurReport->OnEnterRect) || blobBound) {
-            Memo1 = Memo;
-            if (CurReport)
-                CurReport->InternalOnEnterRect(Memo1, this);
-            expand = Memo1 == Memo;
-        }
-        if (expand)
-            ExpandVariables();
-    }
+    if (DrawMode == drAll)
+        fillText();
     if (Visible) {
         const bool highlight = !HighlightStr.isEmpty() && rpParser;
         std::optional<gfx::TFont> savedFont;
