@@ -37,6 +37,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -314,40 +315,53 @@ void rpDoBuildReport(TrpReport* r)
     doBuildReport(*build, r);
 }
 
-bool rpPrepareReport(TrpReport* r)
+TrpBuildResult rpPrepareReport(TrpReport* r)
 {
+    if (!r)
+        return {TrpBuildResult::brRefused, QStringLiteral("There is no report to build."), {}};
     // A report asked to build again while its own build runs (from one of its events) is refused.
-    if (!r || building(r))
-        return false;
+    if (building(r))
+        return {TrpBuildResult::brRefused,
+                QStringLiteral("The report \"%1\" is being built already: it is not built again from inside that "
+                               "build.")
+                    .arg(r->Name),
+                {}};
     TrpBuild build(r);
     DocMode = dmPrinting;
     r->BuildMoment = rtl::Now();
     CurReport = MasterReport = r;
     installResolvers(r);
-    // What the build left is told however it ends.
-    const auto tell = [&build] {
-        BuildError = build.BuildError;
-        BuildErrorText = build.BuildErrorText;
-        ScriptErrors = build.ScriptErrors;
-    };
-    const rtl::TScopeGuard told(tell);
     if (r->OnBeginDoc)
         r->OnBeginDoc();
-    const bool result = doPrepareReport(build, r);
-    tell();
+    bool done = false;
+    std::optional<QString> raised;
+    try {
+        done = doPrepareReport(build, r);
+    } catch (const std::exception& e) {
+        // Something the build reads failed (a data set that cannot open): the build fails with what it said.
+        raised = QString::fromUtf8(e.what());
+        r->Cancelled = false;
+        Dbg().Print("Report: the build of \"%s\" failed: %s", qUtf8Printable(r->Name), e.what());
+    }
     r->LastPass = false;
     if (r->OnEndDoc)
         r->OnEndDoc();
     // A build that failed is no success, whatever pages it left.
-    return result && !build.BuildError;
+    if (build.BuildError)
+        return {TrpBuildResult::brFailed, build.BuildErrorText, build.ScriptErrors};
+    if (raised)
+        return {TrpBuildResult::brFailed, *raised, build.ScriptErrors};
+    return {done ? TrpBuildResult::brBuilt : TrpBuildResult::brCancelled, QString(), build.ScriptErrors};
 }
 
 void rpShowReport(TrpReport* r)
 {
-    rpPrepareReport(r);
-    if (BuildError) {
-        ctl::MessageBox(BuildErrorText, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
-        r->EMFPages->Clear();
+    const TrpBuildResult built = rpPrepareReport(r);
+    if (built.End == TrpBuildResult::brFailed || built.End == TrpBuildResult::brRefused) {
+        ctl::MessageBox(built.ErrorText, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR, rpLanguage);
+        // A refused build's pages are those of the build under way: left to it.
+        if (built.End == TrpBuildResult::brFailed)
+            r->EMFPages->Clear();
         return;
     }
     rpShowPreparedReport(r);
@@ -372,7 +386,7 @@ void rpShowPreparedReport(TrpReport* r)
 
 // ---- the report's own operations ----------------------------------------------------------------------
 
-bool TrpReport::PrepareReport()
+TrpBuildResult TrpReport::PrepareReport()
 {
     return rpPrepareReport(this);
 }

@@ -56,6 +56,18 @@ struct TrpPrintJob {
     QString Title;
 };
 
+// How a build ended. A build that failed says why (BuildErrorText: the expression, the report, the band);
+// one refused says why it was not begun (the report is being built already, by the build it would run
+// inside). Scripts that did not compile are listed whatever the end: their views ran without them.
+struct TrpBuildResult {
+    enum TEnd { brBuilt, brFailed, brCancelled, brRefused };
+    TEnd End = brBuilt;
+    QString ErrorText;
+    QStringList ScriptErrors;
+    // True only when built whole.
+    explicit operator bool() const { return End == brBuilt; }
+};
+
 // Holds a report's prepared pages while it shows them (a preview's page view); asked, it gives them back.
 class TrpPagesHolder {
 public:
@@ -118,8 +130,8 @@ public:
     void ChangePrinter(int oldIndex, int newIndex);
 
     // Building, showing and printing (the flow lives in rpPrepare.cpp).
-    // False when the build failed (BuildErrorText says why) or was cancelled.
-    bool PrepareReport();
+    // False when the build failed, was cancelled or refused; the result says why.
+    TrpBuildResult PrepareReport();
     // Prepares, then shows the pages in Preview (or a window of their own); a failed build shows its
     // error and leaves no pages.
     void ShowReport();

@@ -13,7 +13,6 @@
 #include "report/rpDBDataSet.h"
 #include "report/rpEMFPages.h"
 #include "report/rpGlobals.h"
-#include "report/rpPageFormation.h"
 #include "report/rpPrepare.h"
 #include "report/rpPreview.h"
 #include "report/rpPrintOutput.h"
@@ -213,9 +212,14 @@ void TfmReportWindow::bPrintClick()
         return;
     // Built again so that what is printed is what the journal holds now; pages of a failed build are
     // never printed.
-    if (!report->PrepareReport()) {
-        if (BuildError)
-            ctl::MessageBox(BuildErrorText, QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
+    if (const TrpBuildResult built = report->PrepareReport(); !built) {
+        if (built.End == TrpBuildResult::brRefused) {
+            // Its pages are those of the build under way.
+            Dbg().Print("ReportWindow: not printed: %s", qUtf8Printable(built.ErrorText));
+            return;
+        }
+        if (built.End == TrpBuildResult::brFailed)
+            ctl::MessageBox(built.ErrorText, QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
         report->EMFPages->Clear();
         return;
     }
