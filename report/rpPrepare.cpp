@@ -17,6 +17,7 @@
 #include "report/rpParser.h"
 #include "report/rpPreview.h"
 #include "report/rpPreviewForm.h"
+#include "report/rpPrintJobs.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
@@ -369,6 +370,8 @@ void rpShowReport(TrpReport* r)
 
 void rpShowPreparedReport(TrpReport* r)
 {
+    // The preview draws its pages with names of its own.
+    const TrpStateScope showing;
     CurReport = MasterReport = r;
     DocMode = dmPrinting;
     if (r->EMFPages->Count() == 0)
@@ -422,6 +425,7 @@ void rpExportTo(TrpReport* r, const std::function<std::unique_ptr<TrpExportFilte
         throw ErpError(QStringLiteral("Cannot create file ") + fileName + QStringLiteral(". ") + file.Error());
     std::unique_ptr<TrpExportFilter> filter = filterClass(file.Device());
     filter->OnBeginDoc();
+    const TrpStateScope exporting;
     CurReport = MasterReport = r;
     r->Cancelled = false;
     r->FirstPassPageCount = r->EMFPages->Count();
@@ -503,7 +507,7 @@ enum class TPrintEnd { Done, Cancelled, Refused };
 // The pages are drawn into a PDF: the file itself on the "Default printer", else a document handed to the
 // printer's queue once whole (the toolkit's own job never says whether the print service took it).
 TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, const QString& pdfFile,
-                        QString* refusal, int* job)
+                        QString* refusal, TrpPrintFault* fault, int* job)
 {
     TrpEMFPages& pages = *r->EMFPages;
     TrpPrinter& prn = Prn();
@@ -584,7 +588,7 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
     if (toFile)
         return TPrintEnd::Done;
     if (!rpPdfWhole(document)) {
-        *refusal = QString::fromUtf8("Задание не удалось подготовить целиком.");
+        *fault = TrpPrintFault::NotWhole;
         return TPrintEnd::Refused;
     }
     *job = sys::SubmitPrintJob(prn.Printers.value(prn.PrinterIndex), document, title, refusal);
@@ -595,9 +599,11 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
 
 bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
 {
+    const TrpStateScope printing;
     CurReport = MasterReport = r;
     r->Cancelled = false;
     TrpPrinter& prn = Prn();
+    const TrpPrintPort& port = rpPrintPortOf(*r);
     // A file chosen in the print dialog is for this job alone: the next report never writes over it unasked.
     QString pdfFile = std::exchange(prn.OutputFile, QString());
 
@@ -617,21 +623,23 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         pdfFile.clear();
     } else if (pdfFile.isEmpty()) {
         pdfFile = rpProposedPrintFile(*r);
-        if (!rpAcceptPrintFile(pdfFile))
+        if (!port.AcceptFile(pdfFile))
             return false;
     }
 
     // A PDF is written beside its place and takes it only once whole.
     rtl::TWholeFile whole(pdfFile);
     if (toPdf && !whole.Open()) {
-        rpTellFileNotWritten(pdfFile, whole.Error());
+        port.FileNotWritten(pdfFile, TrpPrintFault::System, whole.ErrorCode());
         return false;
     }
     TPrintEnd end = TPrintEnd::Cancelled;
     QString refusal;
+    TrpPrintFault fault = TrpPrintFault::Unknown;
     int job = 0;
     auto work = [&] {
-        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal, &job);
+        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal, &fault,
+                            &job);
     };
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
@@ -650,24 +658,23 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
             // Asked while the short file still takes its room: a disk with none left is the usual cause.
             const bool full = QStorageInfo(QFileInfo(whole.TempPath()).absolutePath()).bytesAvailable() == 0;
             whole.Discard();
-            rpTellFileNotWritten(pdfFile, QString::fromUtf8(full ? "На диске нет места." : "Файл не удалось записать целиком."));
+            port.FileNotWritten(pdfFile, full ? TrpPrintFault::DiskFull : TrpPrintFault::NotWhole);
             return false;
         }
         if (!whole.Commit()) {
-            rpTellFileNotWritten(pdfFile, whole.Error());
+            port.FileNotWritten(pdfFile, TrpPrintFault::System, whole.ErrorCode());
             return false;
         }
     }
     switch (end) {
     case TPrintEnd::Done:
         if (toPdf) {
-            rpTellPrintedToFile(pdfFile);
+            port.PrintedToFile(pdfFile);
         } else {
             const TrpPrintJob taken{prn.Printers.value(prn.PrinterIndex), job, r->Title};
             Dbg().Print("Print: the printer \"%s\" took \"%s\" as job %i", qUtf8Printable(taken.Printer),
                         qUtf8Printable(taken.Title), taken.Id);
-            if (r->OnPrintJob)
-                r->OnPrintJob(taken);
+            port.JobTaken(taken);
         }
         return true;
     case TPrintEnd::Cancelled:
@@ -675,9 +682,9 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         return false;
     case TPrintEnd::Refused:
         if (toPdf)
-            rpTellFileNotWritten(pdfFile);
+            port.FileNotWritten(pdfFile, fault);
         else
-            rpTellPrinterRefused(prn.Printers.value(prn.PrinterIndex), refusal);
+            port.PrinterRefused(prn.Printers.value(prn.PrinterIndex), refusal, fault);
         return false;
     }
     return false;

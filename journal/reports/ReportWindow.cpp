@@ -2,7 +2,6 @@
 
 #include "core/Debug.h"
 #include "journal/filing/JournalRecord.h"
-#include "journal/reports/PrintJobs.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
 #include "platform/controls/MessageBox.h"
@@ -49,7 +48,7 @@ bool TReportPrintDialog::Execute(QWidget* parent, const TrpReport& report)
     printer.setCopyCount(Copies);
     printer.setFromTo(0, 0);
     printer.setPrintRange(PrintRange == prAllPages ? QPrinter::AllPages : QPrinter::PageRange);
-    TrpSystemPrintDialog dialog(&printer, parent);
+    TrpSystemPrintDialog dialog(&printer, rpPrintPortOf(report), parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
     if (MaxPage > 0)
         dialog.setMinMax(1, MaxPage);
@@ -112,8 +111,9 @@ TfmReportWindow::TfmReportWindow(QWidget* owner, const QString& name)
         (*report)->Preview = rpPreview;
         (*report)->ModifyPrepared = false;
         (*report)->InitialZoom = pzDefault;
-        // A job the printer's queue took is followed beyond the window's life: a printer may fail it later.
-        (*report)->OnPrintJob = FollowPrintJob;
+        // The journal's language; a job the printer's queue took is followed beyond the window's life, and
+        // told in it if it does not print.
+        (*report)->PrintPort = &rpPrintPort(ctl::TLanguage::Russian);
     }
     // The name a printed file is proposed under: an act never takes the journal's file.
     rpRep->Title = QString::fromUtf8("Журнал измерений");
