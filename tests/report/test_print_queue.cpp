@@ -16,28 +16,43 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <optional>
 
 namespace {
 
-// The print as the program makes it, in the child: the queue is one of the printers, it is chosen, and the
-// prepared pages are printed to it.
-void printToTheRefusingQueue(const QString& folder)
+// In the child: the log goes to the test's folder, the queue (one of the printers) is chosen, and a report of
+// three records is prepared and printed on it, asking and telling in the language given; whether the print
+// says it printed.
+bool printOnQueue(const QString& folder, const char* queue, ctl::TLanguage language)
 {
     Dbg().SetBaseName(folder + "/velt");
     TrpPrinter& prn = Prn();
-    const int office = int(prn.Printers.indexOf("Office"));
-    ASSERT_GE(office, 0) << prn.Printers.join(", ").toStdString();
-    prn.SetPrinterIndex(office);
-
+    const int index = int(prn.Printers.indexOf(queue));
+    if (index < 0) {
+        ADD_FAILURE() << "no " << queue << " among " << prn.Printers.join(", ").toStdString();
+        return false;
+    }
+    prn.SetPrinterIndex(index);
     buildtest::ReportFixture f;
     f.AddRows(3);
     f.Band(btMasterData, 100, 20, "rpQ");
     f.Memo(40, 100, 400, 20, QString::fromUtf8("Запись [N]"));
-    f.report->PrintPort = &rpPrintPort(ctl::TLanguage::Russian); // as the journal's report windows print
-    ASSERT_TRUE(f.Prepare());
+    f.report->Title = QStringLiteral("Journal");
+    f.report->PrintPort = &rpPrintPort(language);
+    if (const TrpBuildResult built = f.Prepare(); !built) {
+        ADD_FAILURE() << built.ErrorText.toStdString();
+        return false;
+    }
+    return rpPrintPreparedReport(f.report.get(), "", 1);
+}
+
+// The print as the program makes it, in the child, as the journal's report windows print.
+void printToTheRefusingQueue(const QString& folder)
+{
     ctl::TScriptedMessageBoxPort boxes;
-    EXPECT_FALSE(rpPrintPreparedReport(f.report.get(), "", 1));
+    EXPECT_FALSE(printOnQueue(folder, "Office", ctl::TLanguage::Russian));
     ASSERT_EQ(boxes.Count(), 1);
     const QString told = boxes.AskedSoFar()[0].text;
     std::cout << "told: " << QString(told).replace(QLatin1Char('\n'), QLatin1String(" / ")).toStdString() << std::endl;
@@ -49,29 +64,48 @@ void printToTheRefusingQueue(const QString& folder)
     EXPECT_TRUE(log.contains("Print: the printer \"Office\" did not take the job: ")) << log.toStdString();
 }
 
+// In the parent: runs this test again in a child that finds the test's own print service, its queues made by
+// `prepare`; what the child wrote, its exit status checked. None where no service can start here (the test is
+// skipped) or the queues could not be made.
+std::optional<QString> runInChild(testutil::PrintServer& server, const std::function<void()>& prepare)
+{
+    if (!server.Started()) {
+        [&] { GTEST_SKIP() << server.Why(); }();
+        return std::nullopt;
+    }
+    prepare();
+    if (::testing::Test::HasFatalFailure())
+        return std::nullopt;
+    testutil::TempDir dir;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    int code = -1;
+    const QString output =
+        server.RunTest(QString::fromLatin1(test->test_suite_name()) + '.' + test->name(), dir.path(), &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    return output;
+}
+
 TEST(CupsQueue, AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged)
 {
     if (const QString child = testutil::PrintServer::ChildFolder(); !child.isEmpty())
         return printToTheRefusingQueue(child);
 
     testutil::PrintServer server;
-    if (!server.Started())
-        GTEST_SKIP() << server.Why();
-    testutil::TempDir dir;
-    const QString added = server.AddQueue("Office", "file:///dev/null");
-    ASSERT_TRUE(added.isEmpty()) << added.toStdString();
-    int code = -1;
-    const QString refused = server.Run("cupsreject", {"-r", "out of paper", "Office"}, &code);
-    ASSERT_EQ(code, 0) << refused.toStdString();
-
-    const QString output = server.RunTest("CupsQueue.AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged", dir.path(), &code);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QString::fromUtf8("told: Принтер «Office» не принял задание."))) << output.toStdString();
+    const std::optional<QString> output = runInChild(server, [&] {
+        const QString added = server.AddQueue("Office", "file:///dev/null");
+        ASSERT_TRUE(added.isEmpty()) << added.toStdString();
+        int code = -1;
+        const QString refused = server.Run("cupsreject", {"-r", "out of paper", "Office"}, &code);
+        ASSERT_EQ(code, 0) << refused.toStdString();
+    });
+    if (!output)
+        return;
+    EXPECT_TRUE(output->contains(QString::fromUtf8("told: Принтер «Office» не принял задание."))) << output->toStdString();
 
     // The service's side of it.
     const QString log = QString::fromUtf8(testutil::readFile(server.ErrorLog()));
     EXPECT_TRUE(log.contains("server-error-not-accepting-jobs")) << log.toStdString();
-    for (const QString& line : output.split('\n') + log.split('\n'))
+    for (const QString& line : output->split('\n') + log.split('\n'))
         if (line.startsWith("told: ") || line.contains("not-accepting"))
             std::cout << line.toStdString() << std::endl;
 }
@@ -79,21 +113,8 @@ TEST(CupsQueue, AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged)
 // In the child: a job printed from the designer's preview on a queue whose printer fails it.
 void printOnTheFailingQueue(const QString& folder)
 {
-    Dbg().SetBaseName(folder + "/velt");
-    TrpPrinter& prn = Prn();
-    const int aborting = int(prn.Printers.indexOf("Aborting"));
-    ASSERT_GE(aborting, 0) << prn.Printers.join(", ").toStdString();
-    prn.SetPrinterIndex(aborting);
-
-    buildtest::ReportFixture f;
-    f.AddRows(1);
-    f.Band(btMasterData, 100, 20, "rpQ");
-    f.Memo(40, 100, 400, 20, QStringLiteral("Row [N]"));
-    f.report->Title = QStringLiteral("Journal");
-    f.report->PrintPort = &rpPrintPort(ctl::TLanguage::English);
-    ASSERT_TRUE(f.Prepare());
     ctl::TScriptedMessageBoxPort boxes;
-    ASSERT_TRUE(rpPrintPreparedReport(f.report.get(), "", 1));
+    ASSERT_TRUE(printOnQueue(folder, "Aborting", ctl::TLanguage::English));
     ASSERT_EQ(PrintJobsFollowed(), 1);
     EXPECT_EQ(boxes.Count(), 0);
     ASSERT_TRUE(testutil::PumpUntil([] { return PrintJobsFollowed() == 0; }, 120000));
@@ -116,16 +137,13 @@ TEST(CupsQueue, AJobItsPrinterFailsIsToldInTheLanguageOfWhoeverPrintedIt)
         return printOnTheFailingQueue(child);
 
     testutil::PrintServer server;
-    if (!server.Started())
-        GTEST_SKIP() << server.Why();
-    testutil::TempDir dir;
-    const QString added = server.AddQueue("Aborting", "failing:/", {"-o", "printer-error-policy=abort-job"});
-    ASSERT_TRUE(added.isEmpty()) << added.toStdString();
-    int code = -1;
-    const QString output =
-        server.RunTest("CupsQueue.AJobItsPrinterFailsIsToldInTheLanguageOfWhoeverPrintedIt", dir.path(), &code);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("told: The report \"Journal\" was not printed")) << output.toStdString();
+    const std::optional<QString> output = runInChild(server, [&] {
+        const QString added = server.AddQueue("Aborting", "failing:/", {"-o", "printer-error-policy=abort-job"});
+        ASSERT_TRUE(added.isEmpty()) << added.toStdString();
+    });
+    if (output) {
+        EXPECT_TRUE(output->contains("told: The report \"Journal\" was not printed")) << output->toStdString();
+    }
 }
 
 } // namespace
