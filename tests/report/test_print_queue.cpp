@@ -30,6 +30,13 @@ namespace {
 
 const char* const kChild = "VELT_CUPS_CHILD";
 
+// The print service's own programs live in sbin, which a user's PATH on Debian does not hold.
+QString serviceTool(const QString& name)
+{
+    const QString inSbin = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/local/sbin"});
+    return inSbin.isEmpty() ? QStandardPaths::findExecutable(name) : inSbin;
+}
+
 QString runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env, int* code = nullptr)
 {
     QProcess p;
@@ -89,7 +96,7 @@ TEST(CupsQueue, AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged)
     if (const QByteArray child = qgetenv(kChild); !child.isEmpty())
         return printToTheRefusingQueue(QString::fromLocal8Bit(child));
 
-    const QString cupsd = QStandardPaths::findExecutable("cupsd", {"/usr/sbin", "/usr/local/sbin"});
+    const QString cupsd = serviceTool("cupsd");
     if (cupsd.isEmpty())
         GTEST_SKIP() << "no cupsd on this machine (scripts/deps.sh installs cups)";
     testutil::TempDir dir;
@@ -135,9 +142,9 @@ TEST(CupsQueue, AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("CUPS_SERVER", socket);
     int code = -1;
-    const QString added = runTool("lpadmin", {"-p", "Office", "-E", "-v", "file:///dev/null"}, env, &code);
+    const QString added = runTool(serviceTool("lpadmin"), {"-p", "Office", "-E", "-v", "file:///dev/null"}, env, &code);
     ASSERT_EQ(code, 0) << added.toStdString();
-    const QString refused = runTool("cupsreject", {"-r", "out of paper", "Office"}, env, &code);
+    const QString refused = runTool(serviceTool("cupsreject"), {"-r", "out of paper", "Office"}, env, &code);
     ASSERT_EQ(code, 0) << refused.toStdString();
 
     env.insert(kChild, dir.path());
