@@ -20,8 +20,8 @@ packages=(
   cups cups-client cups-bsd libcups2-dev
 )
 
-# One query for all; a name dpkg has never seen is simply absent from its answer.
-installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null |
+# One query for all; a name dpkg has never seen is absent from its answer (and makes it exit 1).
+installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
   awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }')"
 missing=()
 for p in "${packages[@]}"; do

@@ -25,7 +25,7 @@ chmod 666 "$tmp/calls"
 system_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 # full/: recorders in front of the system's tools. bare/: only what deps.sh uses, no sudo at all, and the
-# machine's package database less one package, as a machine without it answers.
+# machine's package database less one package, answering as dpkg does on a machine that never had it.
 mkdir "$tmp/full" "$tmp/bare"
 for tool in apt-get sudo; do
   printf '#!/bin/sh\necho "%s $*" >>"%s"\necho "%s: not here" >&2\nexit 1\n' "$tool" "$tmp/calls" "$tool" >"$tmp/full/$tool"
@@ -34,7 +34,8 @@ cp "$tmp/full/apt-get" "$tmp/bare/"
 for tool in bash sh awk id grep env setpriv; do
   ln -s "$(command -v $tool)" "$tmp/bare/$tool"
 done
-printf '#!/bin/sh\n"%s" "$@" | grep -v "^xdotool "\n' "$(command -v dpkg-query)" >"$tmp/bare/dpkg-query"
+printf '#!/bin/sh\n"%s" "$@" | grep -v "^xdotool "\necho "dpkg-query: no packages found matching xdotool" >&2\nexit 1\n' \
+  "$(command -v dpkg-query)" >"$tmp/bare/dpkg-query"
 chmod 755 "$tmp/full" "$tmp/bare" "$tmp"/full/* "$tmp/bare/apt-get" "$tmp/bare/dpkg-query"
 
 failed=0
