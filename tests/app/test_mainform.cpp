@@ -28,6 +28,7 @@
 #include "platform/data/LockedFile.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/SystemInfo.h"
 
@@ -67,7 +68,7 @@ using testutil::TempDir;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 class Recorder : public TJournalController {
 public:

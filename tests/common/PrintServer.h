@@ -94,13 +94,20 @@ public:
         return env;
     }
 
+    // The print service's own programs live in sbin, which a user's PATH on Debian does not hold.
+    static QString Tool(const QString& name)
+    {
+        const QString inSbin = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/local/sbin"});
+        return inSbin.isEmpty() ? QStandardPaths::findExecutable(name) : inSbin;
+    }
+
     // Runs one of the service's tools (lpadmin, cupsreject, ...) on it: what it said, and its exit code.
     QString Run(const QString& program, const QStringList& args, int* code = nullptr) const
     {
         QProcess p;
         p.setProcessEnvironment(Environment());
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
+        p.start(Tool(program), args);
         const bool ended = p.waitForFinished(30000);
         if (code)
             *code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;

@@ -874,7 +874,7 @@ void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
     // A printer the service gained while the program runs (one plugged in) is printed to, not a file.
     told.Clear();
     QProcess lpadmin;
-    lpadmin.start("lpadmin", {"-p", "Plugged", "-E", "-v", "printing:/"});
+    lpadmin.start(testutil::PrintServer::Tool("lpadmin"), {"-p", "Plugged", "-E", "-v", "printing:/"});
     ASSERT_TRUE(lpadmin.waitForFinished(30000));
     ASSERT_EQ(lpadmin.exitCode(), 0) << lpadmin.readAllStandardError().toStdString();
     ASSERT_FALSE(Prn().Printers.contains("Plugged"));

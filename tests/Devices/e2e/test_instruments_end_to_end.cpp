@@ -20,6 +20,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,10 +36,7 @@
 
 namespace {
 
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using rtl::u;
 
 using testutil::runPython;
 
