@@ -3,6 +3,7 @@
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/rtl/WholeFile.h"
 #include "report/rpPrintJobs.h"
 #include "report/rpPrinter.h"
@@ -22,10 +23,7 @@ namespace {
 
 enum class TFileProblem { None, NoName, IsFolder, NoFolder, CannotReplace, FolderNotWritable };
 
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+using rtl::u;
 
 QString absolute(const QString& file)
 {
