@@ -18,7 +18,7 @@
 #include "grid/DBGridColumnsEx.h"
 #include "grid/DBGridEx.h"
 #include "journal/filing/JournalErrors.h"
-#include "journal/reports/PrintJobs.h"
+#include "report/rpPrintJobs.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DatabaseError.h"

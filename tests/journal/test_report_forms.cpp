@@ -8,7 +8,7 @@
 #include "db/DBInfoPribors.h"
 #include "journal/reports/Default_MP_Report.h"
 #include "journal/reports/Default_Report.h"
-#include "journal/reports/PrintJobs.h"
+#include "report/rpPrintJobs.h"
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/Field.h"
@@ -740,6 +740,7 @@ TEST_F(ReportForms, PrintToFileProposesTheReportsOwnNameAndAsksBeforeReplacing)
     });
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.AskedSoFar()[0].text, replace);
+    EXPECT_EQ(boxes.AskedSoFar()[0].language, ctl::TLanguage::Russian); // Да and Нет
     EXPECT_EQ(testutil::readFile(journalFile), before);
 
     boxes.Clear();

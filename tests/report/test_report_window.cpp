@@ -147,9 +147,10 @@ TEST(EngineStartUp, FirstReportMadeSetsUpTheParserAndScriptsForItsBuild)
     f.Band(btReportTitle, 0, 20)->Script = QStringList{"s := 0"};
     f.Band(btMasterData, 100, 20, "rpQ", 0)->Script = QStringList{"s := s + [N]"};
     f.Memo(0, 100, 200, 20, "[N * 2]/[s]")->Script = QStringList{"Visible := [N] <> 2"};
-    ASSERT_TRUE(f.report->PrepareReport());
+    const TrpBuildResult built = f.report->PrepareReport();
+    ASSERT_TRUE(built);
     EXPECT_EQ(f.TextList(0), (QStringList{"2/1", "6/6"}));
-    EXPECT_TRUE(ScriptErrors.isEmpty());
+    EXPECT_TRUE(built.ScriptErrors.isEmpty());
     EXPECT_EQ(rpParser, &rpTheParser());
     EXPECT_EQ(rpInterpretator, &rpTheInterpretator());
     EXPECT_EQ(rpVariables, &rpTheVariables());
