@@ -1,12 +1,12 @@
 #include "testutil.h"
 
 #include "platform/rtl/Log.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <clocale>
 #include <mutex>
 #include <unistd.h>
@@ -55,8 +55,9 @@ CommaLocale::CommaLocale()
 {
     saved_ = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && dir_.isValid() &&
-        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
-                                                         QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("ru_RU.UTF-8"))}) == 0) {
+        sys::RunProgram(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
+                                                      QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("ru_RU.UTF-8"))})
+                .exitCode == 0) {
         qputenv("LOCPATH", QFile::encodeName(dir_.path()));
         std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
     }
@@ -92,13 +93,12 @@ namespace testutil {
 
 QString runPython(const QString& script, const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "python: " << p.readAllStandardError().toStdString();
+    const sys::TRunResult run = sys::RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << "python: " << run.errorText.toStdString() << run.errors.toStdString();
         return {};
     }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(run.output).trimmed();
 }
 
 } // namespace testutil

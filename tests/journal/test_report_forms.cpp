@@ -16,13 +16,13 @@
 #include "report/rpPrepare.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -46,11 +46,7 @@ const QString kTemplates = QStringLiteral(VELT_BINARY_DIR "/templates");
 
 QString run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(sys::RunProgram(program, args).output);
 }
 
 // The text of a PDF, blanks and line breaks folded to one blank.

@@ -9,12 +9,12 @@
 #include "platform/controls/MessageBox.h"
 #include "report/rpPrepare.h"
 #include "report/rpPrinter.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -30,16 +30,15 @@ namespace {
 
 const char* const kChild = "VELT_CUPS_CHILD";
 
-QString runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env, int* code = nullptr)
+QString runTool(const QString& program, const QStringList& args, const QStringList& env, int* code = nullptr)
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, args);
-    const bool ended = p.waitForFinished(30000);
+    sys::TChildProcess::Setup setup;
+    setup.environment = env;
+    setup.errors = sys::TChildProcess::Channel::WithOutput;
+    const sys::TRunResult run = sys::RunProgram(program, args, setup);
     if (code)
-        *code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    return QString::fromLocal8Bit(p.readAll());
+        *code = run.exitCode;
+    return QString::fromLocal8Bit(run.output);
 }
 
 // Whether a scheduler takes connections on the socket.
@@ -109,46 +108,44 @@ TEST(CupsQueue, AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged)
                          dir.file("log/error_log") + "\nAccessLog " + dir.file("log/access_log") + "\nPageLog " +
                          dir.file("log/page_log") + "\nPrintcap " + dir.file("printcap") + "\nFileDevice Yes\n")
                             .toUtf8());
-    QProcess scheduler;
-    scheduler.setProcessChannelMode(QProcess::MergedChannels);
-    scheduler.start(cupsd, {"-f", "-c", dir.file("cupsd.conf"), "-s", dir.file("cups-files.conf")});
-    const bool started = scheduler.waitForStarted(10000);
+    sys::TChildProcess::Setup merged;
+    merged.errors = sys::TChildProcess::Channel::WithOutput;
+    sys::TChildProcess scheduler;
+    const bool started = scheduler.Start(cupsd, {"-f", "-c", dir.file("cupsd.conf"), "-s", dir.file("cups-files.conf")}, merged);
     const bool listening = started && testutil::PumpUntil([&] {
-        if (scheduler.state() == QProcess::NotRunning)
+        if (!scheduler.Running())
             return true;
         return accepting(socket);
-    }, 30000) && scheduler.state() == QProcess::Running;
+    }, 30000) && scheduler.Running();
     if (!listening)
-        GTEST_SKIP() << "cupsd did not start here: " << QString::fromLocal8Bit(scheduler.readAll()).toStdString()
+        GTEST_SKIP() << "cupsd did not start here: " << scheduler.ErrorText().toStdString()
+                     << QString::fromLocal8Bit(scheduler.Output()).toStdString()
                      << testutil::readFile(dir.file("log/error_log")).toStdString();
     struct Stop {
-        QProcess& p;
+        sys::TChildProcess& p;
         ~Stop()
         {
-            p.terminate();
-            if (!p.waitForFinished(20000))
-                p.kill();
-            p.waitForFinished(5000);
+            p.Terminate();
+            if (!p.WaitForEnd(20000))
+                p.Kill();
+            p.WaitForEnd(30000);
         }
     } stop{scheduler};
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("CUPS_SERVER", socket);
+    QStringList env{"CUPS_SERVER=" + socket};
     int code = -1;
     const QString added = runTool("lpadmin", {"-p", "Office", "-E", "-v", "file:///dev/null"}, env, &code);
     ASSERT_EQ(code, 0) << added.toStdString();
     const QString refused = runTool("cupsreject", {"-r", "out of paper", "Office"}, env, &code);
     ASSERT_EQ(code, 0) << refused.toStdString();
 
-    env.insert(kChild, dir.path());
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=CupsQueue.AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged"});
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    merged.environment = env << QString::fromLatin1(kChild) + '=' + dir.path();
+    const sys::TRunResult child = sys::RunProgram(QCoreApplication::applicationFilePath(),
+                                                  {"--gtest_filter=CupsQueue.AJobTheQueueRefusesIsToldWithThePrintersNameAndLogged"},
+                                                  merged, 120000);
+    ASSERT_TRUE(child.ended);
+    const QString output = QString::fromUtf8(child.output);
+    EXPECT_EQ(child.exitCode, 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QString::fromUtf8("told: Принтер «Office» не принял задание."))) << output.toStdString();
 
     // The service's side of it.
