@@ -42,7 +42,13 @@ void TControlMeasure::Kick()
 
 void TControlMeasure::EndBurstIfDue()
 {
-    if (!active_ || !BurstOver(tick_(), LastTick))
+    if (BurstOver(tick_(), LastTick))
+        EndBurstNow();
+}
+
+void TControlMeasure::EndBurstNow()
+{
+    if (!active_)
         return;
     active_ = false;
     if (Interface) {

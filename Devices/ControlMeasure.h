@@ -23,6 +23,8 @@ public:
 
     // Main thread, for every record delivered, before the journal gets it.
     void Kick();
+    // Main thread: an open burst ends now, as it would a second after its last record.
+    void EndBurstNow();
 
     // A tick difference taken modulo 2^32, so the wrap of the counter does no harm.
     static bool BurstOver(uint32_t now, uint32_t lastTick) { return uint32_t(now - lastTick) > 1000; }

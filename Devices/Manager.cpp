@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -24,6 +25,7 @@ const QString kNewSourceCaption = QString::fromUtf8("Ещё не определ�
 TManager::TManager(bool createSuspended, const QString& workDir, TDBInfoPribors* dbInfoPribors)
     : Current(ZeroMeasurement()), WorkDir(workDir), DBInfoPribors(dbInfoPribors), FormManager(std::make_unique<TfmFormManager>())
 {
+    Stack.OnRefused([this](const TVELTMeasurement& m) { refused(m); });
     QObject::connect(FormManager->bCreateDev, &QPushButton::clicked, FormManager.get(), [this] { AddDeviceClick(); });
     QObject::connect(FormManager->bDeleteDev, &QPushButton::clicked, FormManager.get(), [this] { DeleteDeviceClick(); });
 
@@ -71,6 +73,8 @@ TManager::~TManager()
             FreeDeviceSource(int(slot));
         }
     }
+    // The drivers are gone: what they pushed after the thread ended is all there is.
+    DeliverRemaining();
 }
 
 QString TManager::IniPath() const
@@ -118,17 +122,61 @@ void TManager::DeliverMeasurement()
     if (Interface) {
         Interface->OnMeasurements(&Current, 0);
         filed = Interface->LastRecordFiled();
+    } else {
+        LogUnfiledMeasurement(Current, "no journal");
     }
     Stack.Tally().Unfiled += filed ? 0 : 1;
     ++Stack.Tally().Delivered;
+}
+
+void TManager::DeliverRemaining()
+{
+    int left = 0;
+    while (PopMeasurement(&Current)) {
+        ++left;
+        try {
+            DeliverMeasurement();
+        } catch (const std::exception& e) {
+            LogUnfiledMeasurement(Current, e.what());
+        } catch (...) {
+            LogUnfiledMeasurement(Current, "unknown error");
+        }
+    }
+    if (left > 0)
+        Dbg().Print("Измерений передано в журнал при закрытии: %i", left);
+    // Its end files the burst onto the disk.
+    try {
+        if (ControlMeasure)
+            ControlMeasure->EndBurstNow();
+    } catch (const std::exception& e) {
+        Dbg().Print("Ошибка во время контроля получения массива измерений: %s", e.what());
+    } catch (...) {
+        Dbg().Print("Ошибка во время контроля получения массива измерений");
+    }
+}
+
+void TManager::refused(const TVELTMeasurement& m)
+{
+    const QString reason = StackFullReason();
+    Synchronize([&] {
+        if (!Interface)
+            return LogUnfiledMeasurement(m, kStackFullWhy);
+        try {
+            Interface->NotFiled(m, kStackFullWhy, reason);
+        } catch (const std::exception& e) {
+            LogUnfiledMeasurement(m, (std::string(kStackFullWhy) + "; " + e.what()).c_str());
+        } catch (...) {
+            LogUnfiledMeasurement(m, kStackFullWhy);
+        }
+    });
 }
 
 void TManager::Execute()
 {
     while (!Terminated()) {
         try {
-            // A record popped just as the end was asked for is not delivered.
-            while (PopMeasurement(&Current) && !Terminated()) {
+            // The end is looked for before a record is taken: one taken is always delivered.
+            while (!Terminated() && PopMeasurement(&Current)) {
                 Synchronize([this] { DeliverMeasurement(); });
                 Sleep(10);
             }

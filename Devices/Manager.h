@@ -26,7 +26,8 @@ public:
     // thread starts at once.
     TManager(bool createSuspended, const QString& workDir, TDBInfoPribors* dbInfoPribors);
     // Shut-down: the manager thread is stopped and waited for, then each source in slot order saves its
-    // settings and ends its driver; the members then go in the reverse order of their declaration.
+    // settings and ends its driver; what the stack still holds is then delivered (the journal files it or
+    // logs it), an open burst is ended, and the members go in the reverse order of their declaration.
     ~TManager() override;
 
     void CreateControlMeasure(TMeasurementsFacade* facade);
@@ -35,6 +36,8 @@ public:
 
     bool PopMeasurement(TVELTMeasurement* dest);
     void DeliverMeasurement(); // main thread
+    // Main thread: every record left on the stack, delivered as the thread delivers them.
+    void DeliverRemaining();
 
     int AllocDeviceSource();
     bool FreeDeviceSource(int slot);
@@ -60,6 +63,8 @@ private:
     void attachSource(int slot, class QWidget* tabSheet, int number);
     int nextDeviceNumber(int newSlot) const;
     bool anySourceBusy() const;
+    // Any thread: a record the full stack refused goes to the journal's word for it on the main thread.
+    void refused(const TVELTMeasurement& m);
 
     TMeasurementsFacade* Interface = nullptr;
     TVELTMeasurement Current;

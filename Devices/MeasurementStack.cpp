@@ -1,6 +1,8 @@
 #include "Devices/MeasurementStack.h"
 #include "core/Debug.h"
 
+#include <string>
+
 TMeasurementStack::TMeasurementStack() : records_(new TVELTMeasurement[kMeasurementStackCapacity])
 {
     for (uint16_t i = 0; i < kMeasurementStackCapacity; ++i)
@@ -9,21 +11,47 @@ TMeasurementStack::TMeasurementStack() : records_(new TVELTMeasurement[kMeasurem
 
 TStackHooks TMeasurementStack::Hooks()
 {
-    return {records_.get(), &count_, kMeasurementStackCapacity, &lock_, &tally_};
+    return {records_.get(), &count_, kMeasurementStackCapacity, &lock_, &tally_, &refused_};
+}
+
+const char* const kStackFullWhy = "measurement stack full";
+
+QString StackFullReason()
+{
+    return QStringLiteral("очередь измерений от приборов переполнена");
+}
+
+void LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(&record), sizeof record);
+    // The same line the journal writes for a record it could not file, with the record's bytes alone; passed on
+    // as a text of its own, so a driver thread's lines of this kind are never left out as too many.
+    const std::string line = std::string("NewMeasure - error: измерение не записано в журнал (") + (why ? why : "") +
+                             "): record=" + bytes.toHex().toStdString();
+    Dbg().Print("%s", line.c_str());
 }
 
 bool PushMeasurement(const TStackHooks& stack, const TVELTMeasurement* record, bool logPush)
 {
     if (!record || !stack.Attached())
         return false;
-    TCritLock g(*stack.Lock);
-    if (*stack.Count >= stack.Capacity)
-        return false;
-    if (logPush)
-        Dbg().Print("PushMeasurement %i", int(*stack.Count));
-    stack.Array[*stack.Count] = *record;
-    ++*stack.Count;
-    return true;
+    {
+        TCritLock g(*stack.Lock);
+        if (*stack.Count < stack.Capacity) {
+            if (logPush)
+                Dbg().Print("PushMeasurement %i", int(*stack.Count));
+            stack.Array[*stack.Count] = *record;
+            ++*stack.Count;
+            return true;
+        }
+    }
+    if (stack.Tally)
+        ++stack.Tally->Refused;
+    if (stack.Refused && *stack.Refused)
+        (*stack.Refused)(*record);
+    else
+        LogUnfiledMeasurement(*record, kStackFullWhy);
+    return false;
 }
 
 bool PopMeasurement(const TStackHooks& stack, TVELTMeasurement* dest)

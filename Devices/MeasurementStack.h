@@ -6,6 +6,8 @@
 #include "core/CriticalSection.h"
 #include "core/Measurement.h"
 
+#include <QString>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -18,7 +20,11 @@ constexpr uint16_t kMeasurementStackCapacity = 5460;
 struct TFilingTally {
     std::atomic<uint32_t> Delivered{0}; // handed to the journal, filed or not
     std::atomic<uint32_t> Unfiled{0};   // of those, the ones it could not file
+    std::atomic<uint32_t> Refused{0};   // pushed onto a full stack: never on it
 };
+
+// Told of each record a full stack refused, on the thread that pushed it, with no lock held.
+using TRefusedHandler = std::function<void(const TVELTMeasurement&)>;
 
 // What a driver is handed when it is attached: the array, the count, the capacity and the lock (not owned).
 struct TStackHooks {
@@ -27,6 +33,7 @@ struct TStackHooks {
     uint16_t Capacity = 0;
     critsection_t* Lock = nullptr;
     TFilingTally* Tally = nullptr;
+    const TRefusedHandler* Refused = nullptr;
 
     bool Attached() const { return Array && Count && Lock; }
 };
@@ -40,19 +47,29 @@ public:
 
     TStackHooks Hooks();
     TFilingTally& Tally() { return tally_; }
+    // Set before any driver is attached; a stack without one logs what it refuses.
+    void OnRefused(TRefusedHandler handler) { refused_ = std::move(handler); }
 
 private:
     std::unique_ptr<TVELTMeasurement[]> records_;
     uint16_t count_ = 0;
     critsection_t lock_;
     TFilingTally tally_;
+    TRefusedHandler refused_;
 };
 
-// True when the record was stored; a full stack drops it. With logPush the line "PushMeasurement %i" (the
-// count before the store) is written under the stack lock.
+// True when the record was stored. A full stack refuses it: its handler is told (else the record is logged
+// whole), so no record is ever dropped without a word. With logPush the line "PushMeasurement %i" (the count
+// before the store) is written under the stack lock.
 bool PushMeasurement(const TStackHooks& stack, const TVELTMeasurement* record, bool logPush = false);
 // True when a record was copied into dest; an empty stack leaves dest as it was.
 bool PopMeasurement(const TStackHooks& stack, TVELTMeasurement* dest);
+// What a record that reached no journal is logged as when no journal can word it: the record whole.
+void LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why);
+// The reason a full stack gives, for the log and in the operator's words.
+extern const char* const kStackFullWhy;
+QString StackFullReason();
+
 // The count, read under the lock.
 int StackCount(const TStackHooks& stack);
 // For memory downloads: waits in 10 ms steps until the stack is empty. Gives up (false) as soon as

@@ -3,6 +3,8 @@
 // implements it; tests use a recording one. Every call runs on the main thread.
 #include "core/Measurement.h"
 
+#include <QString>
+
 #include <cstdint>
 
 class TMeasurementsFacade {
@@ -12,6 +14,9 @@ public:
     virtual void OnMeasurements(const TVELTMeasurement* record, int flag) = 0;
     // False when the record of the last OnMeasurements could not be filed.
     virtual bool LastRecordFiled() const { return true; }
+    // A record that never reached OnMeasurements (why: for the log; reason: the operator's words): it is
+    // logged whole and the operator told, once a burst, as a record the journal could not file.
+    virtual void NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason) = 0;
     virtual void BeginBurst() = 0;
     virtual void EndBurst() = 0;
     // The watchdog's count of the records of the current burst; read and written on the main thread only.

@@ -4,6 +4,7 @@
 
 #include "app/ProgParam.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -16,7 +17,7 @@ using namespace ctl;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 void warn(const char* text, unsigned icon = MB_ICONWARNING)
 {
@@ -49,7 +50,6 @@ QPushButton* button(QWidget* parent, const char* text, int x, int y)
 {
     auto* b = new QPushButton(u(text), parent);
     b->setGeometry(x, y, 100, 25);
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -96,6 +96,9 @@ TfmEditOper::TfmEditOper(QWidget* owner)
     bbDel_OK = button(pDelOper, "ОК", 8, 228);
     bbDel_Cancel = button(pDelOper, "Отмена", 127, 228);
 
+    // A button with the keyboard takes Return; elsewhere the shown panel's OK does, and the list has none (a
+    // default named before the dialog shows keeps it from choosing one of its own).
+    bbAdd_OK->setDefault(true);
     showOnly(pListOper);
     eAdd_Oper->installEventFilter(this);
 
@@ -120,6 +123,21 @@ void TfmEditOper::showOnly(QWidget* panel)
 {
     for (QWidget* p : {pListOper, pAddOper, pDelOper})
         p->setVisible(p == panel);
+    // Return in a panel's fields presses its OK; the keyboard starts where the panel is filled in.
+    bbAdd_OK->setDefault(panel == pAddOper);
+    bbDel_OK->setDefault(panel == pDelOper);
+    if (panel == pAddOper)
+        eAdd_Oper->setFocus();
+    else if (panel == pDelOper)
+        eDel_Passw->setFocus();
+    else
+        lbListOper->setFocus();
+}
+
+void TfmEditOper::refuse(QLineEdit* field)
+{
+    field->setFocus();
+    field->selectAll();
 }
 
 void TfmEditOper::fillList()
@@ -156,18 +174,27 @@ void TfmEditOper::bbAdd_OKClick()
 {
     if (eAdd_Oper->text().isEmpty()) {
         warn("Вы не ввели Имя оператора!");
+        refuse(eAdd_Oper);
         return;
     }
     if (eAdd_Passw->text().isEmpty()) {
         warn("Вы не ввели Пароль оператора!");
+        refuse(eAdd_Passw);
         return;
     }
     if (eAdd_Passw->text() != eAdd_Passw2->text()) {
         warn("Пароли не совпадают!");
+        refuse(eAdd_Passw2);
         return;
     }
-    if (ProgParam)
-        ProgParam->AddOper(eAdd_Oper->text(), eAdd_Passw->text());
+    if (!ProgParam)
+        return;
+    // The store says why it refused (a name taken, a text too long for its field); what was typed stays to
+    // be put right.
+    if (ProgParam->AddOper(eAdd_Oper->text(), eAdd_Passw->text()) != 0) {
+        refuse(eAdd_Passw->text().size() > TProgParam::MaxTextLength ? eAdd_Passw : eAdd_Oper);
+        return;
+    }
     fillList();
     showOnly(pListOper);
 }
@@ -201,6 +228,7 @@ void TfmEditOper::bbDel_OKClick()
         break;
     case -2:
         warn("Неверный пароль!");
+        refuse(eDel_Passw);
         break;
     case -3:
         break;

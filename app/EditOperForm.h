@@ -40,6 +40,8 @@ protected:
 
 private:
     void showOnly(QWidget* panel);
+    // After a refusal: the keyboard on the field to put right, its text kept.
+    void refuse(QLineEdit* field);
     void fillList();
     void bbAddOperClick();
     void bbAdd_OKClick();

@@ -2,8 +2,9 @@
 
 #include "app/SettingsForm.h"
 #include "core/Debug.h"
-#include "journal/acts/Default_Akt.h"
-#include "journal/acts/Default_MP_Akt.h"
+#include "Devices/MeasurementStack.h"
+#include "journal/Default_Akt.h"
+#include "journal/Default_MP_Akt.h"
 #include "platform/controls/DialogPort.h"
 
 TInterface::ControllerFactory TInterface::DefaultFactory()
@@ -102,6 +103,14 @@ void TInterface::OnMeasurements(const TVELTMeasurement* rec, int refresh)
 bool TInterface::LastRecordFiled() const
 {
     return !controller_ || controller_->LastMeasureFiled();
+}
+
+void TInterface::NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason)
+{
+    if (controller_)
+        controller_->NotFiled(record, why, reason);
+    else
+        LogUnfiledMeasurement(record, why);
 }
 
 void TInterface::New()

@@ -3,6 +3,7 @@
 #include "app/EditOperForm.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
+#include "platform/controls/KeyboardMenuBar.h"
 #include "app/LoginForm.h"
 #include "app/ProgParam.h"
 #include "app/WorkFolder.h"
@@ -17,6 +18,7 @@
 #include "grid/DBGridColumnsEx.h"
 #include "grid/DBGridEx.h"
 #include "journal/filing/JournalErrors.h"
+#include "journal/reports/PrintJobs.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DatabaseError.h"
@@ -25,6 +27,7 @@
 #include "platform/rtl/CaseInsensitivePath.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/MoveFolder.h"
 #include "platform/system/SystemInfo.h"
@@ -53,8 +56,8 @@ using namespace ctl;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-QByteArray b(const QString& s) { return s.toUtf8(); }
+using rtl::u;
+using rtl::b;
 
 QFrame* panel(QWidget* parent)
 {
@@ -244,6 +247,7 @@ TfmMain::TfmMain(const QString& appDir, Options options)
     nChangeOper = menu->addAction(u("Смена оператора"));
     N1 = menu->addAction(u("Редакт. Опер."));
     nExit = menu->addAction(u("Выход"));
+    ctl::KeyboardMenuBar(menu);
 
     auto on = [this](QPushButton* btn, void (TfmMain::*handler)()) {
         connect(btn, &QPushButton::clicked, this, [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
@@ -514,6 +518,8 @@ void TfmMain::FormDestroy()
     } steps[] = {
         // Its thread is stopped and waited for before anything it delivers to goes.
         {"Удаление менеджера устройств-источников...", nullptr, [&] { Manager.reset(); }},
+        // Print jobs still followed are logged as last seen.
+        {nullptr, nullptr, [] { LetGoOfPrintJobs(); }},
         {"Сохранение настроек в *.ini файле...",
          [&] {
              IniWriteBool(ini, QStringLiteral("WindowState"), QStringLiteral("wsMaximized"), isMaximized());
@@ -530,7 +536,7 @@ void TfmMain::FormDestroy()
         {"Удаление класса хранения закрытых настроек...",
          [&] {
              if (ProgParam && ProgParam->SaveToFile(WorkFile(WorkDir, kVeltDat)) != 0)
-                 Dbg().Print("VELT.dat not written");
+                 Dbg().Print("VELT.dat not written: %s", ProgParam->LastError().toUtf8().constData());
          },
          [&] { ProgParam.reset(); }},
         {nullptr,
@@ -827,7 +833,7 @@ bool TfmMain::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
         // Keys of this window only, and not while a menu is open, the menu bar is driven from the
-        // keyboard (Alt) or a dialog is over it.
+        // keyboard (Alt or F10) or a dialog is over it.
         if (w->window() == this && !QApplication::activePopupWidget() && !qobject_cast<QMenuBar*>(w)) {
             // By the key alone, whatever the modifiers: Ctrl+Del must not reach the grid's own deletion either.
             auto* key = static_cast<QKeyEvent*>(event);

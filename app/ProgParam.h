@@ -27,9 +27,11 @@ public:
 
     // 0 when loaded, -1 on failure (after a message).
     int LoadFromFile(const QString& path);
-    // 0 when written, -1 on failure (after a message). A file that exists but could not be loaded is
-    // never replaced: the store would hold none of its operators.
+    // 0 when written, -1 on failure (after a message naming the file and the system's reason). A file that
+    // exists but could not be loaded is never replaced: the store would hold none of its operators.
     int SaveToFile(const QString& path);
+    // The file and the reason of the last save that failed; empty after a save that wrote it.
+    QString LastError() const { return lastError_; }
 
     // 0 added; -1 the name is taken (deleted records included); -4 refused: longer than 15 bytes or holding characters the file's code page has not.
     int AddOper(const QString& name, const QString& password);
@@ -47,10 +49,12 @@ public:
 
 private:
     int findLive(const QByteArray& name) const;
+    int saveFailed(const char* text, const QString& path, const QString& reason);
 
     std::vector<TOperatorRec> records_;
     int32_t trailer1_ = 10;
     int32_t trailer2_ = 11;
     // Path of a file that exists but failed to load; it must not be overwritten.
     QString unreadable_;
+    QString lastError_;
 };

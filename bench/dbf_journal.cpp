@@ -2,17 +2,25 @@
 // program's own paths to the same waits are bench_program_open's and bench_journal_filing's). The shared
 // generated journal (fixture.h; VELT_BENCH_RECORDS records): opening it with the first whole view and the first
 // filing (cold, once each), then the warm views, filings and scans, a full read of every field beside the same
-// read by dbfread on the same file.
+// read by dbfread on the same file. Beside the engine's deletion of marked records, the same deletion through
+// the grid, its window shown.
 #include "bench/support/BenchMain.h"
+#include "bench/support/Repaint.h"
 #include "fixture.h"
+#include "grid/ColumnEx.h"
+#include "grid/DBGridColumnsEx.h"
+#include "grid/DBGridEx.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
+#include "platform/data/DataSource.h"
 #include "platform/data/DbfTable.h"
 #include "platform/data/Field.h"
+#include "platform/controls/MessageBox.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -345,45 +353,137 @@ void BM_EngineOrderBookmarksToTheEnd(benchmark::State& state)
 }
 BENCHMARK(BM_EngineOrderBookmarksToTheEnd)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// Deleting 1,000 records marked across the whole view, as the grid deletes its marked rows: from the last
-// mark to the first, each checked, gone to and deleted. Each iteration works on a fresh copy of the journal.
-void BM_EngineDeleteMarkedRecords(benchmark::State& state)
-{
-    journal();
-    const int marked = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        QTemporaryDir copy;
-        benchfx::CopyJournal(journal().dir.path(), copy.path());
+// A fresh copy of the journal with its whole view open and `marked` records marked across it (their
+// bookmarks), made and dropped outside the timed part: the copy's write-back and its removal are no part of
+// a deletion.
+struct MarkedCopy {
+    QTemporaryDir dir;
+    TADOConnection conn;
+    TADOQuery view{&conn};
+    std::vector<TBookmark> marks;
+    int before = 0;
+
+    explicit MarkedCopy(int marked)
+    {
+        benchfx::CopyJournal(journal().dir.path(), dir.path());
         ::sync();  // the copy written out first: its write-back would hold up the deletes' writes
-        TADOConnection conn;
-        conn.SetConnectionString("FILE NAME=" + copy.filePath("connect.udl"));
-        TADOQuery view(&conn);
+        conn.SetConnectionString("FILE NAME=" + dir.filePath("connect.udl"));
         view.SetSQL("SELECT * FROM Base ORDER BY DATA_IZM");
         view.Open();
-        const int before = view.RecordCount();
-        std::vector<TBookmark> marks;
+        before = view.RecordCount();
         for (int i = 0; i < marked; ++i) {
             view.SetRecNo(1 + int(qint64(i) * before / marked));
             marks.push_back(view.GetBookmark());
         }
+    }
+    ~MarkedCopy()
+    {
+        view.Close();
+        conn.Close();
+    }
+};
+
+// Deleting 1,000 or 10,000 records marked across the whole view, as the grid deletes its marked rows: from the
+// last mark to the first, each checked, gone to and deleted. Each iteration works on a fresh copy of the journal.
+void BM_EngineDeleteMarkedRecords(benchmark::State& state)
+{
+    journal();
+    const int marked = int(state.range(0));
+    std::unique_ptr<MarkedCopy> copy;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy = std::make_unique<MarkedCopy>(marked);
+        TADOQuery& view = copy->view;
         state.ResumeTiming();
         view.DisableControls();
-        for (auto it = marks.rbegin(); it != marks.rend(); ++it)
+        for (auto it = copy->marks.rbegin(); it != copy->marks.rend(); ++it)
             if (view.BookmarkValid(*it)) {
                 view.GotoBookmark(*it);
                 view.Delete();
             }
         view.EnableControls();
         state.PauseTiming();
-        if (view.RecordCount() != before - marked)
+        if (view.RecordCount() != copy->before - marked)
             state.SkipWithError("count");
-        view.Close();
-        conn.Close();
+        copy.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_EngineDeleteMarkedRecords)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_EngineDeleteMarkedRecords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+
+// Answers every question OK, as the operator does to "Delete all selected records?".
+class TAnswerOk : public ctl::TMessageBoxPort {
+public:
+    TAnswerOk() : previous_(ctl::SetMessageBoxPort(this)) {}
+    ~TAnswerOk() override { ctl::SetMessageBoxPort(previous_); }
+    int Show(const QString&, const QString&, unsigned) override { return ctl::IDOK; }
+
+private:
+    ctl::TMessageBoxPort* previous_;
+};
+
+// The journal's grid over a view in a window of the main window's size, shown: the journal's options and the
+// columns of the fields it shows.
+struct GridWindow {
+    TDataSource source;
+    QWidget window;
+    TDBGridEx* grid = new TDBGridEx(&window);
+
+    explicit GridWindow(TDataSet* view) : source(view)
+    {
+        window.resize(1049, 600);
+        grid->setGeometry(0, 0, 1049, 540);
+        grid->SetOptions(bit(dgTitles) | bit(dgIndicator) | bit(dgColumnResize) | bit(dgColLines) | bit(dgRowLines)
+                         | bit(dgTabs) | bit(dgRowSelect) | bit(dgConfirmDelete) | bit(dgCancelOnExit)
+                         | bit(dgMultiSelect));
+        for (const char* field : {"DATA_IZM", "OBSL_FAM", "IZM", "PRIBOR", "NUM_VIDOH", "STAT"})
+            grid->Columns().Add()->SetFieldName(QString::fromLatin1(field));
+        grid->SetDataSource(&source);
+        window.show();
+        grid->setFocus();
+        QCoreApplication::processEvents();
+    }
+    ~GridWindow() { grid->SetDataSource(nullptr); }
+};
+
+// The same deletion through the grid over the same view: the same records marked in the grid (untimed), then
+// Ctrl+Delete to the grid, the question answered, to the grid repainted with what is left.
+void BM_GridDeleteMarkedRows(benchmark::State& state)
+{
+    journal();
+    const int marked = int(state.range(0));
+    TAnswerOk ok;
+    bool unpainted = false;
+    std::unique_ptr<MarkedCopy> copy;
+    std::unique_ptr<GridWindow> w;
+    for (auto _ : state) {
+        state.PauseTiming();
+        copy = std::make_unique<MarkedCopy>(marked);
+        w = std::make_unique<GridWindow>(&copy->view);
+        for (const TBookmark& mark : copy->marks) {
+            copy->view.GotoBookmark(mark);
+            w->grid->SelectedRows().SetCurrentRowSelected(true);
+        }
+        benchfx::PaintCounter paints(w->grid->viewport());
+        unpainted |= !benchfx::Repaint(w->grid->viewport(), paints);  // the marks shown before the clock starts
+        const int painted = paints.count;
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+        QCoreApplication::sendEvent(w->grid->viewport(), &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::ControlModifier);
+        QCoreApplication::sendEvent(w->grid->viewport(), &release);
+        unpainted |= !benchfx::WaitForPaint(paints, painted);
+        state.PauseTiming();
+        if (copy->view.RecordCount() != copy->before - marked || w->grid->SelectedRows().Count() != 0)
+            state.SkipWithError("count");
+        w.reset();
+        copy.reset();
+        state.ResumeTiming();
+    }
+    if (unpainted)
+        state.SkipWithError("the grid did not repaint");
+}
+BENCHMARK(BM_GridDeleteMarkedRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 } // namespace
 

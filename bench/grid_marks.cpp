@@ -78,8 +78,9 @@ void BM_ShiftEndMarksEveryRecord(benchmark::State& state)
     j.ds.First();
 }
 
-// Deleting the marked rows (Ctrl+Delete) of a 100,000-record journal: 1,000 rows marked across it. The
-// journal gets its records back between iterations, untimed.
+// Deleting the marked rows of a 100,000-record journal in memory: 1,000 or 10,000 rows marked across it. The
+// journal gets its records back between iterations, untimed. (The same deletion over the journal's table,
+// beside the engine's own, is bench_dbf_journal's BM_GridDeleteMarkedRows.)
 void BM_DeleteMarkedRows(benchmark::State& state)
 {
     const int records = 100000, marked = int(state.range(0));
@@ -106,7 +107,7 @@ void BM_DeleteMarkedRows(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_ShiftEndMarksEveryRecord)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK(BM_DeleteMarkedRows)->Arg(1000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DeleteMarkedRows)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv)
 {

@@ -83,6 +83,14 @@ GOALS = [
     ("dbf_journal", r"BM_EngineColdFilteredView", "< 50 ms at 1,000,000; second_ms (the same filter at once after) <= 50 ms",
      {M: [at_most("wall", 50), at_most("second_ms", 50)]}),
     ("dbf_journal", r"BM_EngineFullScanEveryField", ">= 500 MB/s", {"*": [at_least("MB/s", 500)]}),
+    ("dbf_journal", r"BM_GridDeleteMarkedRows/1000$", "through the grid, to its repaint: within 3 times the engine's "
+     "own deletion of the same 1,000 marks at 100,000 and 1,000,000",
+     {K: [ratio_to("BM_EngineDeleteMarkedRecords/1000", "wall", 3)],
+      M: [ratio_to("BM_EngineDeleteMarkedRecords/1000", "wall", 3)]}),
+    ("dbf_journal", r"BM_GridDeleteMarkedRows/10000$", "through the grid, to its repaint: within 3 times the engine's "
+     "own deletion of the same 10,000 marks at 100,000 and 1,000,000",
+     {K: [ratio_to("BM_EngineDeleteMarkedRecords/10000", "wall", 3)],
+      M: [ratio_to("BM_EngineDeleteMarkedRecords/10000", "wall", 3)]}),
     ("table_close", r"BM_CloseWhileTheSurnameIndexIsMade", "<= 50 ms at 1,000,000 (the slowest of five closes)",
      {M: [at_most("wall", 50)]}),
     ("grid_paint", r".", "<= 3 ms at every size", {"*": [at_most("wall", 3)]}),

@@ -15,6 +15,7 @@
 #include "Devices/MeasurementsFacade.h"
 #include "Devices/VELT_B/RqPanel.h"
 #include "Devices/VELT_C/Velt_c.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/system/SerialPorts.h"
@@ -121,7 +122,8 @@ public:
     void BeginBurst() override {}
     void EndBurst() override {}
     void SetBurstCounter(const uint32_t*) override {}
-    int filed = 0, duplicates = 0;
+    void NotFiled(const TVELTMeasurement&, const char*, const QString&) override { ++notFiled; }
+    int filed = 0, duplicates = 0, notFiled = 0;
     std::set<std::tuple<uint32_t, int, int, double, double>> seen;
 };
 
@@ -195,6 +197,8 @@ struct Usage {
 
 void BM_SixteenSourcesFileEveryResult(benchmark::State& state)
 {
+    // Each memory download ends with a box saying what it read and filed: answered at once.
+    ctl::TScriptedMessageBoxPort boxes;
     for (auto _ : state) {
         Rig rig(true);
         if (!rig.ok()) {

@@ -114,21 +114,28 @@ void TBookmarkListEx::Delete()
     TDataSet* ds = grid_->DataLink()->DataSet();
     if (!ds)
         return;
-    // Controls come back on whatever happens, and a bookmark whose record is gone deletes nothing.
+    // Controls come back on whatever happens, and a bookmark whose record is gone deletes nothing. The
+    // entries dealt with leave the list together at the end (or where a failure stopped the walk).
+    size_t left = list_.size();
     ds->DisableControls();
     const rtl::TScopeGuard restore([&] {
+        if (left == 0) {
+            members_.clear();
+        } else {
+            for (size_t i = left; i < list_.size(); ++i)
+                members_.remove(list_[i]);
+        }
+        list_.resize(left);
+        changed();
         ds->EnableControls();
         grid_->Selection().UpdateState();
     });
-    for (int i = Count() - 1; i >= 0; --i) {
-        const QByteArray bm = list_[size_t(i)];
+    for (; left > 0; --left) {
+        const QByteArray& bm = list_[left - 1];
         if (ds->BookmarkValid(bm)) {
             ds->GotoBookmark(bm);
             ds->Delete();
         }
-        members_.remove(bm);
-        list_.erase(list_.begin() + i);
-        changed();
     }
 }
 

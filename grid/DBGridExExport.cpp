@@ -6,11 +6,14 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/FloatField.h"
+#include "platform/data/NumericField.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/Log.h"
 #include "platform/rtl/ScopeGuard.h"
-#include <QFile>
+#include "platform/rtl/WholeFile.h"
+#include <QFileDevice>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -33,9 +36,32 @@ void TDBGridExExport::Flush()
         out_.clear();  // a walk without a stream drops its output
         return;
     }
-    if (!out_.empty() && stream_->write(out_.data(), qint64(out_.size())) != qint64(out_.size()))
-        throw EInvalidGridOperation(QStringLiteral("Stream write error"));
+    WriteBytes(*stream_, out_.data(), qint64(out_.size()));
     out_.clear();
+}
+
+namespace {
+EInvalidGridOperation fileWriteError(const QString& fileName, const QString& reason)
+{
+    return EInvalidGridOperation(QStringLiteral("Stream write error: \"%1\". %2").arg(fileName, reason));
+}
+} // namespace
+
+void TDBGridExExport::WriteBytes(QIODevice& stream, const char* data, qint64 size)
+{
+    if (size == 0)
+        return;
+    if (file_ && &stream == file_->Device()) {
+        if (!file_->Write(QByteArray::fromRawData(data, qsizetype(size))))
+            throw fileWriteError(fileName_, file_->Error());
+        return;
+    }
+    errno = 0;
+    if (stream.write(data, size) == size)
+        return;
+    if (auto* f = qobject_cast<QFileDevice*>(&stream))
+        throw fileWriteError(f->fileName(), rtl::SystemErrorText(errno ? errno : EIO));
+    throw EInvalidGridOperation(QStringLiteral("Stream write error"));
 }
 
 void TDBGridExExport::ExportToStream(QIODevice& stream, bool exportAll)
@@ -132,12 +158,16 @@ void TDBGridExExport::ExportWalk(QIODevice* stream, bool exportAll, int maxRecor
 
 void TDBGridExExport::ExportToFile(const QString& fileName, bool exportAll)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw EInvalidGridOperation(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    ExportToStream(file, exportAll);
-    if (!file.flush())
-        throw EInvalidGridOperation(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    rtl::TWholeFile file(fileName);
+    if (!file.Open())
+        throw EInvalidGridOperation(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.Error()));
+    file_ = &file;
+    fileName_ = fileName;
+    const rtl::TScopeGuard detach([this] { file_ = nullptr; });
+    ExportToStream(*file.Device(), exportAll);
+    // A full disk often tells only here, as the last buffered bytes go out.
+    if (!file.Commit())
+        throw fileWriteError(fileName, file.Error());
 }
 
 void TDBGridExExport::WriteRecord(const TColumnsExList& columns)
@@ -238,23 +268,33 @@ QString TDBGridExExport::GetFooterValue(int row, int col)
     const double value = double(FooterAccumulator(row, col)) / 10000.0;
     if (footer.ValueType() == fvtCount)
         return rtl::FloatToStr(value);
+    auto* numeric = dynamic_cast<TNumericField*>(f);
+    const QString format = numeric ? numeric->DisplayFormat() : QString();
     auto* ff = dynamic_cast<TFloatField*>(f);
+    const int precision = ff ? ff->Precision() : 15;
+    const bool money = ff && ff->Currency();
     switch (f->DataType()) {
     case ftSmallint:
     case ftInteger:
     case ftWord:
     case ftAutoInc:
-        if (ff && !ff->DisplayFormat().isEmpty())
-            return rtl::FormatFloat(ff->DisplayFormat(), value);
+        if (!format.isEmpty())
+            return rtl::FormatFloat(format, value);
         return QString::number(std::llround(value));
     case ftFloat:
     case ftCurrency:
+        if (!format.isEmpty())
+            return rtl::FormatFloat(format, value);
+        if (money)
+            return rtl::FloatToStrF(value, rtl::TFloatFormat::ffCurrency, precision, rtl::formatSettings().CurrencyDecimals);
+        return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, precision, 0);
     case ftBCD:
-        if (ff && !ff->DisplayFormat().isEmpty())
-            return rtl::FormatFloat(ff->DisplayFormat(), value);
-        if (ff && ff->Currency())
-            return rtl::FloatToStrF(value, rtl::TFloatFormat::ffCurrency, 15, rtl::formatSettings().CurrencyDecimals);
-        return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, 15, 0);
+        // The sum is a currency value already (four decimals); its pattern is a currency pattern.
+        if (!format.isEmpty())
+            return rtl::FormatCurr(format, value);
+        if (money)
+            return rtl::FloatToStrF(value, rtl::TFloatFormat::ffCurrency, precision, rtl::formatSettings().CurrencyDecimals);
+        return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, precision, 0);
     default:
         return {};
     }

@@ -16,6 +16,9 @@
 class QIODevice;
 class TCustomDBGridEx;
 class TColumnEx;
+namespace rtl {
+class TWholeFile;
+}
 
 class TDBGridExExport {
 public:
@@ -31,6 +34,8 @@ public:
     bool Utf8Text = false;
 
     virtual void ExportToStream(QIODevice& stream, bool exportAll);
+    // Written whole or not at all: a temporary file beside it, flushed, checked and renamed over the old
+    // one. A failure raises with the file's name and the system's reason, the old file as it was.
     void ExportToFile(const QString& fileName, bool exportAll);
 
 protected:
@@ -68,6 +73,9 @@ protected:
     QByteArray Encode(const QString& text) const;
     int CodePage() const { return Utf8Text ? 65001 : 1251; }
     void Flush();
+    // Writes bytes to a stream; a short write raises, naming the file and the system's reason when the
+    // stream is a file.
+    void WriteBytes(QIODevice& stream, const char* data, qint64 size);
     // The walk itself, its output buffered and written to the stream in pieces; maxRecords >= 0 stops it
     // after that many records (the footers still follow).
     void ExportWalk(QIODevice* stream, bool exportAll, int maxRecords = -1);
@@ -81,6 +89,9 @@ protected:
 
 private:
     QIODevice* stream_ = nullptr;
+    // The file ExportToFile writes, while it does, and the name it was asked for.
+    rtl::TWholeFile* file_ = nullptr;
+    QString fileName_;
     std::string out_;
     std::vector<qint64> footerValues_;
 };

@@ -146,8 +146,7 @@ void TDBGridExExportAsRTF::ExportToStream(QIODevice& stream, bool exportAll)
     body.seek(0);
     QByteArray chunk;
     while (!(chunk = body.read(1 << 20)).isEmpty())
-        if (stream.write(chunk) != chunk.size())
-            throw EInvalidGridOperation(QStringLiteral("Stream write error"));
+        WriteBytes(stream, chunk.constData(), chunk.size());
 }
 
 int TDBGridExExportAsRTF::GetColorIndex(gfx::TColor color)

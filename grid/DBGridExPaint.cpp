@@ -7,6 +7,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/FloatField.h"
+#include "platform/data/NumericField.h"
 #include "platform/graphics/CheckBox.h"
 #include "platform/graphics/Edge.h"
 #include "platform/rtl/FormatFloat.h"
@@ -504,13 +505,15 @@ QString TCustomDBGridEx::GetFooterValue(int row, TColumnEx* column)
             return QStringLiteral("0");
         const TDBSum* s = sumList_.SumCollection().GetSumByOpAndFName(footer.ValueType() == fvtSum ? goSum : goAvg, name);
         const double v = s ? s->Value() : 0.0;
+        auto* numeric = dynamic_cast<TNumericField*>(f);
+        const QString format = numeric ? numeric->DisplayFormat() : QString();
         switch (f->DataType()) {
         case ftFloat:
         case ftCurrency:
         case ftBCD: {
             auto* ff = dynamic_cast<TFloatField*>(f);
-            if (ff && !ff->DisplayFormat().isEmpty())
-                return rtl::FormatFloat(ff->DisplayFormat(), v);
+            if (!format.isEmpty())
+                return f->DataType() == ftBCD ? rtl::FormatCurr(format, v) : rtl::FormatFloat(format, v);
             if (ff && ff->Currency())
                 return rtl::FloatToStrF(v, rtl::TFloatFormat::ffCurrency, 15, rtl::formatSettings().CurrencyDecimals);
             return rtl::FloatToStr(v);
@@ -520,6 +523,8 @@ QString TCustomDBGridEx::GetFooterValue(int row, TColumnEx* column)
         case ftWord:
         case ftAutoInc:
         case ftLargeint:
+            if (!format.isEmpty())
+                return rtl::FormatFloat(format, v);
             return QString::number(qint64(std::llround(v)));
         default:
             return QStringLiteral("0");

@@ -326,11 +326,11 @@ void TJournalControllerBase::MeasurementArrived()
     Received = true;
 }
 
-void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why)
+void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why, const QString& given)
 {
     Dbg().Print("NewMeasure - error: измерение не записано в журнал (%s): %s", why, Filing.Describe(m).toUtf8().constData());
     const TJournalRecord r = Filing.RecordOf(m);
-    const QString reason = SystemReason(why);
+    const QString reason = given.isEmpty() ? SystemReason(why) : given;
     const QString which = QStringLiteral("прибор %1, %2, %3 мг/л")
                               .arg(r.PRIBOR, 4, 10, QLatin1Char('0'))
                               .arg(r.DATA_IZM, QString::number(TJournalFiling::RoundIzm(r.IZM), 'f', 3));

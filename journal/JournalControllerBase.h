@@ -28,6 +28,7 @@ public:
     void ShowToday() override;
     void ShowFilterDialog() override;
     TJournalSettings GetJournalSettings() const override { return Settings; }
+    void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) override { unfiled(m, why, reason); }
 
     // Runs the view; with maxId 0 or more only the identifiers maxId - window .. maxId that pass the filter.
     // A whole view takes the place of a read waiting after filings.
@@ -68,8 +69,9 @@ protected:
                    const std::function<TCellLook(const TCellRow& row, bool selected)>& look);
     // The controls after the view changed: the view-name caption and a repaint.
     void viewShown(const QString& caption);
-    // A measurement that could not be filed: logged whole, and told once per burst.
-    void unfiled(const TVELTMeasurement& m, const char* why);
+    // A measurement that could not be filed: logged whole, and told once per burst (with the reason given, else
+    // the system's reason in why).
+    void unfiled(const TVELTMeasurement& m, const char* why, const QString& reason = QString());
     // The end of a burst: what it filed goes to the disk, and a failure after it is told again.
     void burstEnded();
     // The table and its memo onto the disk: a power loss then loses at most the burst in progress.

@@ -308,8 +308,9 @@ void TrpMemoView::breakLine(const QString& line, int width, bool widths, QList<T
             continue;
         }
         i = over;
+        // A separator that overflows belongs to the word before it: the line breaks before that word.
         int lastBreak = -1;
-        for (int k = i; k >= std::max(start, scanFrom); --k)
+        for (int k = i - 1; k >= std::max(start, scanFrom); --k)
             if (isSeparator(line[k])) {
                 lastBreak = k;
                 break;

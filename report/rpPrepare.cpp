@@ -1,5 +1,6 @@
 #include "report/rpPrepare.h"
 
+#include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/DateTime.h"
@@ -488,7 +489,7 @@ enum class TPrintEnd { Done, Cancelled, Refused };
 // The pages are drawn into a PDF: the file itself on the "Default printer", else a document handed to the
 // printer's queue once whole (the toolkit's own job never says whether the print service took it).
 TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, const QString& pdfFile,
-                        QString* refusal)
+                        QString* refusal, int* job)
 {
     TrpEMFPages& pages = *r->EMFPages;
     TrpPrinter& prn = Prn();
@@ -572,9 +573,8 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
         *refusal = QString::fromUtf8("Задание не удалось подготовить целиком.");
         return TPrintEnd::Refused;
     }
-    if (!sys::SubmitPrintJob(prn.Printers.value(prn.PrinterIndex), document, title, refusal))
-        return TPrintEnd::Refused;
-    return TPrintEnd::Done;
+    *job = sys::SubmitPrintJob(prn.Printers.value(prn.PrinterIndex), document, title, refusal);
+    return *job > 0 ? TPrintEnd::Done : TPrintEnd::Refused;
 }
 
 } // namespace
@@ -615,8 +615,9 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
     }
     TPrintEnd end = TPrintEnd::Cancelled;
     QString refusal;
+    int job = 0;
     auto work = [&] {
-        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal);
+        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal, &job);
     };
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
@@ -645,8 +646,15 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
     }
     switch (end) {
     case TPrintEnd::Done:
-        if (toPdf)
+        if (toPdf) {
             rpTellPrintedToFile(pdfFile);
+        } else {
+            const TrpPrintJob taken{prn.Printers.value(prn.PrinterIndex), job, r->Title};
+            Dbg().Print("Print: the printer \"%s\" took \"%s\" as job %i", qUtf8Printable(taken.Printer),
+                        qUtf8Printable(taken.Title), taken.Id);
+            if (r->OnPrintJob)
+                r->OnPrintJob(taken);
+        }
         return true;
     case TPrintEnd::Cancelled:
         // An aborted job leaves no half-written document behind, and the file it would have replaced whole.

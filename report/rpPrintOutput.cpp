@@ -180,7 +180,13 @@ void rpTakePrintDialogChoice(const QPrinter& printer)
 {
     TrpPrinter& prn = Prn();
     const QString file = printer.outputFileName();
-    const int index = int(prn.Printers.indexOf(printer.printerName()));
+    int index = int(prn.Printers.indexOf(printer.printerName()));
+    // A printer the service gained since the engine took its list (one plugged in meanwhile) is printed to,
+    // not a file in its place.
+    if (file.isEmpty() && index < 0 && !printer.printerName().isEmpty()) {
+        prn.TakeInstalledPrinters();
+        index = int(prn.Printers.indexOf(printer.printerName()));
+    }
     // A file, or a printer the engine does not know, goes through the engine's own PDF output.
     if (!file.isEmpty() || index < 0 || index == prn.DefaultIndex) {
         if (prn.PrinterIndex != prn.DefaultIndex)

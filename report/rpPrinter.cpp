@@ -274,17 +274,24 @@ std::unique_ptr<QPrinter> TrpPrinter::NewPdfPrinter(const QString& fileName) con
     return printer;
 }
 
+void TrpPrinter::TakeInstalledPrinters()
+{
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    if (names.isEmpty())
+        return;
+    QString keep = IsDefault() ? QString() : Printers.value(PrinterIndex);
+    if (!names.contains(keep))
+        keep = QPrinterInfo::defaultPrinterName();
+    // Never freed: a static printer would be destroyed after the application object is gone.
+    static QPrinter* const system = new QPrinter(QPrinter::HighResolution);
+    SetPrinter(Printer ? Printer : system, names, qMax(0, int(names.indexOf(keep))));
+}
+
 TrpPrinter& Prn()
 {
     static TrpPrinter* prn = [] {
         auto* p = new TrpPrinter;
-        const QStringList names = QPrinterInfo::availablePrinterNames();
-        if (!names.isEmpty()) {
-            // Never freed: a static printer would be destroyed after the application object is gone.
-            auto* printer = new QPrinter(QPrinter::HighResolution);
-            const QString def = QPrinterInfo::defaultPrinterName();
-            p->SetPrinter(printer, names, qMax(0, int(names.indexOf(def))));
-        }
+        p->TakeInstalledPrinters();
         return p;
     }();
     return *prn;

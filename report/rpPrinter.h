@@ -43,6 +43,10 @@ public:
     // Takes the installed printers (the printer object is used for a real one), then appends
     // "Default printer".
     void SetPrinter(QPrinter* printer, const QStringList& installed, int selected);
+    // Takes the print service's printers as they are now (one added since is then known), on the system's
+    // printer object; the printer in force stays chosen while it is there, else the service's default is.
+    // With none installed nothing changes.
+    void TakeInstalledPrinters();
     void SetPrinterIndex(int index);
     // Makes the paper the one in force unless it already is.
     void SetPrinterInfo(int pgSize, int pgWidth, int pgHeight, int pgOr);

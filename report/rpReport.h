@@ -48,6 +48,14 @@ public:
     QString FileName;
 };
 
+// A job a printer's queue took from the report: the printer, the print service's number for it, the
+// report's title.
+struct TrpPrintJob {
+    QString Printer;
+    int Id = 0;
+    QString Title;
+};
+
 // Holds a report's prepared pages while it shows them (a preview's page view); asked, it gives them back.
 class TrpPagesHolder {
 public:
@@ -117,7 +125,8 @@ public:
     void ShowReport();
     void ShowPreparedReport();
     // pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
-    // True when printed whole; where it went, or why it was not, has been told.
+    // True when printed whole into a file, or taken whole by the printer's queue (OnPrintJob); where it went,
+    // or why it was not, has been told.
     bool PrintPreparedReport(const QString& pageNumbers, int copies);
     // Hands every prepared page to a new filter made on the file (created anew); the filter goes when done.
     void ExportTo(const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
@@ -174,6 +183,9 @@ public:
     std::function<void(TrpBand*)> OnBeginColumn;
     std::function<void(int, int&)> OnPrintColumn;
     std::function<void(TrpPage*)> OnManualBuild;
+    // A job a printer's queue took: whoever set this follows it to its end at the print service (it may fail
+    // there still); without it the job is only logged as taken.
+    std::function<void(const TrpPrintJob&)> OnPrintJob;
 
     std::unique_ptr<TrpPages> Pages;
     std::unique_ptr<TrpEMFPages> EMFPages;

@@ -1,5 +1,6 @@
 #include "Devices/VELT_A_NETWORK/NetLink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -9,6 +10,10 @@ namespace net {
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// How long, once aborted, an exchange under way waits for bytes still to come: an answer on the line arrives a
+// byte every few milliseconds even at 1200 baud.
+constexpr int kAfterAbortMs = 200;
 
 int msLeft(Clock::time_point deadline)
 {
@@ -85,10 +90,16 @@ bool TNetLink::Pause(int ms)
 
 bool TNetLink::readSome(int ms)
 {
-    if (aborted_ || !port_->IsOpen())
+    if (!port_->IsOpen())
         return false;
+    if (aborted_)
+        ms = std::min(ms, kAfterAbortMs);
     uint8_t chunk[256];
-    if (port_->WaitData(uint32_t(ms)) != TSerialPort::WaitDataArrived)
+    int waited = port_->WaitData(uint32_t(ms));
+    // Woken by the abort in the middle of an exchange: what is on its way still comes in.
+    if (waited == TSerialPort::WaitAborted && exchanging_)
+        waited = port_->WaitData(uint32_t(std::min(ms, kAfterAbortMs)));
+    if (waited != TSerialPort::WaitDataArrived)
         return false;
     const int n = port_->DataIn(chunk, sizeof chunk);
     if (n <= 0)
@@ -158,6 +169,19 @@ int32_t TNetLink::Send(const uint8_t* request, uint16_t length, uint16_t netNumb
 {
     if (!port_->IsOpen() || port_->LineLost())
         return kLineFailed;
+    // Set before the abort is looked at, as Abort sets its flag before it looks at this one: either no request
+    // goes out, or its exchange is seen under way and finished.
+    exchanging_ = true;
+    const int32_t result = exchange(request, length, netNumber);
+    if (result != kAnswerFollows)
+        exchanging_ = false;
+    return result;
+}
+
+int32_t TNetLink::exchange(const uint8_t* request, uint16_t length, uint16_t netNumber)
+{
+    if (aborted_)
+        return kTimeout;
     // A new request: what an earlier exchange left no longer counts, but an answer in it is kept to be told.
     // After one that ended as it should the line holds nothing, and the clearing (a costly call on an idle line
     // polled ten times a second) is spared.
@@ -192,8 +216,6 @@ int32_t TNetLink::Send(const uint8_t* request, uint16_t length, uint16_t netNumb
             garbage = true;
         }
         pending_.clear();
-        if (aborted_)
-            return kTimeout;
         const int left = msLeft(deadline);
         if (left <= 0 || !readSome(left)) {
             if (port_->LineLost())
@@ -205,6 +227,13 @@ int32_t TNetLink::Send(const uint8_t* request, uint16_t length, uint16_t netNumb
 }
 
 int32_t TNetLink::Receive(uint8_t* buffer, uint16_t capacity, uint16_t* count, uint16_t* aux)
+{
+    const int32_t result = receive(buffer, capacity, count, aux);
+    exchanging_ = false;
+    return result;
+}
+
+int32_t TNetLink::receive(uint8_t* buffer, uint16_t capacity, uint16_t* count, uint16_t* aux)
 {
     if (count)
         *count = 0;
@@ -234,8 +263,6 @@ int32_t TNetLink::Receive(uint8_t* buffer, uint16_t capacity, uint16_t* count, u
         pending_.clear();
         if (damaged && !codec_->InFrame())
             return kDamaged;
-        if (aborted_)
-            return kTimeout;
         if (!readSome(int(timeout_)))
             return port_->LineLost() ? kLineFailed : kTimeout;
     }

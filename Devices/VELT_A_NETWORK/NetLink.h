@@ -7,7 +7,9 @@
 //   answers   0x29 alone: the instrument is there and has nothing new;
 //             ACK (0x06) and a frame holding the 34-byte packet: an answer follows;
 //             NAK (0x15): the request was refused; silence: no instrument has that number.
-// Each call waits at most its time-out (in milliseconds) and Abort, from any thread, ends every wait at once.
+// Each call waits at most its time-out (in milliseconds). Abort, from any thread, ends every wait at once and
+// lets no new exchange begin; an exchange whose request is out still takes the answer already on its way (a
+// poll's answer is the instrument's result, which it will not give again), waiting for it only briefly.
 #include "Devices/Protocol/Codec.h"
 #include "Devices/Serial/serialport.h"
 
@@ -69,7 +71,7 @@ public:
     // The late answers found since the last call, oldest first.
     std::vector<TLateAnswer> TakeLateAnswers();
 
-    // Any thread: ends the waits now and every later one.
+    // Any thread: ends the waits now and every later one (an exchange under way reads what is on its way).
     void Abort();
     // Waits ms on the open line's own events (Abort ends it); false, at once, when the line is closed.
     bool Pause(int ms);
@@ -82,6 +84,8 @@ private:
     bool readSome(int ms);
     // What the line carries now, read without waiting, with what is pending; the line is clear after it.
     QByteArray drain();
+    int32_t exchange(const uint8_t* request, uint16_t length, uint16_t netNumber);
+    int32_t receive(uint8_t* buffer, uint16_t capacity, uint16_t* count, uint16_t* aux);
     // Keeps the answer frames in bytes left over from the last request as late answers to it.
     void keepLate(const QByteArray& leftOver);
 
@@ -92,6 +96,7 @@ private:
     uint32_t timeout_ = 150;
     uint32_t synchro_ = 500;
     std::atomic<bool> aborted_{false};
+    std::atomic<bool> exchanging_{false}; // a request is out and its answer not taken
     bool clean_ = false; // the last exchange ended with nothing left over
     uint16_t lastNet_ = 0;   // the last request sent: what late bytes answer
     uint8_t lastRequest_ = 0;

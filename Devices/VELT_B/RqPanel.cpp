@@ -1,5 +1,6 @@
 #include "Devices/VELT_B/RqPanel.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QFont>
 #include <QScrollBar>
@@ -7,10 +8,7 @@
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using rtl::u;
 
 } // namespace
 
@@ -88,11 +86,12 @@ void TRqPanel::showDownload(const TDownloadView& now, const TDownloadView& befor
     TfmVelt_B_EEPROM* w = fmEEPROM.get();
     const std::pair<const TShown<QString> TDownloadView::*, QLabel*> labels[] = {
         {&TDownloadView::CountRec, w->lbCountRec},   {&TDownloadView::FullRec, w->lbFullRec},
-        {&TDownloadView::State, w->lbState},         {&TDownloadView::COMport, w->lbCOMport},
+        {&TDownloadView::COMport, w->lbCOMport},
         {&TDownloadView::NamePribor, w->lbNamePribor}, {&TDownloadView::SerialNum, w->lbSerialNum},
         {&TDownloadView::DatePover, w->lbDatePover}, {&TDownloadView::AllLifeZapis, w->lbAllLifeZapis}};
     for (const auto& [field, label] : labels)
         ShowChanged(now.*field, before.*field, [label = label](const QString& t) { SetLabel(label, t); });
+    ShowChanged(now.State, before.State, [w](const QString& t) { w->ShowState(t); });
     ShowChanged(now.ActionsText, before.ActionsText, [w](const QString& t) { w->bActions->setText(t); });
     ShowChanged(now.ActionsEnabled, before.ActionsEnabled, [w](bool on) { w->bActions->setEnabled(on); });
     ShowChanged(now.CancelEnabled, before.CancelEnabled, [w](bool on) { w->bCancel->setEnabled(on); });

@@ -10,8 +10,10 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/SerialPorts.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -26,15 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray b(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::u;
+using rtl::b;
 
 long long msSince(Clock::time_point t0)
 {
@@ -183,11 +178,17 @@ void TVelt_B::choosePort(const QString& port)
 
 // The log and the labels are progress: published without waiting, so a download of thousands of records never
 // stops twice per record for the screen.
-void TVelt_B::AddLogLine(const QString& text)
+QString TVelt_B::exchangeLine(const QString& text)
 {
+    lastLogLine_ = text;
     Dbg().Print("%s", b(text).constData());
     const rtl::SystemTime now = rtl::LocalSystemTime();
-    const QString line = QString::asprintf("%02d:%02d:%02d\t", now.wHour, now.wMinute, now.wSecond) + text;
+    return QString::asprintf("%02d:%02d:%02d\t", now.wHour, now.wMinute, now.wSecond) + text;
+}
+
+void TVelt_B::AddLogLine(const QString& text)
+{
+    const QString line = exchangeLine(text);
     Publish([&] { Status.Log.Add(line); });
 }
 
@@ -331,6 +332,10 @@ int TVelt_B::OpenPort(int n)
         if (!present)
             return 0;
         if (n > 65535 || !Port.Open(uint16_t(n))) {
+            const int why = n > 65535 ? EINVAL : errno;
+            const QByteArray name = b(Name);
+            errno = why; // the line carries the system's text of it
+            Dbg().Print("%s OpenCOMport(COM%i) - error +LE", name.constData(), n);
             PortNumber = -1;
             return -1;
         }
@@ -343,6 +348,10 @@ int TVelt_B::OpenPort(int n)
         }
         PortNumber = n;
         return 1;
+    } catch (const std::exception& e) {
+        Dbg().Print("%s OpenCOMport(COM%i) - error: %s", b(Name).constData(), n, e.what());
+        ClosePort();
+        return -1;
     } catch (...) {
         Dbg().Print("%s OpenCOMport(COM%i) - error", b(Name).constData(), n);
         ClosePort();

@@ -66,7 +66,6 @@ public:
         int walkBlock = 10;    // before the next block
         int stackPoll = 10;    // while waiting for an empty stack
         int afterPush = 10;
-        int beforeHide = 3000; // with the final state on show
     } Pauses;
 
 protected:
@@ -95,7 +94,10 @@ protected:
     void WaitForPort(int number) override;
     TSerialStatus* serialStatus() override { return &Status; }
 
+    // Driver thread.
     virtual void AddLogLine(const QString& text);
+    // The text as an exchange log line (its time before it), written to the program log; not shown yet.
+    QString exchangeLine(const QString& text);
     void SetStatus(const QString& text) { ShowStatus(text); }
     // Any thread: sets a request the driver thread serves, and wakes it if it waits for one.
     void Ask(std::atomic<bool>& request);
@@ -164,7 +166,11 @@ protected:
     bool downloadAnalyse(const TDownload& d);
     bool downloadWaitForHandOver();
     bool downloadHandOver(TDownload& d);
-    void downloadFinish(const TDownload& d);
+    // The end of a download that went ahead (done: handed over), said in the window, the exchange log and a box:
+    // what it read of the memory and what the journal filed, or that nothing was. At shut-down it only ends.
+    void downloadEnd(const TDownload& d, bool done);
+    // What downloadEnd says: its first part and the counts.
+    QStringList downloadOutcome(const TDownload& d, bool done) const;
     void downloadStop();
     void downloadState(const QString& text);
     void downloadLogAndState(const char* text);
@@ -229,6 +235,8 @@ private:
     proto::TEfData efdata;
     bool not_used_e_service_e_info = false;
     TInfoPriborRecord InfoRecord;
+    // The exchange log's last line: a download that stops names its cause with it.
+    QString lastLogLine_;
 
     // The download window's buttons put 1 (go) or -1 (cancel) here.
     std::atomic<int> GoCancel{0};

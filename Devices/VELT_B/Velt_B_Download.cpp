@@ -3,7 +3,9 @@
 #include "Devices/VELT_B/Velt_B.h"
 #include "Devices/VELT_B/Velt_B_Time.h"
 #include "core/Debug.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,14 +20,13 @@ using velt_b::dateTimeText;
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using rtl::u;
+using rtl::b;
 
-QByteArray b(const QString& s)
+template <class D>
+uint32_t validEntries(const D& d)
 {
-    return s.toUtf8();
+    return uint32_t(std::count(d.valid.begin(), d.valid.begin() + d.count, uint8_t(1)));
 }
 
 bool knownEvent(uint32_t number)
@@ -64,11 +65,11 @@ bool TVelt_B::downloadCancelled(const char* text)
 void TVelt_B::GETEEPROM_Thread()
 {
     TDownload d(stack_.Capacity ? stack_.Capacity : kMeasurementStackCapacity);
-    if (downloadWaitForGo() && downloadIdentify(d) && downloadWalk(d) && downloadAnalyse(d) &&
-        downloadWaitForHandOver() && downloadHandOver(d))
-        downloadFinish(d);
-    else
-        downloadStop();
+    if (!downloadWaitForGo())
+        return downloadStop();
+    const bool done = downloadIdentify(d) && downloadWalk(d) && downloadAnalyse(d) && downloadWaitForHandOver() &&
+                      downloadHandOver(d);
+    downloadEnd(d, done);
 }
 
 // 1-3. The window, waiting for the go; the request-and-answer instruments start at once, the interlock waits
@@ -156,6 +157,7 @@ bool TVelt_B::downloadInstrumentReady()
         }
         Dbg().Print("GETEEPROM_Thread: Alc_get_result.info_blok - tryning num %i", tries);
     }
+    AddLogLine(u("Не удалось получить текущий режим работы прибора!"));
     Dbg().Print("GETEEPROM_Thread: Pribor ne gotov !");
     return false;
 }
@@ -481,18 +483,49 @@ TVELTMeasurement TVelt_B::buildEntry(const TDownload& d, uint32_t index) const
     return m;
 }
 
-// 19.
-void TVelt_B::downloadFinish(const TDownload& d)
+// 19, and every other end after the go.
+void TVelt_B::downloadEnd(const TDownload& d, bool done)
 {
-    Dbg().Print("GETEEPROM_Thread: Передача результирующего массива - Завершена");
-    AddLogLine(u("Передача результирующего массива - Завершена"));
-    // A cut download never passes for a whole one: it says how much of the memory came over.
-    const QString end = d.incomplete ? QString::asprintf("Запрос данных не завершён! Передано записей %u из %u.",
-                                                         d.handed, d.Expected())
-                                     : u("Запрос данных завершён.");
-    downloadState(end);
-    if (!Sleep(Pauses.beforeHide))
+    if (Terminated())
         return downloadStop();
-    downloadStop();
-    AddLogLine(end);
+    const QStringList said = downloadOutcome(d, done);
+    if (done) {
+        Dbg().Print("GETEEPROM_Thread: Передача результирующего массива - Завершена");
+        AddLogLine(u("Передача результирующего массива - Завершена"));
+    }
+    downloadState(said.join(QLatin1Char(' ')));
+    // The window stays with its last state until the operator has read how it ended.
+    const bool whole = done && !d.incomplete && d.handed > 0 && d.handed == validEntries(d);
+    if (!Terminated())
+        ctl::MessageBox(said.join(QLatin1Char('\n')), whole ? u("Информация!") : u("Внимание!"),
+                        ctl::MB_OK | (whole ? ctl::MB_ICONINFORMATION : ctl::MB_ICONWARNING));
+    // The window goes and the exchange log's last lines come in one change the panel sees whole (a download
+    // that stopped has said why just before).
+    QStringList lines{exchangeLine(said[1])};
+    if (done)
+        lines << exchangeLine(said[0]);
+    DownloadRequest = false;
+    Publish([&] {
+        Status.Download.Shown = false;
+        for (const QString& line : lines)
+            Status.Log.Add(line);
+    });
+}
+
+QStringList TVelt_B::downloadOutcome(const TDownload& d, bool done) const
+{
+    // A cut download never passes for a whole one; one that stopped names its cause, its last line.
+    QString head = done ? (d.incomplete ? u("Запрос данных не завершён!") : u("Запрос данных завершён.")) : lastLogLine_;
+    if (head.isEmpty())
+        head = u("Запрос данных прерван.");
+    if (d.count == 0)
+        return {head, u("Записи из памяти прибора не прочитаны, в журнал ничего не записано.")};
+    const uint32_t invalid = d.count - validEntries(d);
+    QString counts = u("Прочитано записей: %1").arg(d.count);
+    if (done && d.incomplete)
+        counts += u(" из %1").arg(d.Expected());
+    if (invalid > 0)
+        counts += u(" (недействительных: %1)").arg(invalid);
+    counts += d.handed > 0 ? u(", записано в журнал: %1.").arg(d.handed) : u(", в журнал не записано ни одной.");
+    return {head, counts};
 }

@@ -5,9 +5,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace {
+
+// The window as laid out for a state of one line.
+constexpr int kWidth = 440, kHeight = 204, kGroupHeight = 113, kAfterSendTop = 136, kPanelTop = 160;
+// Room kept between the state's last line and its group's bottom edge.
+constexpr int kStateMargin = 6;
 
 QLabel* label(const char* text, QWidget* parent, int left, int top)
 {
@@ -40,17 +46,19 @@ TfmVelt_B_EEPROM::TfmVelt_B_EEPROM(std::atomic<int>* go) : QDialog(nullptr), go_
 {
     setWindowTitle(QString::fromUtf8("Получение данных ЕЕПРОМ"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(440, 204);
+    setFixedSize(kWidth, kHeight);
     ctl::SetFormFont(this);
 
     GroupBox1 = new QGroupBox(QString::fromUtf8("Прогресс:"), this);
-    GroupBox1->setGeometry(8, 8, 185, 113);
+    GroupBox1->setGeometry(8, 8, 185, kGroupHeight);
     rows(GroupBox1, 8, 24, {{&Label1, "Полученно/Передано:", &lbCountRec, 128}, {&Label2, "Всего записей:", &lbFullRec, 128}});
     Label7 = label("Статус:", GroupBox1, 8, 64);
     lbState = label("---", GroupBox1, 16, 80);
+    lbState->setWordWrap(true);
+    lbState->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Panel1 = new QWidget(this);
-    Panel1->setGeometry(0, 160, 440, 44);
+    Panel1->setGeometry(0, kPanelTop, kWidth, kHeight - kPanelTop);
     bActions = new QPushButton(QString::fromUtf8("Получить от прибора"), Panel1);
     bActions->setGeometry(8, 8, 129, 25);
     bCancel = new QPushButton(QString::fromUtf8("Отмена"), Panel1);
@@ -59,10 +67,10 @@ TfmVelt_B_EEPROM::TfmVelt_B_EEPROM(std::atomic<int>* go) : QDialog(nullptr), go_
     bCancel->setAutoDefault(false);
 
     cbAfterSend = new QCheckBox(QString::fromUtf8("Автоматически начать передачу"), this);
-    cbAfterSend->setGeometry(16, 136, 201, 17);
+    cbAfterSend->setGeometry(16, kAfterSendTop, 201, 17);
 
     GroupBox2 = new QGroupBox(QString::fromUtf8("Прибор:"), this);
-    GroupBox2->setGeometry(200, 8, 233, 113);
+    GroupBox2->setGeometry(200, 8, 233, kGroupHeight);
     rows(GroupBox2, 16, 24,
          {{&Label8, "Порт:", &lbCOMport, 88}, {&Label3, "Модель:", &lbNamePribor, 88},
           {&Label4, "Номер:", &lbSerialNum, 88}, {&Label5, "Дата поверки:", &lbDatePover, 104},
@@ -78,6 +86,34 @@ TfmVelt_B_EEPROM::TfmVelt_B_EEPROM(std::atomic<int>* go) : QDialog(nullptr), go_
     });
     if (const QScreen* s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
+}
+
+void TfmVelt_B_EEPROM::ShowState(const QString& text)
+{
+    lbState->setText(text);
+    fitState();
+}
+
+void TfmVelt_B_EEPROM::fitState()
+{
+    const int width = GroupBox1->width() - lbState->x() - kStateMargin;
+    const int height = std::max(lbState->heightForWidth(width), lbState->fontMetrics().height());
+    lbState->resize(width, height);
+    const int needed = std::max(0, lbState->y() + height + kStateMargin - kGroupHeight);
+    grown_ = isVisible() ? std::max(grown_, needed) : needed;
+    GroupBox1->resize(GroupBox1->width(), kGroupHeight + grown_);
+    GroupBox2->resize(GroupBox2->width(), kGroupHeight + grown_);
+    cbAfterSend->move(cbAfterSend->x(), kAfterSendTop + grown_);
+    Panel1->move(0, kPanelTop + grown_);
+    setFixedSize(kWidth, kHeight + grown_);
+}
+
+void TfmVelt_B_EEPROM::showEvent(QShowEvent* e)
+{
+    // Shown anew: sized for the state it opens with.
+    grown_ = 0;
+    fitState();
+    QDialog::showEvent(e);
 }
 
 void TfmVelt_B_EEPROM::closeEvent(QCloseEvent* e)

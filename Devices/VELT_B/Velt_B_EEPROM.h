@@ -16,6 +16,10 @@ public:
     // go: where the buttons put 1 (go) or -1 (cancel); closing the window counts as cancel.
     explicit TfmVelt_B_EEPROM(std::atomic<int>* go);
 
+    // The state, shown whole: wrapped within its group, which grows downward with the window when the text
+    // needs more room (and, while shown, keeps that room, so the window does not jump between states).
+    void ShowState(const QString& text);
+
     QGroupBox* GroupBox1;
     QLabel *Label1, *lbCountRec, *Label2, *lbFullRec, *Label7, *lbState;
     QWidget* Panel1;
@@ -28,9 +32,13 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     void reject() override;
+    void showEvent(QShowEvent* e) override;
 
 private:
+    void fitState();
+
     std::atomic<int>* go_;
+    int grown_ = 0; // pixels added below the groups for the state
 };
 
 // The interlock's window: the same window under its own name.

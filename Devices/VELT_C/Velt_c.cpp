@@ -5,6 +5,7 @@
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,15 +14,8 @@ using namespace proto;
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray b(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::u;
+using rtl::b;
 
 } // namespace
 
@@ -83,26 +77,6 @@ void TVelt_C::AddLogLine(const QString& text)
 {
     TVelt_B::AddLogLine(text);
     downloadState(text);
-}
-
-void TVelt_C::downloadStopShown()
-{
-    Sleep(Pauses.beforeHide);
-    downloadStop();
-}
-
-void TVelt_C::GETEEPROM_Thread()
-{
-    TDownload d(stack_.Capacity ? stack_.Capacity : kMeasurementStackCapacity);
-    if (!downloadWaitForGo())
-        return downloadStop();
-    if (!downloadIdentify(d))
-        return downloadStopShown();
-    if (!downloadWalk(d))
-        return downloadStop();
-    if (!downloadAnalyse(d) || !downloadWaitForHandOver() || !downloadHandOver(d))
-        return downloadStopShown();
-    downloadFinish(d);
 }
 
 // One record a block, taken whole when the constants name the VELT-C model (11); no record is checked.

@@ -15,16 +15,11 @@ protected:
     bool OwnModel(uint16_t model) const override { return model == proto::kVeltCModel; }
     // Every exchange log line is also the download window's state.
     void AddLogLine(const QString& text) override;
-    void GETEEPROM_Thread() override;
     bool downloadWalk(TDownload& d) override;
     void downloadAnalysed(const TDownload& d) override;
     void handOverBegins(const TDownload& d) override;
     void handOverEntry(uint32_t k, uint32_t index) override;
     TVELTMeasurement buildEntry(const TDownload& d, uint32_t index) const override;
-
-private:
-    // A stop whose last state stays on show for a while before the window goes.
-    void downloadStopShown();
 };
 
 // The journal record a VELT-C memory record becomes (accuracy: the rounding step of both results).

@@ -246,8 +246,10 @@ void TfmConsReport::bSaveToExcelClick()
         Excel->CloseWorkbook();
         Excel->Quit();
         Dbg().Print("ConsReport: the report cannot be saved to %s: %s", qUtf8Printable(file), qUtf8Printable(why));
-        ctl::MessageBox(QStringLiteral("Не удалось сохранить отчёт в файл:\n%1").arg(file), kError,
-                        ctl::MB_OK | ctl::MB_ICONERROR);
+        QString text = QStringLiteral("Не удалось сохранить отчёт в файл:\n%1").arg(file);
+        if (!why.isEmpty())
+            text += QStringLiteral("\n\n") + why;
+        ctl::MessageBox(text, kError, ctl::MB_OK | ctl::MB_ICONERROR);
         return;
     }
     Excel->Quit();

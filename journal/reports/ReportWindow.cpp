@@ -2,6 +2,7 @@
 
 #include "core/Debug.h"
 #include "journal/filing/JournalRecord.h"
+#include "journal/reports/PrintJobs.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
 #include "platform/controls/MessageBox.h"
@@ -112,6 +113,8 @@ TfmReportWindow::TfmReportWindow(QWidget* owner, const QString& name)
         (*report)->Preview = rpPreview;
         (*report)->ModifyPrepared = false;
         (*report)->InitialZoom = pzDefault;
+        // A job the printer's queue took is followed beyond the window's life: a printer may fail it later.
+        (*report)->OnPrintJob = FollowPrintJob;
     }
     // The name a printed file is proposed under: an act never takes the journal's file.
     rpRep->Title = QString::fromUtf8("Журнал измерений");

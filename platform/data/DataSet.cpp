@@ -179,11 +179,11 @@ std::unique_ptr<TField> TDataSet::CreateField(const TFieldDef& def)
     case ftWord:
     case ftAutoInc:
     case ftLargeint:
-        return std::make_unique<TIntegerField>(this, def.name, def.size);
+        return std::make_unique<TIntegerField>(this, def.name, def.size, def.dataType);
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-        return std::make_unique<TFloatField>(this, def.name, def.size);
+        return std::make_unique<TFloatField>(this, def.name, def.size, def.dataType);
     case ftBoolean:
         return std::make_unique<TBooleanField>(this, def.name);
     case ftMemo:

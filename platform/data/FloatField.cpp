@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 
-TFloatField::TFloatField(TDataSet* dataSet, const QString& fieldName, int size)
-    : TField(dataSet, fieldName, ftFloat, size)
+TFloatField::TFloatField(TDataSet* dataSet, const QString& fieldName, int size, TFieldType dataType)
+    : TNumericField(dataSet, fieldName, dataType, size), currency_(dataType == ftCurrency)
 {
     SetAlignment(taRightJustify);
 }
@@ -71,12 +71,15 @@ QString TFloatField::FormatValue(const QVariant& value, bool displayText) const
 {
     if (value.isNull())
         return {};
-    if (displayText && !displayFormat_.isEmpty())
-        return rtl::FormatFloat(displayFormat_, value.toDouble());
+    if (!displayText)
+        return rtl::FloatToStr(value.toDouble());
+    if (!DisplayFormat().isEmpty())
+        return rtl::FormatFloat(DisplayFormat(), value.toDouble());
     // Money is shown as money (as the grid's footers show it); it is edited as a plain number.
-    if (displayText && currency_)
-        return rtl::FloatToStrF(value.toDouble(), rtl::TFloatFormat::ffCurrency, 15, rtl::formatSettings().CurrencyDecimals);
-    return rtl::FloatToStr(value.toDouble());
+    if (currency_)
+        return rtl::FloatToStrF(value.toDouble(), rtl::TFloatFormat::ffCurrency, precision_,
+                                rtl::formatSettings().CurrencyDecimals);
+    return rtl::FloatToStrF(value.toDouble(), rtl::TFloatFormat::ffGeneral, precision_, 0);
 }
 
 bool TFloatField::IsValidChar(QChar ch) const

@@ -1,11 +1,20 @@
 #include "platform/data/IntegerField.h"
 
+#include "platform/rtl/FormatFloat.h"
+
 #include <cmath>
 
-TIntegerField::TIntegerField(TDataSet* dataSet, const QString& fieldName, int size)
-    : TField(dataSet, fieldName, ftInteger, size)
+TIntegerField::TIntegerField(TDataSet* dataSet, const QString& fieldName, int size, TFieldType dataType)
+    : TNumericField(dataSet, fieldName, dataType, size)
 {
     SetAlignment(taRightJustify);
+}
+
+QString TIntegerField::FormatValue(const QVariant& value, bool displayText) const
+{
+    if (displayText && !value.isNull() && !DisplayFormat().isEmpty())
+        return rtl::FormatFloat(DisplayFormat(), double(value.toLongLong()));
+    return TNumericField::FormatValue(value, displayText);
 }
 
 QVariant TIntegerField::Convert(const QVariant& value) const

@@ -141,6 +141,13 @@ bool PeerIsSameUser(int fd)
     return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
 }
 
+int PeerProcess(int fd)
+{
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.pid > 0 ? int(cred.pid) : -1;
+}
+
 int ConnectUnix(const std::string& path, std::string* error)
 {
     sockaddr_un addr;

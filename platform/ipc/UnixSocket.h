@@ -28,6 +28,8 @@ int ConnectUnix(const std::string& path, std::string* error = nullptr);
 int ListenUnix(const std::string& path, std::string* error = nullptr);
 // The peer of a connected socket runs as this process's user.
 bool PeerIsSameUser(int fd);
+// The process that connected the peer, as the system recorded it (not what the peer says of itself), or -1.
+int PeerProcess(int fd);
 
 // Send or receive exactly n bytes within timeoutMs (never raising SIGPIPE); false on time-out, end of
 // stream or error.

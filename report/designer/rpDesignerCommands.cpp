@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <algorithm>
@@ -659,9 +660,10 @@ bool TrpDesignerForm::PreviewKey(QKeyEvent* event)
 bool TrpDesignerForm::eventFilter(QObject* watched, QEvent* event)
 {
     // A key not taken here passes on to its parents, each seen here again: FormKeyDown changes nothing for
-    // the keys it leaves.
+    // the keys it leaves. The menu bar driven from the keyboard keeps its arrows and Return.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-        static_cast<QWidget*>(watched)->window() == this && PreviewKey(static_cast<QKeyEvent*>(event))) {
+        static_cast<QWidget*>(watched)->window() == this && !qobject_cast<QMenuBar*>(watched) &&
+        PreviewKey(static_cast<QKeyEvent*>(event))) {
         event->accept();
         return true;
     }

@@ -1,6 +1,7 @@
 #include "report/designer/rpDesignerForm.h"
 
 #include "platform/controls/Help.h"
+#include "platform/controls/KeyboardMenuBar.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/designer/rpDesignerDialogs.h"
@@ -276,6 +277,7 @@ void TrpDesignerForm::buildMenus()
         TrpAboutForm about(this);
         ctl::ExecDialog(about);
     });
+    ctl::KeyboardMenuBar(MainMenu1);
 
     Popup1 = new QMenu(this);
     N2 = action(Popup1, "N2", "Cu&t", [this] { CutBClick(); });

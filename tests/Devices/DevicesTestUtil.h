@@ -26,7 +26,7 @@ namespace devtest {
 class RecordingFacade : public TMeasurementsFacade {
 public:
     struct Call {
-        std::string what; // "begin", "end", "record", "endburst"
+        std::string what; // "begin", "end", "record", "endburst", "notfiled"
         TVELTMeasurement record;
         uint32_t counter;
         std::chrono::steady_clock::time_point at;
@@ -48,6 +48,13 @@ public:
     void BeginBurst() override { check(); calls.push_back({"begin", ZeroMeasurement(), 0, std::chrono::steady_clock::now()}); }
     void EndBurst() override { check(); calls.push_back({"end", ZeroMeasurement(), 0, std::chrono::steady_clock::now()}); }
     void SetBurstCounter(const uint32_t* c) override { counter = c; }
+    void NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason) override
+    {
+        check();
+        calls.push_back({"notfiled", record, 0, std::chrono::steady_clock::now()});
+        notFiledWhy.push_back(std::string(why) + " / " + reason.toStdString());
+    }
+    std::vector<std::string> notFiledWhy;
 
     std::vector<std::string> Sequence() const
     {

@@ -36,6 +36,7 @@ public:
     enum Mode { Idle, Pushing, Synchronizing };
     static inline std::atomic<int> mode{Idle};
     static inline std::atomic<int> syncCalls{0};
+    static inline std::atomic<int> pushed{0}; // records the stack took
 
     FakeDriver(const QString& name, int typeId) : TDeviceDriver(name, typeId)
     {
@@ -76,7 +77,8 @@ protected:
             if (mode == Pushing) {
                 TVELTMeasurement m = ZeroMeasurement();
                 m.SerialNumber = ++n;
-                PushMeasurement(stack_, &m);
+                m.DeviceType = uint32_t(TypeId);
+                pushed += PushMeasurement(stack_, &m) ? 1 : 0;
             } else if (mode == Synchronizing) {
                 Synchronize([] { ++syncCalls; });
                 continue;
@@ -101,6 +103,7 @@ struct Fixture : ::testing::Test {
         g_onDestroy = nullptr;
         FakeDriver::mode = FakeDriver::Idle;
         FakeDriver::onSave = nullptr;
+        FakeDriver::pushed = 0;
         previous = TDevicesSources::SetDriverFactory(
             [](int kind, const QString& name, int typeId) -> std::unique_ptr<TDeviceDriver> {
                 if (kind == 1 || kind == 10)
@@ -416,11 +419,15 @@ TEST_F(Manager, ATypeChangeEndsTheOldDriverFirstAndCannotBeCutShort)
     EXPECT_TRUE(s->TypeCombo()->isEnabled());
 }
 
-TEST_F(Manager, ShutDownNeverHangs)
+// Every record a driver pushed reaches the journal, also one the manager takes just as it is told to end, those
+// left on the stack when it ends, and those the drivers push after it ended and before they are stopped; the
+// burst they make is ended.
+TEST_F(Manager, ShutDownNeverHangsAndDeliversEveryRecordPushed)
 {
     Ini(kTwoSources);
     for (int round = 0; round < 8; ++round) {
         facade.calls.clear();
+        FakeDriver::pushed = 0;
         auto m = Start();
         // Mid-burst, with the drivers pushing (or calling the main thread) and the manager delivering.
         FakeDriver::mode = round % 2 ? FakeDriver::Pushing : FakeDriver::Synchronizing;
@@ -429,18 +436,70 @@ TEST_F(Manager, ShutDownNeverHangs)
         else
             ASSERT_TRUE(Pump([&] { return FakeDriver::syncCalls > 3; }, 30000));
         TVELTMeasurement rec = ZeroMeasurement();
-        PushMeasurement(m->StackHooks(), &rec);
-        Pump([&] { return facade.Records() > 0; }, 2000);
-        int recordsAtSave = -1;
-        FakeDriver::onSave = [&] { if (recordsAtSave < 0) recordsAtSave = facade.Records(); };
+        ASSERT_TRUE(PushMeasurement(m->StackHooks(), &rec));
+        // A driver that still pushes after the manager's thread has ended.
+        const TStackHooks hooks = m->StackHooks();
+        FakeDriver::onSave = [hooks] {
+            for (int i = 0; i < 3; ++i) {
+                TVELTMeasurement late = ZeroMeasurement();
+                late.Probe.nMeasure = 900u + uint32_t(i);
+                ASSERT_TRUE(PushMeasurement(hooks, &late));
+            }
+        };
         const auto t = steady_clock::now();
         m.reset();
         const auto took = duration_cast<milliseconds>(steady_clock::now() - t).count();
         EXPECT_LT(took, testutil::kPromptMs) << "round " << round;
-        EXPECT_EQ(facade.Records(), recordsAtSave) << "a record reached the journal after the manager ended";
+        EXPECT_EQ(facade.Records(), FakeDriver::pushed + 1 + 2 * 3) << "round " << round;
+        int late = 0;
+        for (const auto& c : facade.calls)
+            late += c.what == "record" && c.record.Probe.nMeasure >= 900u;
+        EXPECT_EQ(late, 6) << "round " << round;
+        EXPECT_EQ(facade.Sequence().back(), "endburst") << "round " << round;
+        EXPECT_FALSE(facade.offMainThread);
         FakeDriver::mode = FakeDriver::Idle;
         FakeDriver::onSave = nullptr;
     }
+}
+
+// A record that finds the stack full reaches the journal's word for it on the main thread, whole, with the
+// reason; the records the stack holds are delivered at shut-down.
+TEST_F(Manager, ARecordTheFullStackRefusesIsHandedToTheJournalAsNotFiled)
+{
+    Ini(kTwoSources);
+    auto m = std::make_unique<TManager>(true, dir.path(), nullptr);
+    m->CreateControlMeasure(&facade);
+    // Not resumed: nothing leaves the stack.
+    for (int i = 0; i < kMeasurementStackCapacity; ++i) {
+        TVELTMeasurement filler = ZeroMeasurement();
+        filler.Probe.nMeasure = 100000u + uint32_t(i);
+        ASSERT_TRUE(PushMeasurement(m->StackHooks(), &filler));
+    }
+    FakeDriver::mode = FakeDriver::Pushing;
+    auto notFiled = [&] {
+        std::vector<TVELTMeasurement> r;
+        for (const auto& c : facade.calls)
+            if (c.what == "notfiled")
+                r.push_back(c.record);
+        return r;
+    };
+    ASSERT_TRUE(Pump([&] { return notFiled().size() >= 4; }, 30000));
+    FakeDriver::mode = FakeDriver::Idle;
+    std::set<std::pair<uint32_t, uint16_t>> seen;
+    for (const TVELTMeasurement& r : notFiled()) {
+        EXPECT_GT(r.SerialNumber, 0);
+        EXPECT_TRUE(r.DeviceType == 1 || r.DeviceType == 5) << r.DeviceType;
+        EXPECT_TRUE(seen.insert({r.DeviceType, r.SerialNumber}).second) << "each refused record told once";
+    }
+    EXPECT_EQ(facade.notFiledWhy.front(), "measurement stack full / очередь измерений от приборов переполнена");
+    EXPECT_FALSE(facade.offMainThread);
+    EXPECT_EQ(FakeDriver::pushed.load(), 0);
+    EXPECT_EQ(facade.Records(), 0);
+
+    const auto toldBefore = notFiled().size();
+    m.reset();
+    EXPECT_EQ(facade.Records(), kMeasurementStackCapacity);
+    EXPECT_GE(notFiled().size(), toldBefore);
 }
 
 TEST_F(Manager, TheWindowListsTheSevenTypesAndItsButtonsAddAndDelete)

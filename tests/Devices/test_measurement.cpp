@@ -1,8 +1,10 @@
 #include "Devices/MeasurementStack.h"
+#include "DevicesTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,57 @@ TEST(MeasurementStack, LastInFirstOutFullDropsEmptyLeavesDestination)
     EXPECT_EQ(StackCount(h), 5460);
     ASSERT_TRUE(PopMeasurement(h, &out));
     EXPECT_EQ(out.SerialNumber, 5459) << "the dropped record never entered the stack";
+}
+
+// A record that does not fit is never dropped without a word: the stack's handler gets it whole on the thread
+// that pushed it, with the stack's lock free, or, with no handler, the log has it whole.
+TEST(MeasurementStack, ARecordAFullStackRefusesGoesToItsHandlerOrToTheLogWhole)
+{
+    for (const bool withHandler : {true, false}) {
+        SCOPED_TRACE(withHandler ? "handler" : "log");
+        devtest::LogCapture log;
+        TMeasurementStack stack;
+        std::vector<TVELTMeasurement> told;
+        std::thread::id toldOn;
+        int countSeen = -1;
+        if (withHandler)
+            stack.OnRefused([&](const TVELTMeasurement& m) {
+                told.push_back(m);
+                toldOn = std::this_thread::get_id();
+                // Another thread can take the lock now: a handler that waits for the main thread keeps no one out.
+                std::thread([&] { countSeen = StackCount(stack.Hooks()); }).join();
+            });
+        const TStackHooks h = stack.Hooks();
+        for (int i = 0; i < 5460; ++i) {
+            TVELTMeasurement m = Tagged(uint16_t(i));
+            ASSERT_TRUE(PushMeasurement(h, &m));
+        }
+        TVELTMeasurement extra = Tagged(60000);
+        std::strcpy(extra.Probe.SurvLastName, "PETROV");
+        std::thread::id pusher;
+        bool pushed = true;
+        std::thread([&] {
+            pusher = std::this_thread::get_id();
+            pushed = PushMeasurement(h, &extra, true);
+        }).join();
+        EXPECT_FALSE(pushed);
+        EXPECT_EQ(StackCount(h), 5460);
+        EXPECT_EQ(stack.Tally().Refused.load(), 1u);
+        const QByteArray hex = QByteArray(reinterpret_cast<const char*>(&extra), sizeof extra).toHex();
+        if (withHandler) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_EQ(std::memcmp(&told[0], &extra, sizeof extra), 0);
+            EXPECT_EQ(toldOn, pusher);
+            EXPECT_EQ(countSeen, 5460);
+            EXPECT_FALSE(log.Text().contains(QString::fromLatin1(hex)));
+        } else {
+            EXPECT_TRUE(log.Text().contains(QStringLiteral("NewMeasure - error: измерение не записано в журнал "
+                                                           "(measurement stack full): record=") +
+                                            QString::fromLatin1(hex)))
+                << log.Text().right(2000).toStdString();
+        }
+        EXPECT_FALSE(log.Contains("PushMeasurement 5460"));
+    }
 }
 
 TEST(MeasurementStack, ManyPushersOnePopperLoseNothingAndTearNothing)

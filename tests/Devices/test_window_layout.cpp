@@ -5,6 +5,8 @@
 #include "Devices/Manager.h"
 #include "Devices/VELT_A/ListenerPanel.h"
 #include "Devices/VELT_A_NETWORK/NetPanel.h"
+#include "Devices/VELT_B/Velt_B_EEPROM.h"
+#include "Devices/VELT_C/Velt_c_eeprom.h"
 #include "DevicesTestUtil.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -67,13 +70,20 @@ QRect Inside(const QWidget* parent)
     return parent->rect();
 }
 
+// The room a word-wrapped label's text takes in the label's width.
+QSize WrappedSize(const QLabel* l)
+{
+    const QRect room(0, 0, l->contentsRect().width(), 100000);
+    return QFontMetrics(l->font()).boundingRect(room, int(Qt::TextWordWrap | l->alignment()), l->text()).size();
+}
+
 // What a control really covers of its parent: a label its text, any other control its whole rectangle.
 QRect Covered(const QWidget* w)
 {
     if (auto* l = qobject_cast<const QLabel*>(w)) {
         const QFontMetrics fm(l->font());
-        const QRect text = QStyle::alignedRect(l->layoutDirection(), l->alignment(),
-                                               QSize(fm.horizontalAdvance(l->text()), fm.height()), l->contentsRect());
+        const QSize size = l->wordWrap() ? WrappedSize(l) : QSize(fm.horizontalAdvance(l->text()), fm.height());
+        const QRect text = QStyle::alignedRect(l->layoutDirection(), l->alignment(), size, l->contentsRect());
         return text.translated(l->pos());
     }
     return w->geometry();
@@ -94,7 +104,8 @@ void ExpectTextsFit(QWidget* top, std::vector<std::string>& faults)
         if (auto* l = qobject_cast<QLabel*>(w)) {
             if (l->text().isEmpty())
                 continue;
-            if (fm.horizontalAdvance(l->text()) > l->contentsRect().width() || fm.height() > l->contentsRect().height())
+            const QSize text = l->wordWrap() ? WrappedSize(l) : QSize(fm.horizontalAdvance(l->text()), fm.height());
+            if (text.width() > l->contentsRect().width() || text.height() > l->contentsRect().height())
                 faults.push_back(Name(w) + " is cut by its own size");
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             QStyleOptionComboBox opt;
@@ -267,4 +278,58 @@ TEST(WindowLayout, TheNetworkedPanelShowsEveryTextWhole)
     check();
     for (const std::string& f : faults)
         ADD_FAILURE() << f;
+}
+
+// The memory download windows: every state the download shows, the longest ends among them, stands whole within
+// its group, the window growing below it as far as the text needs.
+TEST(WindowLayout, TheDownloadWindowsShowEveryStateWhole)
+{
+    const char* const states[] = {
+        "Ожидание...",
+        "Передача результирующего массива...",
+        "Запрос данных завершён. Прочитано записей: 5460, записано в журнал: 5460.",
+        "Запрос данных не завершён! Прочитано записей: 5460 из 5460 (недействительных: 5460), записано в журнал: "
+        "5460.",
+        "Не удалось получить данные от прибора. Прибор не в режимах: *Есть результат*, *Готов*, *Прогрев*. Записи из "
+        "памяти прибора не прочитаны, в журнал ничего не записано.",
+        "Загрузка: Блок 341, запись 15 - number_zapis & 0x80000000UL - неверный(неизвестный) флаг",
+        "Анализ блоков завершён.",
+    };
+    std::atomic<int> go{0};
+    TfmVelt_B_EEPROM rq(&go);
+    TfmVelt_C_EEPROM veltC(&go);
+    for (TfmVelt_B_EEPROM* w : {&rq, static_cast<TfmVelt_B_EEPROM*>(&veltC)}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->ShowState(QStringLiteral("---"));
+        w->show();
+        QApplication::processEvents();
+        const int shortHeight = w->height();
+        std::vector<std::string> faults;
+        int tallest = 0;
+        for (const char* text : states) {
+            w->ShowState(QString::fromUtf8(text));
+            QApplication::processEvents();
+            ExpectTextsFit(w, faults);
+            ExpectNothingCutOrCovered(w, faults);
+            for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!w->rect().contains(c->geometry()))
+                    faults.push_back(Name(c) + " is out of the window");
+            tallest = std::max(tallest, WrappedSize(w->lbState).height());
+            EXPECT_GE(w->height(), shortHeight) << "the window only grows while shown";
+        }
+        w->ShowState(QString::fromUtf8(states[4]));
+        QApplication::processEvents();
+        Grab(w, w == &rq ? "download-window" : "download-window-velt-c");
+        for (const std::string& f : faults)
+            ADD_FAILURE() << f;
+        // A state of several lines made it grow; shown anew, it starts from its own size.
+        EXPECT_GT(tallest, 2 * w->lbState->fontMetrics().height());
+        EXPECT_GT(w->height(), shortHeight);
+        w->hide();
+        w->ShowState(QString::fromUtf8(states[0]));
+        w->show();
+        QApplication::processEvents();
+        EXPECT_EQ(w->height(), shortHeight);
+        w->hide();
+    }
 }

@@ -38,6 +38,10 @@ public:
     void ReadIni(rtl::TIniFile&) override { note("ReadIni"); }
     void WriteIni(rtl::TIniFile&) override { note("WriteIni"); }
     void NewMeasure(const TVELTMeasurement* r, int refresh) override { note(std::string("NewMeasure ") + (r ? "rec" : "null") + " " + std::to_string(refresh)); }
+    void NotFiled(const TVELTMeasurement&, const char* why, const QString& reason) override
+    {
+        note(std::string("NotFiled ") + why + " " + reason.toStdString());
+    }
     void NewAct() override { note("NewAct"); }
     void OpenAct() override { note("OpenAct"); }
     void DeleteRecords() override { note("DeleteRecords"); }

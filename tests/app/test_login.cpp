@@ -6,8 +6,10 @@
 #include "common/dialogscript.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QTest>
 #include <QWindow>
 #include <QComboBox>
@@ -23,7 +25,7 @@ using testutil::TempDir;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 void key(QWidget* w, int k, const QString& text = QString())
 {
@@ -181,7 +183,7 @@ TEST(EditOper, AddChecksInOrderAndStoresCapitals)
     EXPECT_EQ(d.lbListOper->count(), 4);
     EXPECT_TRUE(d.pListOper->isVisible());
 
-    // A duplicate is reported by the store; the list comes back.
+    // A duplicate is reported by the store; the entry stays to be put right.
     d.bbAddOper->click();
     EXPECT_TRUE(d.eAdd_Oper->text().isEmpty());
     type(d.eAdd_Oper, u("петров"));
@@ -189,11 +191,148 @@ TEST(EditOper, AddChecksInOrderAndStoresCapitals)
     d.eAdd_Passw2->setText("x");
     d.bbAdd_OK->click();
     EXPECT_EQ(fx.boxes.AskedSoFar().back().text, u("Оператор с таким именем уже существует!"));
-    EXPECT_TRUE(d.pListOper->isVisible());
+    EXPECT_TRUE(d.pAddOper->isVisible());
+    EXPECT_EQ(d.eAdd_Oper->text(), u("ПЕТРОВ"));
     EXPECT_EQ(d.lbListOper->count(), 4);
 
-    d.bbAddOper->click();
     d.bbAdd_Cancel->click();
+    EXPECT_TRUE(d.pListOper->isVisible());
+    EXPECT_EQ(fx.store.GetOperList().size(), 4);
+}
+
+namespace {
+
+// Keys to the control that has the focus, as the window system delivers them.
+void press(int k, Qt::KeyboardModifiers m = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+}
+void typeHere(const QString& text)
+{
+    type(QApplication::focusWidget(), text);
+}
+
+// The editor shown and active, as the main window opens it, on the fixture's store.
+struct ShownEditor : Fixture {
+    TfmEditOper d;
+    ShownEditor()
+    {
+        d.Execute(&store, u("ИВАНОВ"), dir.path());
+        d.show();
+        testutil::Activate(d);
+    }
+};
+
+} // namespace
+
+TEST(EditOper, ARefusedEntryKeepsWhatWasTypedAndSaysWhy)
+{
+    // Each entry typed into the add panel's fields and sent by Return in the last one: the box says what is
+    // wrong, the panel keeps every field as typed and the keyboard goes to the field to put right.
+    ShownEditor fx;
+    TfmEditOper& d = fx.d;
+    d.bbAddOper->click();
+    const char* tooLong = "Имя оператора слишком длинное или содержит недопустимые символы (допускается не более 15 символов)!";
+    const char* passwordTooLong =
+        "Пароль оператора слишком длинный или содержит недопустимые символы (допускается не более 15 символов)!";
+    const struct {
+        const char *name, *p1, *p2, *message, *caption;
+        QLineEdit* TfmEditOper::*fault;
+    } cases[] = {
+        {"", "", "", "Вы не ввели Имя оператора!", "Внимание!", &TfmEditOper::eAdd_Oper},
+        {"кузнецов", "", "", "Вы не ввели Пароль оператора!", "Внимание!", &TfmEditOper::eAdd_Passw},
+        {"кузнецов", "1", "2", "Пароли не совпадают!", "Внимание!", &TfmEditOper::eAdd_Passw2},
+        {"петров", "1", "1", "Оператор с таким именем уже существует!", "Ошибка!", &TfmEditOper::eAdd_Oper},
+        {"очень-длинная-фамилия", "1", "1", tooLong, "Ошибка!", &TfmEditOper::eAdd_Oper},
+        {"кузнецов", "1234567890123456", "1234567890123456", passwordTooLong, "Ошибка!", &TfmEditOper::eAdd_Passw},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        for (auto [field, text] : {std::pair{d.eAdd_Oper, c.name}, {d.eAdd_Passw, c.p1}, {d.eAdd_Passw2, c.p2}}) {
+            field->setFocus();
+            press(Qt::Key_A, Qt::ControlModifier);
+            press(Qt::Key_Delete);
+            typeHere(u(text));
+        }
+        const int asked = fx.boxes.Count();
+        press(Qt::Key_Return);
+        ASSERT_EQ(fx.boxes.Count(), asked + 1);
+        EXPECT_EQ(fx.boxes.AskedSoFar().back().text, u(c.message));
+        EXPECT_EQ(fx.boxes.AskedSoFar().back().caption, u(c.caption));
+        EXPECT_TRUE(d.pAddOper->isVisible());
+        EXPECT_EQ(d.eAdd_Oper->text(), u(c.name).toUpper());
+        EXPECT_EQ(d.eAdd_Passw->text(), u(c.p1));
+        EXPECT_EQ(d.eAdd_Passw2->text(), u(c.p2));
+        QLineEdit* fault = d.*c.fault;
+        EXPECT_EQ(QApplication::focusWidget(), fault);
+        EXPECT_EQ(fault->selectedText(), fault->text());
+        EXPECT_EQ(fx.store.GetOperList().size(), 3);
+    }
+}
+
+TEST(EditOper, AnOperatorIsAddedAndDeletedWithTheKeyboardAlone)
+{
+    ShownEditor fx;
+    TfmEditOper& d = fx.d;
+    ASSERT_EQ(QApplication::focusWidget(), d.lbListOper);
+
+    // "Добавить" by Return on it; a name too long is refused with the passwords kept, and only the name is
+    // typed again.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.bbAddOper);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(d.pAddOper->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), d.eAdd_Oper);
+    typeHere(u("очень-длинная-фамилия"));
+    press(Qt::Key_Tab);
+    typeHere("12");
+    press(Qt::Key_Tab);
+    typeHere("12");
+    press(Qt::Key_Return);
+    ASSERT_EQ(fx.boxes.Count(), 1);
+    ASSERT_EQ(QApplication::focusWidget(), d.eAdd_Oper);
+    typeHere(u("кузнецов"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(fx.boxes.Count(), 1);
+    EXPECT_EQ(fx.store.CheckOper(u("КУЗНЕЦОВ"), "12"), 0);
+    EXPECT_TRUE(d.pListOper->isVisible());
+    EXPECT_EQ(d.lbListOper->count(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), d.lbListOper);
+
+    // Return on "Отмена" cancels: the default button is pressed only from the fields.
+    press(Qt::Key_Tab);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(d.pAddOper->isVisible());
+    typeHere(u("смирнов"));
+    for (int i = 0; i < 4; ++i)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.bbAdd_Cancel);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(d.pListOper->isVisible());
+    EXPECT_EQ(fx.store.GetOperList().size(), 4);
+    EXPECT_EQ(fx.boxes.Count(), 1);
+
+    // Another operator chosen with the arrows and deleted with its own password; a wrong one is kept, chosen.
+    press(Qt::Key_Home);
+    press(Qt::Key_Down);
+    ASSERT_EQ(d.lbListOper->currentItem()->text(), u("ПЕТРОВ"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.bbDelOper);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(d.pDelOper->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), d.eDel_Passw);
+    typeHere("000");
+    press(Qt::Key_Return);
+    EXPECT_EQ(fx.boxes.AskedSoFar().back().text, u("Неверный пароль!"));
+    EXPECT_TRUE(d.pDelOper->isVisible());
+    ASSERT_EQ(QApplication::focusWidget(), d.eDel_Passw);
+    EXPECT_EQ(d.eDel_Passw->selectedText(), "000");
+    typeHere("555");
+    fx.boxes.Answer(IDYES);
+    press(Qt::Key_Return);
+    EXPECT_EQ(fx.boxes.AskedSoFar().back().text, u("Вы уверены что хотите удалить оператора?"));
+    EXPECT_EQ(fx.store.GetOperList(), (QStringList{u("ИВАНОВ"), u("СИДОРОВ"), u("КУЗНЕЦОВ")}));
     EXPECT_TRUE(d.pListOper->isVisible());
 }
 

@@ -28,6 +28,7 @@
 #include "platform/data/LockedFile.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/SystemInfo.h"
 #include "platform/system/ChildProcess.h"
@@ -67,7 +68,7 @@ using testutil::TempDir;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 class Recorder : public TJournalController {
 public:
@@ -91,6 +92,7 @@ public:
     }
     static inline std::function<void()> onWriteIni;
     void NewMeasure(const TVELTMeasurement*, int) override { *log_ << "NewMeasure"; }
+    void NotFiled(const TVELTMeasurement&, const char*, const QString&) override { *log_ << "NotFiled"; }
     void NewAct() override { *log_ << "NewAct"; }
     void OpenAct() override { *log_ << "OpenAct"; }
     void DeleteRecords() override { *log_ << "DeleteRecords"; }
@@ -298,6 +300,25 @@ TEST(MainForm, AnErrorDuringShutDownLosesNoOperatorAndFreesTheLock)
     EXPECT_EQ(log.last(), "Destroy - OK");
 }
 
+// The operators that cannot be saved at exit are told, and logged, with the file and the system's reason.
+TEST(MainForm, OperatorsNotSavedAtExitAreToldAndLoggedWithTheReason)
+{
+    Env env;
+    TfmMain w(env.app, env.options());
+    ASSERT_TRUE(env.start(w));
+    // A folder where the file was: the new file cannot take its place.
+    const QString path = env.work + "/VELT.dat";
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path + "/keep"));
+    w.FormDestroy();
+    const QString why = path + ": " + QString::fromLocal8Bit(std::strerror(EISDIR));
+    ASSERT_EQ(env.boxes.Count(), 1);
+    EXPECT_EQ(env.boxes.AskedSoFar()[0].text,
+              u("Ошибка во время записи файла параметров!\n") + path + "\n\n" + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_TRUE(env.log().contains("VELT.dat not written: " + why)) << env.log().join('\n').toStdString();
+    EXPECT_EQ(env.log().last(), "Destroy - OK");
+}
+
 TEST(MainForm, SecondInstanceWarnsAndEndsWithoutTouchingAnything)
 {
     Env env;
@@ -501,31 +522,61 @@ TEST(MainForm, KeysAndMenusReachTheFacadeOnce)
 
 TEST(MainForm, KeysOfTheMenuBarAreTheMenuBars)
 {
-    // Alt puts the menu bar into keyboard navigation: Enter opens the chosen menu and Esc leaves the
-    // bar; neither is the window's edit or close key then.
+    // A lone Alt or F10 puts the menu bar into keyboard navigation, its first menu drawn as chosen: Enter opens
+    // the chosen menu and Esc (or the same key again) leaves the bar; none of them is the window's edit or close
+    // key then, and F10 never reaches the grid.
     Env env;
     TfmMain w(env.app, env.options());
     ASSERT_TRUE(env.start(w));
     QApplication::setActiveWindow(&w);
+    QMenuBar* bar = w.menuBar();
+    const QRect first = bar->actionGeometry(w.nEdit->menuAction());
+    const auto looks = [&] { return bar->grab(first).toImage(); };
     w.DBGrid->setFocus();
+    const QImage idle = looks();
     env.calls.clear();
     const auto alt = [&] {
         QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
         QCoreApplication::sendEvent(w.DBGrid, &down);
         QKeyEvent up(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
         QCoreApplication::sendEvent(w.DBGrid, &up);
-        return w.menuBar()->hasFocus();
     };
-    ASSERT_TRUE(alt());
-    press(w.menuBar(), Qt::Key_Return);
+    // To the open menu, else to the control with the focus, as the window system delivers keys.
+    const auto f10 = [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        press(popup ? popup : QApplication::focusWidget(), Qt::Key_F10);
+    };
+    for (const auto& key : {std::function<void()>(alt), std::function<void()>(f10)}) {
+        w.DBGrid->setFocus();
+        key();
+        ASSERT_TRUE(bar->hasFocus());
+        EXPECT_EQ(bar->activeAction(), w.nEdit->menuAction());
+        EXPECT_TRUE(looks() != idle) << "the chosen menu is not drawn as chosen";
+        press(bar, Qt::Key_Return);
+        EXPECT_EQ(env.calls, QStringList());
+        QWidget* popup = QApplication::activePopupWidget();
+        EXPECT_EQ(popup, w.nEdit);
+        if (popup)
+            popup->close();
+        w.DBGrid->setFocus();
+        key();
+        ASSERT_TRUE(bar->hasFocus());
+        press(bar, Qt::Key_Escape);
+        EXPECT_TRUE(w.DBGrid->hasFocus()) << "the keyboard goes back where it was";
+        EXPECT_TRUE(looks() == idle);
+        key();
+        ASSERT_TRUE(bar->hasFocus());
+        key();
+        EXPECT_TRUE(w.DBGrid->hasFocus()) << "the key again leaves the bar";
+    }
+    // F10 with a menu open closes it, as Alt does.
+    f10();
+    press(bar, Qt::Key_Down);
+    ASSERT_EQ(QApplication::activePopupWidget(), w.nEdit);
+    f10();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(bar->hasFocus());
     EXPECT_EQ(env.calls, QStringList());
-    QWidget* popup = QApplication::activePopupWidget();
-    EXPECT_EQ(popup, w.nEdit);
-    if (popup)
-        popup->close();
-    w.DBGrid->setFocus();
-    ASSERT_TRUE(alt());
-    press(w.menuBar(), Qt::Key_Escape);
     EXPECT_EQ(env.boxes.Count(), 0);
     EXPECT_EQ(env.terminated, 0);
     w.FormDestroy();
@@ -1475,4 +1526,77 @@ TEST(MainForm, AFailingBurstIsToldOnceHoweverLongItsBoxStaysOpen)
         countMatchesGrid();
         w.FormDestroy();
     }
+}
+
+TEST(MainFormOnScreen, F10OrALoneAltReachesEveryMenuItemAndTheGridKeepsItsRow)
+{
+    if (qEnvironmentVariableIsEmpty("VELT_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs a window manager: ctest runs it as app.UnderWindowManager";
+    Env env;
+    makeJournal(env.work, db::Schema::DefaultMp);
+    insertRows(env.work, 3);
+    TfmMain w(env.app, env.options());
+    ASSERT_TRUE(env.start(w));
+    w.ADOQuery->Open();
+    w.ADOQuery->First();
+    testutil::Activate(w);
+    ASSERT_TRUE(testutil::PumpUntil([&] { return w.DBGrid->hasFocus(); }, 30000));
+    const auto where = [&] {
+        const QWidget* focus = QApplication::focusWidget();
+        const QWidget* active = QApplication::activeWindow();
+        return "focus " + (focus ? testutil::DialogScript::NameOf(*focus) : std::string("none")) + ", active " +
+               (active ? testutil::DialogScript::NameOf(*active) : std::string("none"));
+    };
+    const auto atRest = [&] {
+        return !QApplication::activePopupWidget() && !w.menuBar()->hasFocus() && w.DBGrid->hasFocus() &&
+               w.isActiveWindow();
+    };
+
+    // The menus opened and left: the grid took none of the keys, and has the keyboard back.
+    testutil::TypeKeys("F10 Down Right Left Escape Escape");
+    ASSERT_TRUE(testutil::PumpUntil(atRest, 30000));
+    testutil::TypeKeys("F10 F10");
+    ASSERT_TRUE(testutil::PumpUntil(atRest, 30000));
+    EXPECT_EQ(w.ADOQuery->RecNo(), 1);
+    testutil::TypeKeys("Down");
+    EXPECT_TRUE(testutil::PumpUntil([&] { return w.ADOQuery->RecNo() == 2; }, 30000)) << "the grid lost the keyboard";
+
+    const auto called = [&](const char* call) { return [&env, call] { return env.calls.contains(QString::fromLatin1(call)); }; };
+    const auto shown = [&](const char* dialog) {
+        return [&env, dialog] { return env.dialogs.Shown.contains(QString::fromLatin1(dialog)); };
+    };
+    const auto told = [&](const char* text) {
+        return [&env, text] { return !env.boxes.Texts().isEmpty() && env.boxes.Texts().back().startsWith(u(text)); };
+    };
+    struct Case {
+        const char* keys; // the road to the item; Return runs it
+        QAction* item;
+        std::function<bool()> ran;
+    };
+    const Case cases[] = {
+        {"Alt_L Down", w.nNew, called("NewAct")},
+        {"F10 Down Down Down", w.nLoadBasePribor, told("Не могу выполнить команду!")},
+        {"F10 Right Down Down Down", w.nFiltr, called("ShowFilterDialog")},
+        {"F10 Right Right", w.nPrint, called("ShowJournalReport")},
+        {"F10 Right Right Right", w.N2, called("ShowConsReport")},
+        {"F10 Right Right Right Right Down", w.nSetting, shown("TfmSettings")},
+        {"F10 Right Right Right Right Down Down", w.nShowManager, shown("TfmFormManager")},
+        {"F10 Right Right Right Right Right", w.nChangeOper, shown("TfmLogin")},
+        {"F10 Right Right Right Right Right Right", w.N1, shown("TfmEditOper")},
+        {"F10 Left", w.nExit, told("Вы действительно хотите закрыть программу?")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        env.boxes.Answer(IDNO);
+        testutil::TypeKeys(c.keys);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return testutil::KeyboardOn(*w.menuBar()) == c.item; }, 30000))
+            << "the keyboard is on " << (testutil::KeyboardOn(*w.menuBar()) ? testutil::KeyboardOn(*w.menuBar())->text().toStdString() : "no item");
+        testutil::TypeKeys("Return");
+        EXPECT_TRUE(testutil::PumpUntil(c.ran, 30000)) << "the item did not run";
+        ASSERT_TRUE(testutil::PumpUntil(atRest, 30000)) << where();
+    }
+    EXPECT_EQ(w.OperatorName, u("ОПЕРАТОР"));
+    EXPECT_EQ(env.terminated, 0);
+    EXPECT_EQ(w.ADOQuery->RecNo(), 2);
+    w.FormDestroy();
 }

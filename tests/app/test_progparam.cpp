@@ -1,8 +1,10 @@
 #include "printers.h"
 #include "app/ProgParam.h"
+#include "common/FullDisk.h"
 #include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 
 using namespace ctl;
@@ -17,7 +21,7 @@ using testutil::TempDir;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 QByteArray header(uint32_t length)
 {
@@ -157,20 +161,43 @@ TEST(ProgParam, AFileThatCannotBeLoadedIsNeverOverwritten)
     EXPECT_EQ(testutil::readFile(dir.file("new.dat")).size(), 24);
 }
 
-TEST(ProgParam, SaveFailureKeepsTheOldFile)
+// A save that fails is told with the file and the system's reason, and leaves the old file whole.
+TEST(ProgParam, SaveFailureKeepsTheOldFileAndSaysWhy)
 {
     TempDir dir;
     TScriptedMessageBoxPort boxes;
     TProgParam store;
-    EXPECT_EQ(store.SaveToFile(dir.file("no/such/folder/VELT.dat")), -1);
+    const QString missing = dir.file("no/such/folder/VELT.dat");
+    EXPECT_EQ(store.SaveToFile(missing), -1);
     ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.AskedSoFar()[0].text, u("Ошибка при попытке открытия файла параметров!"));
+    EXPECT_EQ(boxes.AskedSoFar()[0].text,
+              u("Ошибка при попытке открытия файла параметров!\n") + missing + u("\n\nПапка не существует."));
+    EXPECT_EQ(boxes.AskedSoFar()[0].caption, u("Ошибка!"));
+    EXPECT_EQ(store.LastError(), missing + u(": Папка не существует."));
     // The target is a folder: the temporary file is written but cannot take its place.
     QDir().mkpath(dir.file("VELT.dat/keep"));
     EXPECT_EQ(store.SaveToFile(dir.file("VELT.dat")), -1);
-    EXPECT_EQ(boxes.AskedSoFar().back().text, u("Ошибка во время записи файла параметров!"));
+    EXPECT_EQ(boxes.AskedSoFar().back().text, u("Ошибка во время записи файла параметров!\n") + dir.file("VELT.dat") +
+                                                   u("\n\n") + QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_TRUE(QFileInfo(dir.file("VELT.dat/keep")).isDir());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+    // A full disk: the old file stays whole, no temporary file is left.
+    testutil::FullDisk disk;
+    const QString path = disk.file("VELT.dat");
+    ASSERT_EQ(store.AddOper(u("ИВАНОВ"), "123"), 0);
+    ASSERT_EQ(store.SaveToFile(path), 0);
+    const QByteArray before = testutil::readFile(path);
+    for (int i = 0; i < 40; ++i)
+        ASSERT_EQ(store.AddOper(u("ОПЕРАТОР%1").arg(i), "1"), 0);
+    disk.Fill(int(before.size()));
+    EXPECT_EQ(store.SaveToFile(path), -1);
+    const QString reason = disk.Kind() == testutil::FullDisk::SmallFileSystem ? u("На диске нет места.")
+                                                                              : u("Файл слишком велик для этого диска.");
+    EXPECT_EQ(boxes.AskedSoFar().back().text, u("Ошибка во время записи файла параметров!\n") + path + u("\n\n") + reason);
+    EXPECT_EQ(store.LastError(), path + u(": ") + reason);
+    EXPECT_EQ(testutil::readFile(path), before);
+    EXPECT_EQ(disk.Files(), QStringList{"VELT.dat"});
 }
 
 TEST(ProgParam, AddCheckAndDelete)

@@ -1,4 +1,5 @@
 #include "common/dialogscript.h"
+#include "common/testutil.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -179,6 +181,20 @@ void ClickItem(QListWidget* list, const QString& text, Qt::KeyboardModifiers mod
     const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << text.toStdString();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, list->visualItemRect(found[0]).center());
+}
+
+void TypeKeys(const char* keys)
+{
+    QStringList arguments{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")};
+    arguments += QString::fromLatin1(keys).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    XdoTool(arguments);
+}
+
+QAction* KeyboardOn(const QMenuBar& bar)
+{
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+        return menu->activeAction();
+    return bar.hasFocus() ? bar.activeAction() : nullptr;
 }
 
 } // namespace testutil

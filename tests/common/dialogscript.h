@@ -16,9 +16,11 @@
 #include <string>
 
 class QAbstractButton;
+class QAction;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QMenuBar;
 
 namespace testutil {
 
@@ -106,5 +108,10 @@ void ClickButton(QWidget* dialog, const char* name);
 void Type(QLineEdit* edit, const QString& text);
 // Clicks the item with this text, adding it to the selection with Ctrl.
 void ClickItem(QListWidget* list, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier);
+
+// Keys (xdotool's names, blank-separated) typed through the X server into the window that has the keyboard.
+void TypeKeys(const char* keys);
+// The menu item the keyboard is on: in the open menu, else in the bar when it has the keyboard; null when none.
+QAction* KeyboardOn(const QMenuBar& bar);
 
 } // namespace testutil

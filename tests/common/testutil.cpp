@@ -122,6 +122,25 @@ bool RealX()
     return qgetenv("VELT_REAL_X") == "1";
 }
 
+bool XdoTool(const QStringList& arguments)
+{
+    const std::string said = "xdotool " + arguments.join(QLatin1Char(' ')).toStdString();
+    sys::TChildProcess xdotool;
+    if (!xdotool.Start(QStringLiteral("xdotool"), arguments)) {
+        ADD_FAILURE() << said << ": " << xdotool.ErrorText().toStdString();
+        return false;
+    }
+    if (!PumpUntil([&xdotool] { return !xdotool.Running(); }, 30000)) {
+        ADD_FAILURE() << said << " did not end"; // the child is killed and reaped as it goes
+        return false;
+    }
+    if (xdotool.ExitCode() != 0) {
+        ADD_FAILURE() << said << ": " << xdotool.Errors().toStdString();
+        return false;
+    }
+    return true;
+}
+
 struct PlatformLog::State {
     std::mutex lock;
     QStringList lines;

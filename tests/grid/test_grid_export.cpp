@@ -9,7 +9,15 @@
 #include "grid/DBGridExExportText.h"
 #include "grid/DBGridExExportXLS.h"
 #include "grid/DBGridExImportText.h"
+#include "common/FullDisk.h"
 #include "common/testutil.h"
+#include "grid/GridError.h"
+#include "platform/data/FloatField.h"
+#include "platform/data/NumericField.h"
+#include "platform/rtl/CodePage.h"
+#include "platform/rtl/WholeFile.h"
+#include <QDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace gridio;
@@ -213,6 +221,73 @@ TEST(GridExport, FootersSumAndCount)
     EXPECT_TRUE(html.contains(">&nbsp;</FONT>"));
 }
 
+// The text of a sum footer by its field's type, display format, precision and currency flag, one exported
+// column of a text export without titles: the records' display texts, then the footer.
+TEST(GridExport, FooterSumShownByTheFieldsTypeFormatAndPrecision)
+{
+    struct Case {
+        const char* name;
+        TFieldType type;
+        std::vector<QVariant> values;
+        const char* displayFormat;
+        int precision;  // 0: the field's own
+        bool currency;
+        const char* text;
+    };
+    const std::vector<QVariant> whole = {1, 2, QVariant(), 4};
+    const std::vector<QVariant> fraction = {1.2345, 2.0, QVariant(), 0.1};
+    const Case cases[] = {
+        {"integer", ftInteger, whole, "", 0, false, "1\r\n2\r\n\r\n4\r\n7"},
+        {"integer with a format", ftInteger, whole, "0.0 'шт'", 0, false, "1,0 шт\r\n2,0 шт\r\n\r\n4,0 шт\r\n7,0 шт"},
+        {"small integer with a format", ftSmallint, whole, "#,##0.00", 0, false, "1,00\r\n2,00\r\n\r\n4,00\r\n7,00"},
+        {"word", ftWord, whole, "", 0, false, "1\r\n2\r\n\r\n4\r\n7"},
+        {"auto-increment with a format", ftAutoInc, whole, "000", 0, false, "001\r\n002\r\n\r\n004\r\n007"},
+        {"float", ftFloat, fraction, "", 0, false, "1,2345\r\n2\r\n\r\n0,1\r\n3,3345"},
+        {"float to 3 digits", ftFloat, fraction, "", 3, false, "1,23\r\n2\r\n\r\n0,1\r\n3,33"},
+        {"float with a format", ftFloat, fraction, "0.000", 3, false, "1,235\r\n2,000\r\n\r\n0,100\r\n3,335"},
+        {"float as money", ftFloat, fraction, "", 0, true, "1,23 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,33 р."},
+        {"float as money to 2 digits", ftFloat, fraction, "", 2, true, "1,20 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,30 р."},
+        {"currency", ftCurrency, fraction, "", 0, false, "1,23 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,33 р."},
+        {"currency with a format", ftCurrency, fraction, "0.0", 0, false, "1,2\r\n2,0\r\n\r\n0,1\r\n3,3"},
+        {"BCD", ftBCD, fraction, "", 0, false, "1,2345\r\n2\r\n\r\n0,1\r\n3,3345"},
+        {"BCD to 2 digits", ftBCD, fraction, "", 2, false, "1,2\r\n2\r\n\r\n0,1\r\n3,3"},
+        {"BCD with a format", ftBCD, fraction, "0.000", 0, false, "1,235\r\n2,000\r\n\r\n0,100\r\n3,335"},
+        {"BCD as money", ftBCD, fraction, "", 0, true, "1,23 р.\r\n2,00 р.\r\n\r\n0,10 р.\r\n3,33 р."},
+        {"text", ftString, {QStringLiteral("1"), QStringLiteral("2")}, "", 0, false, "1\r\n2\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemDataSet ds;
+        ds.AddFieldDef("V", c.type, 10);
+        ds.Open();
+        for (const QVariant& v : c.values)
+            ds.AppendRecord({v});
+        TField* f = ds.FieldByName("V");
+        ASSERT_EQ(f->DataType(), c.type);
+        if (auto* n = dynamic_cast<TNumericField*>(f))
+            n->SetDisplayFormat(QString::fromUtf8(c.displayFormat));
+        if (auto* ff = dynamic_cast<TFloatField*>(f)) {
+            if (c.precision)
+                ff->SetPrecision(c.precision);
+            if (c.currency)
+                ff->SetCurrency(true);
+        }
+        TDataSource source(&ds);
+        TDBGridEx grid;
+        grid.SetOptions(bit(dgColLines) | bit(dgRowLines));
+        grid.SetDataSource(&source);
+        grid.Columns().Clear();
+        grid.Columns().Add()->SetFieldName(QStringLiteral("V"));
+        grid.SetFooterRowCount(1);
+        grid.Columns()[0]->Footer().SetValueType(fvtSum);
+        QByteArray bytes;
+        QBuffer b(&bytes);
+        b.open(QIODevice::WriteOnly);
+        WriteDBGridExToExportStream(&TDBGridExExportAsText::Create, &grid, b, true);
+        EXPECT_EQ(rtl::fromCp1251(bytes).toStdString(), c.text);
+    }
+}
+
 // Captions "Group|A", "Group|B", "C": HTML spans the group over two columns and C over two levels; RTF
 // writes every position as its own cell and leaves out the borders inside a block.
 TEST(GridExport, MultiLevelTitleSpans)
@@ -360,5 +435,118 @@ TEST(GridExport, AFailureHalfWayLeavesTheGridAsItWas)
         EXPECT_EQ(g.ds.RecNo(), 1) << c.name;
         EXPECT_EQ(g.exportAll(&TDBGridExExportAsRTF::Create), rtf) << c.name;
         EXPECT_EQ(g.exportAll(&TDBGridExExportAsText::Create), text) << c.name;
+    }
+}
+
+namespace {
+
+struct FileFormat {
+    const char* name;
+    TDBGridExExportClass cls;
+    bool cellHook;  // RTF with a hook on the cells: its body waits aside and is copied after the tables
+};
+
+const FileFormat kFileFormats[] = {
+    {"txt", &TDBGridExExportAsText::Create, false},  {"csv", &TDBGridExExportAsCSV::Create, false},
+    {"html", &TDBGridExExportAsHTML::Create, false}, {"rtf", &TDBGridExExportAsRTF::Create, false},
+    {"rtf", &TDBGridExExportAsRTF::Create, true},    {"xls", &TDBGridExExportAsXLS::Create, false},
+    {"grd", &TDBGridExExportAsGRIDBIF::Create, false},
+};
+
+std::vector<std::vector<QVariant>> manyRows(int n)
+{
+    std::vector<std::vector<QVariant>> rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back({i, QString::fromUtf8("Иванов Пётр Сергеевич %1").arg(i), i * 0.25});
+    return rows;
+}
+
+} // namespace
+
+// An export over an older file of the same name replaces it whole, leaves nothing beside it, and readers we
+// did not write read the file: xlrd the spreadsheet (libfreexl reads only workbooks in a compound file, not
+// this bare record stream), unrtf the RTF, libxml2 the HTML.
+TEST(GridExport, AFileExportReplacesTheOlderFile)
+{
+    for (const FileFormat& f : kFileFormats) {
+        SCOPED_TRACE(std::string(f.name) + (f.cellHook ? " with a cell hook" : ""));
+        IOGrid g(manyRows(20), true);
+        if (f.cellHook)
+            g.grid.OnGetCellParams = [](TCustomDBGridEx*, TColumnEx*, gfx::TFont&, gfx::TColor&, TGridDrawState) {};
+        testutil::TempDir dir;
+        const QString path = dir.file(QStringLiteral("export.") + QLatin1String(f.name));
+        testutil::writeFile(path, QByteArray(100000, 'o'));
+        SaveDBGridExToExportFile(f.cls, &g.grid, path, true);
+        EXPECT_EQ(testutil::readFile(path), g.exportAll(f.cls));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(path).fileName()});
+
+        const QString name = QLatin1String(f.name);
+        if (name == QLatin1String("xls")) {
+            int code = -1;
+            const QByteArray out = runTool(
+                QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys,xlrd\ns=xlrd.open_workbook(sys.argv[1], logfile=open('/dev/null','w')).sheet_by_index(0)\n"
+                                "print(s.nrows, s.cell_value(20, 1))"),
+                 path},
+                {}, &code);
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(QString::fromUtf8(out).trimmed(), QString::fromUtf8("21 Иванов Пётр Сергеевич 19"));
+        } else if (name == QLatin1String("rtf")) {
+            int code = -1;
+            const QByteArray out = runTool(QStringLiteral("/usr/bin/unrtf"), {QStringLiteral("--html"), path}, {}, &code);
+            ASSERT_FALSE(out.isNull()) << "unrtf is not installed";
+            EXPECT_EQ(code, 0);
+            EXPECT_TRUE(htmlCells(out).contains(QString::fromUtf8("|Иванов Пётр Сергеевич 19|")));
+        } else if (name == QLatin1String("html")) {
+            int code = -1;
+            QByteArray complaints;
+            const QByteArray out = runTool(QStringLiteral("/usr/bin/xmllint"),
+                                           {QStringLiteral("--html"), QStringLiteral("--xpath"),
+                                            QStringLiteral("string(//tr[21]/td[2])"), path},
+                                           {}, &code, &complaints);
+            EXPECT_EQ(complaints.toStdString(), "");
+            EXPECT_EQ(QString::fromUtf8(out).trimmed(), QString::fromUtf8("Иванов Пётр Сергеевич 19"));
+        }
+    }
+}
+
+// On a disk that is full, whether the export fails while the rows are written or only as its last bytes go
+// out: the older file stays whole, no short or temporary file is left, and the error names the file and the
+// system's reason; the grid stays where it was.
+TEST(GridExport, AFullDiskLeavesTheOlderFileWhole)
+{
+    for (const FileFormat& f : kFileFormats) {
+        for (int rows : {3, 10000}) {
+            SCOPED_TRACE(std::string(f.name) + (f.cellHook ? " with a cell hook, " : ", ") + std::to_string(rows) + " rows");
+            IOGrid g(manyRows(rows), true);
+            if (f.cellHook)
+                g.grid.OnGetCellParams = [](TCustomDBGridEx*, TColumnEx*, gfx::TFont&, gfx::TColor&, TGridDrawState) {};
+            g.ds.SetRecNo(2);
+            testutil::FullDisk disk;
+            const QString path = disk.file(QStringLiteral("export.") + QLatin1String(f.name));
+            const QByteArray older(8222, 'o');
+            testutil::writeFile(path, older);
+            disk.Fill();
+            QString error;
+            try {
+                SaveDBGridExToExportFile(f.cls, &g.grid, path, true);
+            } catch (const EInvalidGridOperation& e) {
+                error = e.Message();
+            }
+            const bool limited = disk.Kind() == testutil::FullDisk::FileSizeLimit;
+            const QString reason = rtl::SystemErrorText(limited ? EFBIG : ENOSPC);
+            if (limited && f.cellHook) {
+                // The limit holds for every file: the RTF body set aside may be the one that fails.
+                EXPECT_TRUE(error.startsWith(QStringLiteral("Stream write error: \""))) << error.toStdString();
+                EXPECT_TRUE(error.endsWith(QStringLiteral("\". ") + reason)) << error.toStdString();
+            } else {
+                EXPECT_EQ(error.toStdString(), QStringLiteral("Stream write error: \"%1\". %2").arg(path, reason).toStdString());
+            }
+            EXPECT_EQ(testutil::readFile(path), older);
+            EXPECT_EQ(disk.Files(), QStringList{QFileInfo(path).fileName()});
+            EXPECT_EQ(g.ds.RecNo(), 2);
+            EXPECT_FALSE(g.ds.ControlsDisabled());
+        }
     }
 }

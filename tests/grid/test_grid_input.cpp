@@ -164,6 +164,87 @@ TEST(GridInput, CtrlDeleteAsksAndDeletesTheMarkedOrTheCurrentRecord)
     EXPECT_EQ(j.ds->RecordCount(), 6);
 }
 
+// Marks made by the user across more than a window, deleted by Ctrl+Delete: the grid then shows a full window
+// of what is left, in order, around the data set's current record, the cursor on that record, and no row
+// highlighted as marked.
+TEST(GridInput, AfterDeletingTheMarkedRowsTheGridShowsWhatIsLeft)
+{
+    const struct {
+        const char* name;
+        std::function<void(JournalGrid&)> mark;
+    } cases[] = {
+        {"a range over two pages, two rows unmarked",
+         [](JournalGrid& j) {
+             click(j.vp(), j.cell(1, 1));
+             key(j.vp(), Qt::Key_PageDown, Qt::ShiftModifier);
+             key(j.vp(), Qt::Key_PageDown, Qt::ShiftModifier);
+             click(j.vp(), j.cell(2, 1), Qt::ControlModifier);
+             click(j.vp(), j.cell(4, 1), Qt::ControlModifier);
+         }},
+        {"the last records",
+         [](JournalGrid& j) {
+             key(j.vp(), Qt::Key_End);
+             for (int i = 0; i < 5; ++i)
+                 key(j.vp(), Qt::Key_Up, Qt::ShiftModifier);
+         }},
+        {"every record",
+         [](JournalGrid& j) {
+             key(j.vp(), Qt::Key_Home);
+             key(j.vp(), Qt::Key_End, Qt::ShiftModifier);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        JournalGrid j(40);
+        ctl::TScriptedMessageBoxPort boxes; // OK
+        struct Painted {
+            int top, number;
+            bool highlighted;
+        };
+        std::vector<Painted> painted;
+        j.grid.OnDrawColumnCell = [&](TCustomDBGridEx*, const gfx::TRect& rect, int, TColumnEx* column,
+                                      TGridDrawState state) {
+            if (column->FieldName() == QLatin1String("NUM_VIDOH"))
+                painted.push_back({rect.Top, column->Field()->AsInteger(), bool(state & gdSelected)});
+        };
+        j.show();
+        c.mark(j);
+        const std::vector<int> gone = marked(j);
+        ASSERT_GT(gone.size(), 1u);
+        std::vector<int> left;
+        for (int n = 1; n <= 40; ++n)
+            if (std::find(gone.begin(), gone.end(), n) == gone.end())
+                left.push_back(n);
+        key(j.vp(), Qt::Key_Delete, Qt::ControlModifier);
+        ASSERT_EQ(asked(boxes), std::vector<QString>{"Delete all selected records?"});
+        ASSERT_EQ(j.ds->RecordCount(), int(left.size()));
+        EXPECT_EQ(j.grid.SelectedRows().Count(), 0);
+        EXPECT_EQ(j.grid.Selection().SelectionType(), gstNon);
+
+        painted.clear();
+        j.image();
+        std::sort(painted.begin(), painted.end(), [](const Painted& a, const Painted& b) { return a.top < b.top; });
+        std::vector<int> shown;
+        for (const Painted& p : painted)
+            shown.push_back(p.number);
+        EXPECT_EQ(int(shown.size()), std::min<int>(j.grid.VisibleDataRowCount(), int(left.size())));
+        if (left.empty())
+            continue;
+        const int current = j.ds->FieldByName("NUM_VIDOH")->AsInteger();
+        // Deleted from the last mark to the first, the cursor stays after the first mark's place.
+        const auto after = std::upper_bound(left.begin(), left.end(), gone.front());
+        EXPECT_EQ(current, after == left.end() ? left.back() : *after);
+        const auto first = std::find(left.begin(), left.end(), shown.empty() ? -1 : shown.front());
+        ASSERT_NE(first, left.end());
+        EXPECT_EQ(shown, std::vector<int>(first, first + std::ptrdiff_t(shown.size()))) << "consecutive records";
+        const auto at = std::find(shown.begin(), shown.end(), current);
+        ASSERT_NE(at, shown.end()) << "the current record is shown";
+        EXPECT_EQ(j.grid.Row() - j.grid.TitleOffset(), int(at - shown.begin())) << "the cursor's row";
+        for (const Painted& p : painted)
+            EXPECT_EQ(p.highlighted, p.number == current) << p.number;
+    }
+}
+
 TEST(GridInput, TitleBorderDragSizesTheColumn)
 {
     JournalGrid j(5);

@@ -1,6 +1,7 @@
 // Running sums over a data set and the footers that show them.
 #include "GridFixture.h"
 #include "platform/data/FloatField.h"
+#include "platform/data/NumericField.h"
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/FormatSettings.h"
 #include <gtest/gtest.h>
@@ -132,6 +133,13 @@ TEST(Footers, KeepOneSumEachAndShowIt)
     n->Footer().SetValueType(fvtCount);
     EXPECT_EQ(n->Footer().Sum()->FieldName(), QString());
     EXPECT_EQ(g.GetFooterValue(0, n), "3");
+    // An integer sum is a whole number, or follows the field's display format.
+    n->Footer().SetValueType(fvtSum);
+    EXPECT_EQ(g.GetFooterValue(0, n), "6");
+    auto* whole = dynamic_cast<TNumericField*>(ds->FieldByName("N"));
+    ASSERT_NE(whole, nullptr);
+    whole->SetDisplayFormat("0.0");
+    EXPECT_EQ(g.GetFooterValue(0, n), "6,0");
     n->Footer().SetValueType(fvtStaticText);
     n->Footer().SetValue("итого");
     EXPECT_EQ(g.SumList().SumCollection().Count(), 1);

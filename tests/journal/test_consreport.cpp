@@ -2,6 +2,7 @@
 // cell by cell; the window that chooses, saves and tells; and the spreadsheet client under both.
 #include "JournalFixture.h"
 #include "common/dialogscript.h"
+#include "common/FullDisk.h"
 #include "common/testutil.h"
 #include "core/Debug.h"
 #include "db/DBInfoPribors.h"
@@ -431,7 +432,8 @@ TEST(ConsReport, BadTemplateOrFailedSaveIsToldAndTheWindowStaysForAnotherTry)
          QStringLiteral("Не удалось открыть шаблон отчёта:\n%1\nОтчёт не сохранён.").arg(j.pattern())},
         {"damaged template", [&] { testutil::writeFile(j.pattern(), good.left(good.size() / 2)); }, j.dir.file("b.xls"),
          QStringLiteral("Не удалось открыть шаблон отчёта:\n%1\nОтчёт не сохранён.").arg(j.pattern())},
-        {"save fails", [] {}, missingFolder, QStringLiteral("Не удалось сохранить отчёт в файл:\n%1").arg(missingFolder)},
+        {"save fails", [] {}, missingFolder,
+         QStringLiteral("Не удалось сохранить отчёт в файл:\n%1\n\nПапка не существует.").arg(missingFolder)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -447,6 +449,26 @@ TEST(ConsReport, BadTemplateOrFailedSaveIsToldAndTheWindowStaysForAnotherTry)
         EXPECT_TRUE(w.opened.isEmpty());
     }
     EXPECT_TRUE(j.log().contains(QStringLiteral("ConsReport: the report cannot be saved to ") + missingFolder));
+
+    // A full disk: the box gives the system's reason, as the log line does, and leaves no file behind.
+    {
+        testutil::FullDisk disk;
+        const bool small = disk.Kind() == testutil::FullDisk::SmallFileSystem;
+        disk.Fill();
+        boxes.Clear();
+        const QString target = disk.file("full.xls");
+        w.save(target);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.AskedSoFar()[0].text,
+                  QStringLiteral("Не удалось сохранить отчёт в файл:\n%1\n\n%2")
+                      .arg(target, small ? QStringLiteral("На диске нет места.") : QStringLiteral("Файл слишком велик для этого диска.")));
+        EXPECT_TRUE(disk.Files().isEmpty()) << disk.Files().join(", ").toStdString();
+        EXPECT_NE(w.form.result(), QDialog::Accepted);
+        // Under a file-size limit the log cannot grow either; on a full file system of its own it can.
+        if (small) {
+            EXPECT_TRUE(j.log().contains(QStringLiteral("ConsReport: the report cannot be saved to %1: На диске нет места.").arg(target)));
+        }
+    }
 
     // The next try, with the template back and a folder that exists, saves.
     boxes.Clear();

@@ -39,6 +39,7 @@ public:
         c_.QueryAfterOpenBurstInstall();
     }
     void EndBurst() override { c_.QueryAfterOpenInstall(); }
+    void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) override { c_.NotFiled(m, why, reason); }
     void SetBurstCounter(const uint32_t* counter) override { c_.SetBurstCounter(counter); }
     int bursts = 0;
     bool inBurst = false;
@@ -165,7 +166,7 @@ TEST(EndToEnd, ADownloadedMemoryLandsInTheDefaultJournalOnceAndAgainFilesNothing
     manager->Resume();
     auto* d = manager->Source(0) ? dynamic_cast<TVelt_B*>(manager->Source(0)->GetDevice()) : nullptr;
     ASSERT_NE(d, nullptr);
-    d->Pauses = {0, 0, 1, 0, 0}; // set before any download starts; the program keeps its own
+    d->Pauses = {0, 0, 1, 0}; // set before any download starts; the program keeps its own
     const auto wait = [](const std::function<bool()>& done) {
         return ctl::WaitServing(done, std::chrono::milliseconds(20000));
     };
@@ -208,6 +209,7 @@ TEST(EndToEnd, ADownloadedMemoryLandsInTheDefaultJournalOnceAndAgainFilesNothing
         j.base());
     // The event row is marked and keeps its code (sensor connected), by which it is shown and counted.
     EXPECT_EQ(rows.toStdString(), "12 12\n2024.03.01 10:03:00 -2147483645") << rows.toStdString();
-    for (const auto& asked : boxes.AskedSoFar())
-        ADD_FAILURE() << "asked: " << asked.text.toStdString();
+    // Each download says how it ended; nothing else is asked.
+    EXPECT_EQ(boxes.Texts(), QStringList(2, QString::fromUtf8("Запрос данных завершён.\nПрочитано записей: 12, записано в "
+                                                              "журнал: 12.")));
 }

@@ -2,11 +2,14 @@
 // an act printed to PDF and read back with pdftotext and pdfimages, and the faults of a missing
 // template, a missing picture and a failed build.
 #include "JournalFixture.h"
+#include "common/PrintServer.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "db/DBInfoPribors.h"
 #include "journal/reports/Default_MP_Report.h"
 #include "journal/reports/Default_Report.h"
+#include "journal/reports/PrintJobs.h"
+#include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemDataSet.h"
@@ -15,6 +18,8 @@
 #include "platform/rtl/FormatSettings.h"
 #include "report/rpPrepare.h"
 #include "report/rpPrinter.h"
+#include "report/rpMemoView.h"
+#include "report/rpPage.h"
 #include "report/rpReport.h"
 #include "platform/system/ChildProcess.h"
 
@@ -33,10 +38,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
 
 #include <functional>
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +117,17 @@ public:
                 return QTest::mouseClick(b, Qt::LeftButton);
         FAIL() << "no such button";
     }
+    // Picks a printer of the dialog's list with the keys.
+    void choosePrinter(const QString& name)
+    {
+        auto* list = d_.findChild<QComboBox*>("printers");
+        ASSERT_NE(list, nullptr);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; list->currentText() != name && i < list->count(); ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(list->currentText(), name);
+    }
     void print() { click(QDialogButtonBox::AcceptRole); }
     void cancel() { click(QDialogButtonBox::RejectRole); }
     bool open() const { return d_.isVisible(); }
@@ -131,7 +149,10 @@ protected:
     void SetUp() override
     {
         rtl::setFormatSettings(rtl::TFormatSettings::russian());
-        ASSERT_TRUE(Prn().IsDefault()) << "tests print through the default printer into a PDF";
+        // A child printing to the test's own print service finds its queues.
+        if (testutil::PrintServer::ChildFolder().isEmpty()) {
+            ASSERT_TRUE(Prn().IsDefault()) << "tests print through the default printer into a PDF";
+        }
         QDir().mkpath(work.file("REPORTS"));
         for (const char* name : {"Report.rpf", "AktDefault.rpf", "Report_MP.rpf", "AktDefault_MP.rpf"})
             ASSERT_TRUE(QFile::copy(kTemplates + "/REPORTS/" + name, work.file(QStringLiteral("REPORTS/") + name)));
@@ -181,6 +202,9 @@ protected:
         w.bPrintClick();
     }
     int printDialogs() const { return int(dialogs.Shown.size()); }
+
+    // In a child of the test, with the test's own print service: prints the journal on its queues.
+    void printToFailingAndWorkingQueues(const QString& folder);
 
     // What the user is told once the report is in out.pdf.
     QStringList saved() const { return {QString::fromUtf8("Отчёт сохранён в файл\n") + out}; }
@@ -264,6 +288,56 @@ TEST_F(ReportForms, LongOperatorNamesAndTheTitlesStandWholeInBothJournals)
         check(w, QString::fromUtf8("№ Дата и время Прибор Ф.И.О. / состояние прибора Результат, мг/л Выдох Номер выдоха "
                                    "Превышение Оператор")
                      .split(' '));
+    }
+}
+
+// Places and car numbers as long as the act's fields take them (street names of 15 letters, car numbers of
+// 9 characters with the widest letters a plate has) keep every word whole in the "default_mp" journal: a
+// line breaks only between words.
+TEST_F(ReportForms, PlacesAndCarNumbersKeepTheirWordsWholeInTheMpJournal)
+{
+    const QStringList places = {QString::fromUtf8("МОСКВА, КРАСНОАРМЕЙСКАЯ"), QString::fromUtf8("ЖЕЛЕЗНОДОРОЖНАЯ УЛ. 125"),
+                                QString::fromUtf8("ЛЕНИНГРАДСКОЕ Ш. 5"), QString::fromUtf8("МОСКВА, УЛ. ЛЕНИНА 5"),
+                                QString::fromUtf8("ПЕРВОМАЙСКАЯ ДОМ 4"), QString::fromUtf8("ВЕРХНЕВОЛЖСКАЯ НАБ. 7")};
+    const QStringList cars = {QString::fromUtf8("А123ВС777"), QString::fromUtf8("М777ММ799"), QString::fromUtf8("О000ОО750"),
+                              QString::fromUtf8("Х999ХХ199"), QString::fromUtf8("А123ВС77"), QString::fromUtf8("Н456КМ190")};
+    QStringList words = cars;
+    int row = 0;
+    for (table.First(); !table.Eof(); table.Next(), ++row) {
+        table.Edit();
+        table.FieldByName("MEAS_PLACE")->SetValue(places[row]);
+        table.FieldByName("OBSL_NAUTO")->SetValue(cars[row]);
+        table.Post();
+        words += places[row].split(' ');
+    }
+    table.First();
+    ctl::TScriptedMessageBoxPort boxes;
+    TfmDefault_MP_Report w;
+    ASSERT_TRUE(w.ShowJournal(&table, nullptr, info.get(), work.path(), "Петров"));
+    print(w);
+    const QString text = run("pdftotext", {"-layout", out, "-"});
+    QStringList tokens;
+    for (const QString& line : text.split('\n'))
+        tokens += line.simplified().split(' ', Qt::SkipEmptyParts);
+    for (const QString& word : words)
+        EXPECT_GE(tokens.count(word), 1) << word.toStdString() << " is broken in:\n" << text.toStdString();
+}
+
+// A journal's row numbers stand whole up to 999,999 rows in both templates: the number column is as wide as
+// six digits in its own font.
+TEST(JournalTemplates, TheRowNumberColumnHoldsSixDigits)
+{
+    for (const char* name : {"Report_MP.rpf", "Report.rpf"}) {
+        TrpReport report(nullptr);
+        report.LoadFromFile(QStringLiteral(VELT_BINARY_DIR "/templates/REPORTS/") + QString::fromLatin1(name));
+        int found = 0;
+        for (int p = 0; p < report.Pages->Count(); ++p)
+            for (TrpView* v : report.Pages->Pages(p)->Objects)
+                if (auto* memo = dynamic_cast<TrpMemoView*>(v); memo && memo->Memo.join(QString()).contains("[number_row]")) {
+                    ++found;
+                    EXPECT_LE(memo->CalcWidth({QStringLiteral("999999")}) + 2 * memo->DesignGapX(), memo->dx) << name;
+                }
+        EXPECT_EQ(found, 1) << name;
     }
 }
 
@@ -722,6 +796,146 @@ TEST_F(ReportForms, PrintToAFolderThatCannotBeWrittenIsToldInTheDialog)
             EXPECT_TRUE(pdfText(out).contains(QString::fromUtf8("Журнал измерений")));
         }
     }
+}
+
+
+void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
+{
+    Dbg().SetBaseName(folder + "/velt");
+    const auto log = [&] { return QString::fromUtf8(testutil::readFile(folder + "/velt.log")); };
+    // The operator prints the journal on the queue, chosen in the print dialog, and closes the window at once.
+    const auto printOn = [&](const QString& queue) {
+        TfmDefault_Report w;
+        ASSERT_TRUE(w.ShowJournal(&table, nullptr, work.path(), "Петров"));
+        w.show();
+        dialogs.Then<QPrintDialog>([&](QPrintDialog& d) {
+            PrintDialogUser u(d);
+            u.choosePrinter(queue);
+            u.print();
+        });
+        QTest::mouseClick(w.bPrint, Qt::LeftButton);
+        ASSERT_EQ(PrintJobsFollowed(), 1);
+        EXPECT_EQ(told.Count(), 0);
+    };
+    const auto ended = [] { return testutil::PumpUntil([] { return PrintJobsFollowed() == 0; }, 120000); };
+    qsizetype recorded = 0;
+    const auto record = [&](const QString& queue) {
+        for (const auto& asked : told.AskedSoFar())
+            std::cout << "told: " << QString(asked.text).replace('\n', " / ").toStdString() << std::endl;
+        const QStringList lines = log().split("\r\n");
+        for (const QString& line : lines.mid(std::exchange(recorded, lines.size())))
+            if (line.contains(QStringLiteral("on \"%1\"").arg(queue)))
+                std::cout << "logged: " << line.toStdString() << std::endl;
+    };
+    const QString head = QString::fromUtf8("Отчёт «Журнал измерений» не напечатан на принтере «%1».\n%2");
+    const QString service = QString::fromUtf8("\n\nСистема печати: ") + testutil::PrintServer::kFailure;
+
+    struct Case {
+        const char* queue;
+        const char* detail; // null: printed, nothing told
+        const char* state;  // as logged
+        const char* reason; // the service's keyword beside its message
+    };
+    const Case cases[] = {
+        {"Aborting", "Задание прервано.", "aborted", nullptr},
+        {"Stopping", "Задание остановлено и ждёт в очереди.", "pending", "printer-stopped"},
+        {"Retrying", "Задание остановлено и ждёт в очереди.", "held", "resources-are-not-ready"},
+        {"Office", nullptr, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.queue);
+        told.Clear();
+        printOn(c.queue);
+        ASSERT_TRUE(ended());
+        record(c.queue);
+        const QString lines = log();
+        if (!c.detail) {
+            EXPECT_EQ(told.Count(), 0);
+            EXPECT_TRUE(lines.contains(QRegularExpression(QString::fromUtf8("Print: job \\d+ \"Журнал измерений\" on \"Office\" printed"))))
+                << lines.toStdString();
+            continue;
+        }
+        ASSERT_EQ(told.Count(), 1);
+        const auto asked = told.AskedSoFar()[0];
+        EXPECT_TRUE(asked.text.startsWith(head.arg(c.queue, QString::fromUtf8(c.detail)) + service)) << asked.text.toStdString();
+        if (c.reason) {
+            EXPECT_TRUE(asked.text.contains(c.reason)) << asked.text.toStdString();
+        }
+        EXPECT_EQ(asked.icon(), ctl::MB_ICONERROR);
+        const QString logged = QStringLiteral("on \"%1\" not printed: %2 (the print service said: %3").arg(c.queue, c.state, testutil::PrintServer::kFailure);
+        EXPECT_TRUE(lines.contains(logged)) << lines.toStdString();
+    }
+
+    // A printer the service gained while the program runs (one plugged in) is printed to, not a file.
+    told.Clear();
+    const sys::TRunResult lpadmin = sys::RunProgram("lpadmin", {"-p", "Plugged", "-E", "-v", "printing:/"}, {}, 30000);
+    ASSERT_TRUE(lpadmin.ended) << lpadmin.errorText.toStdString();
+    ASSERT_EQ(lpadmin.exitCode, 0) << lpadmin.errors.toStdString();
+    ASSERT_FALSE(Prn().Printers.contains("Plugged"));
+    printOn("Plugged");
+    ASSERT_TRUE(ended());
+    record("Plugged");
+    EXPECT_EQ(told.Count(), 0);
+    EXPECT_TRUE(log().contains(QRegularExpression(QString::fromUtf8("Print: job \\d+ \"Журнал измерений\" on \"Plugged\" printed"))))
+        << log().toStdString();
+
+    // A job held in its queue: told once the watch's time is up, and logged.
+    told.Clear();
+    SetPrintJobLimit(std::chrono::seconds(3));
+    printOn("Waiting");
+    ASSERT_TRUE(ended());
+    SetPrintJobLimit(std::chrono::minutes(5));
+    record("Waiting");
+    ASSERT_EQ(told.Count(), 1);
+    EXPECT_EQ(told.AskedSoFar()[0].text,
+              head.arg("Waiting", QString::fromUtf8("Задание ждёт в очереди уже 3 с.")) +
+                  QString::fromUtf8("\n\nСистема печати: job-hold-until-specified"));
+    EXPECT_TRUE(log().contains("on \"Waiting\" still held after 3 s; no longer followed")) << log().toStdString();
+
+    // The program closes while a job is followed: logged, nothing told.
+    told.Clear();
+    printOn("Waiting");
+    LetGoOfPrintJobs();
+    EXPECT_EQ(PrintJobsFollowed(), 0);
+    QCoreApplication::processEvents(); // an end the watch handed on before it went finds no job
+    EXPECT_EQ(told.Count(), 0);
+    EXPECT_TRUE(log().contains("as the program closes; no longer followed")) << log().toStdString();
+    record("Waiting");
+}
+
+// A job the printer's queue took is followed at the print service after the window that printed it has
+// closed, as an operator closes it: one that its printer fails (the job aborted, or put back in the queue with
+// the printer stopped or held for another try) is told with the report, the printer and what the service
+// said, and logged; one that prints is logged alone, also on a printer added while the program runs; one still
+// waiting when its time is up is told; one still followed as the program closes is logged. The prints run in a
+// child that finds the test's own service.
+TEST_F(ReportForms, APrintJobIsFollowedToItsEndAtThePrintService)
+{
+    if (const QString child = testutil::PrintServer::ChildFolder(); !child.isEmpty())
+        return printToFailingAndWorkingQueues(child);
+
+    testutil::PrintServer server;
+    if (!server.Started())
+        GTEST_SKIP() << server.Why();
+    const std::pair<const char*, QStringList> queues[] = {
+        {"Aborting", {"-v", "failing:/", "-o", "printer-error-policy=abort-job"}},
+        {"Stopping", {"-v", "failing:/", "-o", "printer-error-policy=stop-printer"}},
+        {"Retrying", {"-v", "failing:/", "-o", "printer-error-policy=retry-job"}},
+        {"Office", {"-v", "printing:/"}},
+        {"Waiting", {"-v", "printing:/", "-o", "job-hold-until-default=indefinite"}},
+    };
+    for (const auto& [name, options] : queues) {
+        const QString failed = server.AddQueue(name, options[1], options.mid(2));
+        ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    }
+    int code = -1;
+    const QString output = server.RunTest("ReportForms.APrintJobIsFollowedToItsEndAtThePrintService", work.path(), &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    // What the service said, for the record.
+    const QString log = QString::fromUtf8(testutil::readFile(server.ErrorLog()));
+    for (const QString& line : output.split('\n') + log.split('\n'))
+        if (line.startsWith("told: ") || line.startsWith("logged: ") || (line.contains("[Job ") && !line.startsWith("D ")))
+            std::cout << line.toStdString() << std::endl;
 }
 
 } // namespace

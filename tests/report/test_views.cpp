@@ -356,6 +356,38 @@ TEST_F(Views, WrappingFillsEachLineAsFarAsItFitsInTheMemosOwnFont)
         }
 }
 
+// A comma, full stop or hyphen that does not fit after its word takes the word with it to the next line: the
+// line breaks at the blank before, unless the word stands alone on its line.
+TEST_F(Views, WrappingKeepsAnOverflowingSeparatorWithItsWord)
+{
+    gfx::TBitmap bitmap(8, 8);
+    gfx::TCanvas& measure = bitmap.Canvas();
+    struct Case {
+        const char* text;
+        const char* fits; // the memo's room is this text's width
+        QStringList lines;
+    } cases[] = {
+        {"УЛ. ЛЕНИНА, 5", "УЛ. ЛЕНИНА", {"УЛ.", "ЛЕНИНА, 5"}},
+        {"ОБ ДПС ГИБДД.", "ОБ ДПС ГИБДД", {"ОБ ДПС", "ГИБДД."}},
+        {"1 КОЕ-ГДЕ", "1 КОЕ", {"1", "КОЕ-", "ГДЕ"}},
+        {"ЛЕНИНА,", "ЛЕНИНА", {"ЛЕНИНА", ","}}, // no blank to break at
+    };
+    for (const Case& c : cases) {
+        TrpMemoView m;
+        m.Flags = mfWordWrap;
+        m.Font.SetSize(8);
+        measure.Font().Assign(m.Font);
+        measure.Font().SetPixelsPerInch(96);
+        measure.Font().SetHeight(-qRound(8 * 96.0 / 72.0));
+        m.SetBounds(0, 0, measure.TextWidth(QString::fromUtf8(c.fits)) + 2 * m.DesignGapX(), 200);
+        m.Memo1 = {QString::fromUtf8(c.text)};
+        QStringList lines;
+        for (const QString& l : m.WrapMemo())
+            lines << TrpMemoView::DecodeLayoutLine(l).Text;
+        EXPECT_EQ(lines, c.lines) << c.text;
+    }
+}
+
 TEST_F(Views, SameLineBreaksAtEveryZoom)
 {
     TrpMemoView m;

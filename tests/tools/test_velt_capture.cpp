@@ -1,12 +1,11 @@
 // The capture server program: what it serves (status, formats, frames with their counter), refusing a frame
 // larger than the client's buffer, the options command stepping the format, its failures, and what a client
-// that never reads and a server out of descriptors cost it.
+// that never reads, a flood of clients and a server out of descriptors cost it.
 #include "common/testutil.h"
 #include "platform/ipc/CaptureProtocol.h"
 #include "platform/ipc/IpcLimits.h"
 #include "platform/ipc/UnixClientIPC.h"
 #include "platform/ipc/UnixSocket.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "tools/velt-capture/TestPattern.h"
 #include "platform/system/ChildProcess.h"
 
@@ -18,9 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ipc;
@@ -58,6 +62,15 @@ public:
         }
         return true;
     }
+    // Waits until the server has said text on its error output; said() holds all it said.
+    bool Says(const char* text, int ms = 30000)
+    {
+        return testutil::PumpUntil([&] {
+            said_ = process_.Errors();
+            return said_.contains(text);
+        }, ms);
+    }
+    std::string said() const { return said_.toStdString(); }
     ~Server()
     {
         process_.Terminate();
@@ -68,6 +81,21 @@ public:
 
 private:
     sys::TChildProcess process_;
+    QByteArray said_;
+};
+
+// Under the address sanitizer freed memory is held back a while, and the server's size would count what it let
+// go: a server started while this lives gives it back at once, as the program does.
+class FreedAtOnce {
+public:
+    FreedAtOnce() : saved_(qgetenv("ASAN_OPTIONS"))
+    {
+        qputenv("ASAN_OPTIONS", saved_ + (saved_.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
+    }
+    ~FreedAtOnce() { qputenv("ASAN_OPTIONS", saved_); }
+
+private:
+    QByteArray saved_;
 };
 
 // Records the event codes of the server's notices it receives.
@@ -111,6 +139,99 @@ std::vector<uint8_t> Request(Op op, uint16_t code, uint32_t a)
     return bytes;
 }
 
+// Connections of another process: each says Hello and, when asked, asks for a frame it never reads. Those the
+// server answers are held until the object goes.
+class Flood {
+public:
+    Flood(const QString& socket, int count, uint32_t askFrame = 0)
+    {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socket);
+        EXPECT_LT(size_t(path.size()), sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.constData(), std::min(size_t(path.size()), sizeof addr.sun_path - 1));
+        std::vector<uint8_t> says = Request(Op::Hello, 0, 1000);
+        if (askFrame) {
+            const std::vector<uint8_t> ask = Request(Op::Read, kReadFrame, askFrame);
+            says.insert(says.end(), ask.begin(), ask.end());
+        }
+        int report[2], hold[2];
+        if (::pipe2(report, O_CLOEXEC) != 0 || ::pipe2(hold, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0)
+            run(addr, says, count, report[1], hold[0]);
+        ::close(report[1]);
+        ::close(hold[0]);
+        report_ = report[0];
+        hold_ = hold[1];
+        EXPECT_GT(pid_, 0) << "fork: " << std::strerror(errno);
+    }
+    ~Flood() { End(); }
+    // How many connections the server answered, once all were tried; -1 when the flood did not say.
+    int Answered()
+    {
+        int n = -1;
+        pollfd p{report_, POLLIN, 0};
+        if (::poll(&p, 1, 120000) != 1 || ::read(report_, &n, sizeof n) != sizeof n)
+            n = -1;
+        return n;
+    }
+    // Its connections close.
+    void End()
+    {
+        if (pid_ <= 0)
+            return;
+        ::close(hold_);
+        ::close(report_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+private:
+    // System calls only: the child of a process with threads.
+    [[noreturn]] static void run(const sockaddr_un& addr, const std::vector<uint8_t>& says, int count, int reportFd,
+                                 int holdFd)
+    {
+        // Nothing of the test's is held in here, not the journal's link either.
+        const int low = std::min(reportFd, holdFd), high = std::max(reportFd, holdFd);
+        ::close_range(3, unsigned(low) - 1, 0);
+        ::close_range(unsigned(low) + 1, unsigned(high) - 1, 0);
+        ::close_range(unsigned(high) + 1, ~0U, 0);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = std::max(limit.rlim_cur, std::min(limit.rlim_max, rlim_t(count) + 64));
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+        const timeval bound{60, 0};
+        int answered = 0;
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+            uint8_t reply[kHeaderSize];
+            if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 &&
+                ::send(fd, says.data(), says.size(), MSG_NOSIGNAL) == ssize_t(says.size()) &&
+                ::recv(fd, reply, sizeof reply, MSG_WAITALL) == ssize_t(sizeof reply))
+                ++answered;
+            else
+                ::close(fd); // turned away
+        }
+        (void)!::write(reportFd, &answered, sizeof answered);
+        char c;
+        while (::read(holdFd, &c, 1) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int report_ = -1, hold_ = -1;
+};
+
 // The frame bytes as an image, top row first.
 QImage AsImage(const std::vector<uint8_t>& raw, const FrameFormat& f)
 {
@@ -150,6 +271,17 @@ bool ReadFrame(TUnixClientIPC& link, std::vector<uint8_t>& raw, uint32_t room)
         QThread::msleep(5);
     }
     return false;
+}
+
+// The journal's link, with a time-out a loaded machine keeps to, and the first frame it reads; false when the
+// server did not serve it.
+bool ConnectAndReadFrame(TUnixClientIPC& journal, FrameFormat& f, std::vector<uint8_t>& raw)
+{
+    journal.SetTimeout(30000);
+    if (!Server::Connect(journal))
+        return false;
+    f = ReadFormat(journal);
+    return ReadFrame(journal, raw, f.FrameSize());
 }
 
 } // namespace
@@ -346,19 +478,13 @@ TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
 {
     testutil::TempDir dir;
     const QString sock = dir.file("s");
-    // Under the address sanitizer freed memory is held back a while: the server's peak would count what it let
-    // go. It gives it back at once here, as the program does.
-    const QByteArray sanitizer = qgetenv("ASAN_OPTIONS");
-    qputenv("ASAN_OPTIONS", sanitizer + (sanitizer.isEmpty() ? "" : ":") + "quarantine_size_mb=0");
-    const rtl::TScopeGuard restore([&] { qputenv("ASAN_OPTIONS", sanitizer); });
+    const FreedAtOnce freed;
     Server server({QStringLiteral("--test-pattern"), QStringLiteral("2048x2048x4"), QStringLiteral("--fps"), QStringLiteral("2")},
                   sock);
     TUnixClientIPC journal(sock.toStdString());
-    journal.SetTimeout(30000);
-    ASSERT_TRUE(Server::Connect(journal));
-    const FrameFormat f = ReadFormat(journal);
+    FrameFormat f;
     std::vector<uint8_t> raw;
-    ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+    ASSERT_TRUE(ConnectAndReadFrame(journal, f, raw));
     const long before = ProcStatusKb(server.process(), "VmRSS");
 
     // Twenty clients each ask for a frame of 16 MB and read nothing: 320 MB if nothing held them.
@@ -371,11 +497,7 @@ TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
         hogs.push_back(fd);
         ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize())) << "the journal is served";
     }
-    QByteArray said;
-    EXPECT_TRUE(testutil::PumpUntil([&] {
-        said = server.process().Errors();
-        return said.contains("dropped");
-    }, 30000)) << said.toStdString();
+    EXPECT_TRUE(server.Says("dropped")) << server.said();
     ASSERT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
     // The bound, the device's own frame and the one on its way to the journal, and room for the rest.
     const long peak = ProcStatusKb(server.process(), "VmHWM");
@@ -432,11 +554,7 @@ TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWitho
         turnedAway = std::count_if(others.begin(), others.end(), ended) + refused;
         return turnedAway >= 15;
     }, 30000)) << turnedAway << " turned away";
-    QByteArray said;
-    EXPECT_TRUE(testutil::PumpUntil([&] {
-        said = server.process().Errors();
-        return said.contains("out of descriptors");
-    }, 30000)) << said.toStdString();
+    EXPECT_TRUE(server.Says("out of descriptors")) << server.said();
     // The journal's own client still gets in: a client that never said who it is leaves for it.
     TUnixClientIPC late(sock.toStdString());
     EXPECT_TRUE(Server::Connect(late));
@@ -458,4 +576,65 @@ TEST(CaptureServer, OutOfDescriptorsItTurnsNewClientsAwayAndServesTheOthersWitho
         ::close(fd);
     TUnixClientIPC again(sock.toStdString());
     EXPECT_TRUE(Server::Connect(again));
+}
+
+// 900 clients ask for a frame each and never read: the server holds what its bound lets it and drops the rest;
+// once they have gone it gives back what they took, and serves the journal.
+TEST(CaptureServer, WhatAFloodOfClientsTookGoesBackOnceTheyHaveGone)
+{
+    testutil::TempDir dir;
+    const QString sock = dir.file("s");
+    const FreedAtOnce freed;
+    Server server({QStringLiteral("--test-pattern"), QStringLiteral("640x480x4")}, sock);
+    TUnixClientIPC journal(sock.toStdString());
+    FrameFormat f;
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(ConnectAndReadFrame(journal, f, raw));
+    const long idle = ProcStatusKb(server.process(), "VmRSS");
+
+    {
+        Flood flood(sock, 900, f.FrameSize());
+        EXPECT_EQ(flood.Answered(), 900);
+        EXPECT_TRUE(server.Says("dropped", 60000)) << server.said();
+        const long peak = ProcStatusKb(server.process(), "VmHWM");
+        ASSERT_GT(peak - idle, 100 * 1024) << "the flood took " << peak << " kB at most, " << idle << " kB idle";
+    }
+    long resident = 0;
+    EXPECT_TRUE(testutil::PumpUntil([&] {
+        resident = ProcStatusKb(server.process(), "VmRSS");
+        return resident <= 2 * idle;
+    }, 60000)) << resident << " kB after the flood, " << idle << " kB idle";
+    EXPECT_TRUE(ReadFrame(journal, raw, f.FrameSize()));
+}
+
+// Another program of the user holds every descriptor the server has for clients, each of its connections having
+// said Hello: the journal's client still gets in and is served, and keeps its place while a third program comes.
+TEST(CaptureServer, TheJournalsClientGetsInHoweverManyConnectionsAnotherProgramHolds)
+{
+    constexpr int kCrowd = 1100;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_max < rlim_t(kCrowd) + 64)
+        GTEST_SKIP() << "the flood needs " << kCrowd + 64 << " descriptors; the hard limit is " << limit.rlim_max;
+    testutil::TempDir dir;
+    const QString sock = dir.file("s");
+    // 1,024 descriptors, a common default: the standard three, the listening socket and the reserve leave 1,019 to
+    // clients.
+    Server server({QStringLiteral("--test-pattern"), QStringLiteral("64x48x4")}, sock, 1024);
+    Flood crowd(sock, kCrowd);
+    const int answered = crowd.Answered();
+    EXPECT_GE(answered, 1000);
+    EXPECT_LT(answered, kCrowd) << "the server had descriptors to spare";
+    EXPECT_TRUE(server.Says("out of descriptors")) << server.said();
+
+    TUnixClientIPC journal(sock.toStdString());
+    FrameFormat f;
+    std::vector<uint8_t> raw;
+    ASSERT_TRUE(ConnectAndReadFrame(journal, f, raw));
+    EXPECT_EQ(f.width, 64);
+
+    // The newcomers of a third program take the crowding one's places, never the journal's.
+    Flood more(sock, 50);
+    EXPECT_EQ(more.Answered(), 50);
+    EXPECT_TRUE(journal.Ping()) << "the journal's link was kept";
 }

@@ -46,6 +46,7 @@ public:
     void BeginBurst() override { offMainThread |= !ctl::IsMainThread(); calls.push_back({"begin", ZeroMeasurement(), 0}); }
     void EndBurst() override { offMainThread |= !ctl::IsMainThread(); calls.push_back({"end", ZeroMeasurement(), 0}); }
     void SetBurstCounter(const uint32_t* c) override { counter = c; }
+    void NotFiled(const TVELTMeasurement& r, const char*, const QString&) override { calls.push_back({"notfiled", r, 0}); }
     std::vector<TVELTMeasurement> Records() const
     {
         std::vector<TVELTMeasurement> r;

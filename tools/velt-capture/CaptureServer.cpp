@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <unordered_map>
 
 using namespace ipc;
 
@@ -31,6 +34,11 @@ constexpr auto kListenRest = std::chrono::seconds(1);
 constexpr int kAcceptsPerPass = 64;
 // Clients dropped for the bound on replies are said at most this often.
 constexpr auto kDroppedSaidEvery = std::chrono::seconds(1);
+// A client that has not said who it is this long after it came leaves first for a newcomer when the descriptors
+// run out: a client's Hello comes at once.
+constexpr auto kSayWhoWithin = std::chrono::seconds(1);
+// The heap is trimmed at most this often while clients come and go.
+constexpr auto kTrimEvery = std::chrono::seconds(1);
 
 int openReserve()
 {
@@ -113,6 +121,7 @@ int TCaptureServer::Run()
             accept();
             sweep(); // those that left for new ones: the next poll holds no more entries than descriptors
         }
+        giveBackMemory();
         const auto t = Clock::now();
         if (!clients_.empty())
             lastClient_ = t;
@@ -133,55 +142,128 @@ bool TCaptureServer::sweep()
             ::close(c->fd);
         return true;
     });
-    return clients_.size() < before;
+    if (clients_.size() == before)
+        return false;
+    leftSinceTrim_ = true;
+    return true;
+}
+
+void TCaptureServer::giveBackMemory()
+{
+    const auto now = Clock::now();
+    if (!leftSinceTrim_ || now - trimmed_ < kTrimEvery)
+        return;
+    // free() hands back only the top of the heap, and the small blocks of clients that came later sit above the
+    // replies freed for those that left: untrimmed, what a flood of clients took stays resident after it. (The
+    // server keeps the allocator's defaults, not the journal's keep-freed-memory setting: the heap reuses a frame's
+    // room for the next frame as it is.)
+    ::malloc_trim(0);
+    leftSinceTrim_ = false;
+    trimmed_ = now;
 }
 
 void TCaptureServer::accept()
 {
     for (int taken = 0; taken < kAcceptsPerPass; ++taken) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
-            if (errno == EINTR || errno == ECONNABORTED)
-                continue;
-            if (errno == EMFILE || errno == ENFILE) {
-                if (!outOfDescriptors_)
-                    std::fprintf(stderr, "velt-capture: out of descriptors (%s): clients that have not said who they are, "
-                                         "else clients that read nothing, leave for new ones; without them new clients "
-                                         "are turned away until one leaves\n",
-                                 std::strerror(errno));
-                outOfDescriptors_ = true;
-                if (Client* spare = spareClient()) {
-                    drop(*spare, true); // its descriptor is free now: the newcomer takes it
-                    continue;
-                }
-                turnAway();
-            }
-            return;
-        }
-        if (!PeerIsSameUser(fd)) {
-            ::close(fd);
+        if (const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC); fd >= 0) {
+            if (PeerIsSameUser(fd))
+                admit(fd);
+            else
+                ::close(fd);
             continue;
         }
-        auto c = std::make_unique<Client>();
-        c->fd = fd;
-        c->since = Clock::now();
-        // What it said on connecting (a client's Hello comes at once) is taken now: a client that said who it is
-        // is never one that leaves for the next newcomer.
-        receive(*c);
-        serve(*c);
-        clients_.push_back(std::move(c));
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EMFILE && errno != ENFILE)
+            return;
+        if (!outOfDescriptors_)
+            std::fprintf(stderr, "velt-capture: out of descriptors (%s): clients that have not said who they are, "
+                                 "else clients that read nothing, else the newest of a process that holds more than "
+                                 "the newcomer's, leave for new ones; without them new clients are turned away until "
+                                 "one leaves\n",
+                         std::strerror(errno));
+        outOfDescriptors_ = true;
+        // The descriptors run out whether a newcomer waits or not: it is taken on the reserve descriptor before
+        // anyone leaves for it. Then it takes the place of a client that leaves, or it is closed at once, so that
+        // its client hears and the listening socket does not stay readable, which would wake the loop without end.
+        int late = -1;
+        if (reserveFd_ >= 0) {
+            ::close(reserveFd_);
+            late = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        }
+        Client* leaving = nullptr;
+        if (late >= 0 && PeerIsSameUser(late)) {
+            leaving = spareClient();
+            if (!leaving)
+                leaving = crowdingClient(PeerProcess(late));
+        }
+        if (leaving)
+            drop(*leaving, true);
+        else if (late >= 0)
+            ::close(late);
+        reserveFd_ = openReserve();
+        if (leaving)
+            admit(late);
+        if (reserveFd_ < 0) {
+            // The whole system is out: the waiting clients wait, and the socket is looked at again later.
+            listenPausedUntil_ = Clock::now() + kListenRest;
+            reserveFd_ = openReserve();
+            return;
+        }
+        if (late < 0)
+            return;
     }
+}
+
+void TCaptureServer::admit(int fd)
+{
+    auto c = std::make_unique<Client>();
+    c->fd = fd;
+    c->peer = PeerProcess(fd);
+    c->since = Clock::now();
+    // What it said on connecting (a client's Hello comes at once) is taken now: a client that said who it is
+    // is never one that leaves for the next newcomer for want of it.
+    receive(*c);
+    serve(*c);
+    clients_.push_back(std::move(c));
+}
+
+TCaptureServer::Client* TCaptureServer::crowdingClient(int peer) const
+{
+    // What a client says of itself any program may say; the process that connected it the system records.
+    std::unordered_map<int, size_t> held;
+    for (const auto& c : clients_)
+        if (!c->closing)
+            ++held[c->peer];
+    const auto mine = held.find(peer);
+    const size_t own = mine == held.end() ? 0 : mine->second;
+    int most = peer;
+    size_t mostHeld = own;
+    for (const auto& [p, n] : held)
+        if (n > mostHeld) {
+            most = p;
+            mostHeld = n;
+        }
+    if (mostHeld < own + 2)
+        return nullptr; // no process gives up its last for another, nor one for a newcomer that would then hold more
+    // First come, first kept: the process's newest goes.
+    for (auto it = clients_.rbegin(); it != clients_.rend(); ++it)
+        if (!(*it)->closing && (*it)->peer == most)
+            return it->get();
+    return nullptr;
 }
 
 TCaptureServer::Client* TCaptureServer::spareClient() const
 {
+    const auto now = Clock::now();
     Client* silent = nullptr;
     Client* stalled = nullptr;
     for (const auto& c : clients_) {
         if (c->closing)
             continue;
         if (!c->hello) {
-            if (!silent || c->since < silent->since)
+            // One that came a moment ago may have said it already, unread yet.
+            if (now - c->since >= kSayWhoWithin && (!silent || c->since < silent->since))
                 silent = c.get();
         } else if (c->Unsent() > kBacklog && (!stalled || c->moved < stalled->moved)) {
             stalled = c.get();
@@ -228,26 +310,6 @@ void TCaptureServer::appendOut(Client& c, const uint8_t* data, size_t n)
         c.moved = Clock::now();
     c.out.insert(c.out.end(), data, data + n);
     queued_ += n;
-}
-
-void TCaptureServer::turnAway()
-{
-    // Each waiting connection is taken on the reserve descriptor and closed: its client hears at once,
-    // and the listening socket does not stay readable, which would wake the loop without end.
-    while (reserveFd_ >= 0) {
-        ::close(reserveFd_);
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-        reserveFd_ = openReserve();
-        if (fd < 0)
-            break;
-    }
-    if (reserveFd_ < 0) {
-        // The whole system is out: the waiting clients wait, and the socket is looked at again later.
-        listenPausedUntil_ = Clock::now() + kListenRest;
-        reserveFd_ = openReserve();
-    }
 }
 
 void TCaptureServer::receive(Client& c)

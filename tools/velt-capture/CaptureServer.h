@@ -4,10 +4,12 @@
 // format changes it subscribed to. What waits for a client that does not read is bounded: past a small
 // queue its requests are left unread, its frame notices are skipped and its other notices are kept once
 // each, so it can neither grow the server nor hold the other clients up. What waits for all clients together
-// is bounded too (kMaxQueuedReplyBytes): past it the client whose replies have waited longest unread is dropped. Out of
-// descriptors, a client that has not said who it is since it came (else one that reads nothing) makes room
-// for a newcomer, so the journal's client still gets in; with none such, new clients are turned away at once
-// rather than left waiting on a listening socket that keeps the loop awake.
+// is bounded too (kMaxQueuedReplyBytes): past it the client whose replies have waited longest unread is
+// dropped. Out of descriptors, a client that has not said who it is a second after it came (else one that reads
+// nothing, else the newest of the process that holds the most, when that holds two more than the newcomer's)
+// makes room for a newcomer, so the journal's client gets in however many connections another program of the
+// user opens; with none such, new clients are turned away at once rather than left waiting on a listening
+// socket that keeps the loop awake. Memory that clients took goes back to the system once they have gone.
 #include "tools/velt-capture/FrameSource.h"
 
 #include <atomic>
@@ -42,17 +44,22 @@ private:
         std::vector<uint16_t> held; // status and format notices waiting for the queue to go down
         bool closing = false;
         bool hello = false; // it said who it is
+        int peer = -1;      // the process that connected it
         std::chrono::steady_clock::time_point since;
         std::chrono::steady_clock::time_point moved; // its replies last went out, or began to wait
         size_t Unsent() const { return out.size() - sent; }
     };
 
     void accept();
+    void admit(int fd);
     // Forgets the clients that are closing; true when there were any.
     bool sweep();
-    void turnAway();
-    // Out of descriptors: the client to leave for a newcomer, or null.
+    // Trims the heap when clients have left since it was last trimmed, at most once a second.
+    void giveBackMemory();
+    // Out of descriptors: the client to leave for any newcomer, or null.
     Client* spareClient() const;
+    // Out of descriptors, with no spare client: the client to leave for a newcomer of the process peer, or null.
+    Client* crowdingClient(int peer) const;
     // Ends a client at once, its buffers freed; the descriptor is closed when close is set.
     void drop(Client& c, bool close);
     // Makes room for bytes more of replies within the bound; false when c itself was dropped for it.
@@ -77,6 +84,8 @@ private:
     std::chrono::steady_clock::time_point droppedSaid_{};
     size_t droppedUnsaid_ = 0;
     std::chrono::steady_clock::time_point listenPausedUntil_{};
+    bool leftSinceTrim_ = false;
+    std::chrono::steady_clock::time_point trimmed_{};
     int idleExitMs_;
     std::chrono::steady_clock::time_point lastClient_;
     std::atomic<bool> stop_{false};

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <numeric>
+#include <stdexcept>
 #include <vector>
 
 namespace templates {
@@ -36,10 +37,11 @@ struct Column {
     const char* text;
     int width;
     qint32 adjust;
-    // Free text (names, places) breaks into lines; numbers, dates and fixed words always fit their column
-    // and are never measured for it.
+    // Free text (names, places) breaks into lines between its words; numbers, dates and fixed words stand
+    // on one line and are never measured when a report is built.
     bool wraps = false;
-    // A text that must stand on one line of the column (the longest value it shows).
+    // A text that must stand on one line of the column: the longest value it shows, or the longest word of
+    // its free text.
     const char* whole = nullptr;
 };
 
@@ -47,6 +49,14 @@ struct Column {
 const char* const kNoName = " --------------------------------";
 // An operator's name as long as the operators' store keeps it, in letters among the widest of the alphabet.
 const char* const kLongestOperator = "ЩЕРБАШЕВСКИЙ Ж.Ж";
+// The longest word of a place: a street name of 15 letters, among the widest there are.
+const char* const kLongestPlaceWord = "ЖЕЛЕЗНОДОРОЖНАЯ";
+// A car number of 9 characters in the widest letters a number plate has.
+const char* const kLongestCarNumber = "М777ММ799";
+// The widest values of the fixed columns.
+const char* const kDateTime = "28.08.2028 20:08:08";
+const char* const kLongestState = "руч.отбор";
+const char* const kLongestNumber = "99999";
 
 // The narrowest memo of this font in which each of the lines stands whole.
 int widthFor(const QStringList& lines, int size, bool bold)
@@ -117,16 +127,17 @@ public:
     }
 
     // A framed table: its header band repeats on every page, its data band runs over the journal.
-    void Table(int headerY, int headerHeight, int dataHeight, const std::vector<Column>& columns)
+    void Table(int headerY, int headerHeight, int dataHeight, const std::vector<Column>& columns, int titleSize = 7,
+               bool boldTitles = true)
     {
         Band(btMasterHeader, headerY, headerHeight, bfPrintOnFirstPage | bfPrintOnLastPage | bfReprintOnNewPage);
         Band(btMasterData, headerY + headerHeight + 12, dataHeight,
              bfStretched | bfPrintOnFirstPage | bfPrintOnLastPage, QString::fromLatin1(kDataSet));
-        // Every line of a title, and a column's longest value, stand whole; the columns of free text give up
-        // what that takes, down to their own titles' words.
+        // Every line of a title, and what a column must keep whole, stand whole; the columns of free text give
+        // up what that takes, down to those.
         std::vector<int> widths, least;
         for (const Column& c : columns) {
-            const int words = widthFor(QString::fromUtf8(c.caption).split(QLatin1Char('\n')), 7, true);
+            const int words = widthFor(QString::fromUtf8(c.caption).split(QLatin1Char('\n')), titleSize, boldTitles);
             const int whole = c.whole ? widthFor({QString::fromUtf8(c.whole)}, 7, false) : 0;
             least.push_back(std::max(words, whole));
             widths.push_back(std::max(c.width, least.back()));
@@ -136,7 +147,11 @@ public:
         int slack = 0;
         for (size_t i = 0; i < columns.size(); ++i)
             slack += columns[i].wraps ? widths[i] - least[i] : 0;
-        const int toGive = std::min(excess, slack);
+        // Narrower, a column would break the words it must keep whole, or the table would leave the paper.
+        if (excess > slack)
+            throw std::runtime_error("the columns of a journal need " + std::to_string(width() + excess - slack) +
+                                     " pixels across, the page has " + std::to_string(width()));
+        const int toGive = excess;
         for (size_t i = 0; i < columns.size() && excess > 0; ++i)
             if (columns[i].wraps && slack > 0) {
                 const int give = std::min(excess, (toGive * (widths[i] - least[i]) + slack - 1) / slack);
@@ -146,7 +161,8 @@ public:
         int x = 0;
         for (size_t i = 0; i < columns.size(); ++i) {
             const Column& c = columns[i];
-            Text(x, headerY, widths[i], headerHeight, QString::fromUtf8(c.caption), 7, true, adCenter | adMiddle, frAll);
+            Text(x, headerY, widths[i], headerHeight, QString::fromUtf8(c.caption), titleSize, boldTitles,
+                 adCenter | adMiddle, frAll);
             TrpMemoView* cell = Text(x, headerY + headerHeight + 12, widths[i], dataHeight, QString::fromUtf8(c.text), 7,
                                      false, c.adjust, frAll);
             if (!c.wraps)
@@ -234,7 +250,7 @@ void journalDefault(TrpReport& r)
     m.JournalTitle();
     m.Photo(m.width() - 60, 22, 60, 80);
     m.Table(110, 34, 18,
-            {{"№", "[number_row]", 30, adRight},
+            {{"№", "[number_row]", 0, adRight, false, "999999"},
              {"Дата и время", "[date]", 110, adLeft},
              {"Прибор", "[pribor]", 40, adCenter},
              {"Ф.И.О. / состояние\nприбора", "[FIO][Text_State_pribor]", 170, adLeft, true, kNoName},
@@ -250,22 +266,25 @@ void journalMP(TrpReport& r)
 {
     Maker m(r, true);
     m.JournalTitle();
+    // Fifteen columns across a landscape page: the fixed ones as wide as their values, titles in a smaller
+    // face than the rows, so that places and car numbers keep their words whole.
     m.Table(110, 40, 18,
-            {{"№", "[number_row]", 28, adRight},
-             {"Дата и время", "[date]", 105, adLeft},
-             {"Прибор", "[pribor]", 44, adCenter},
+            {{"№", "[number_row]", 0, adRight, false, "999999"},
+             {"Дата и время", "[date]", 0, adLeft, false, kDateTime},
+             {"Прибор", "[pribor]", 0, adCenter, false, kLongestNumber},
              {"Ф.И.О. /\nсобытие", "[FIO]", 122, adLeft, true, kNoName},
-             {"Алкоголь,\nмг/л", "[izm]", 50, adRight},
-             {"В воздухе,\nмг/л", "[izm_air]", 50, adRight},
-             {"Выдох", "[stat]", 55, adCenter},
-             {"Номер\nвыдоха", "[number_vidoh]", 45, adRight},
-             {"Превышение", "[Previshenie]", 64, adCenter},
-             {"Место", "[meas_place]", 72, adLeft, true},
-             {"Номер\nавто", "[obsl_nauto]", 60, adLeft, true},
+             {"Алкоголь,\nмг/л", "[izm]", 0, adRight},
+             {"В воздухе,\nмг/л", "[izm_air]", 0, adRight},
+             {"Выдох", "[stat]", 0, adCenter, false, kLongestState},
+             {"Номер\nвыдоха", "[number_vidoh]", 0, adRight, false, kLongestNumber},
+             {"Превышение", "[Previshenie]", 0, adCenter},
+             {"Место", "[meas_place]", 120, adLeft, true, kLongestPlaceWord},
+             {"Номер\nавто", "[obsl_nauto]", 62, adLeft, true, kLongestCarNumber},
              {"Инспектор", "[insp_fio]", 103, adLeft, true, kNoName},
              {"Подразделение", "[insp_depr]", 78, adLeft, true},
              {"Нагрудный\nзнак", "[insp_numb]", 56, adLeft, true},
-             {"Оператор", "[oper]", 60, adLeft, true, kLongestOperator}});
+             {"Оператор", "[oper]", 60, adLeft, true, kLongestOperator}},
+            6, false);
     m.PageFooter(400);
 }
 

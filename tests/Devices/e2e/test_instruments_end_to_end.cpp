@@ -2,6 +2,7 @@
 // configured in VELT.ini on COM ports that lead to the simulator; what the instruments give shows in the main
 // window's grid and lands in DATABASE/Base.DBF, read back by dbfread.
 #include "Devices/Manager.h"
+#include "Devices/MeasurementStack.h"
 #include "Devices/DevicesSources.h"
 #include "Devices/VELT_B/RqPanel.h"
 #include "Devices/VELT_B/Velt_B_EEPROM.h"
@@ -14,10 +15,12 @@
 #include "app/ProgParam.h"
 #include "grid/DBGridEx.h"
 #include "grid/GridDataLinkEx.h"
+#include "journal/filing/UnfiledNotice.h"
 #include "journal/views/CellLook.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,12 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <thread>
+
 namespace {
 
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using rtl::u;
 
 using testutil::runPython;
 
@@ -95,6 +99,22 @@ public:
         return rows;
     }
     QString Base() const { return work_ + "/DATABASE/Base.DBF"; }
+    // The program's log, every file of it.
+    QString Log() const
+    {
+        QString text;
+        for (const QString& name : QDir(work_).entryList({"*.log"}, QDir::Files))
+            text += QString::fromUtf8(testutil::readFile(work_ + '/' + name));
+        return text;
+    }
+    // Closed as the operator closes it: the question answered Yes, then the window's destruction.
+    void Close()
+    {
+        window->close();
+        EXPECT_EQ(terminated, 1) << "the program was not told to end";
+        window->FormDestroy();
+        started = false;
+    }
 
     std::unique_ptr<TfmMain> window;
     bool started = false;
@@ -146,7 +166,7 @@ TEST(InstrumentsEndToEnd, AVeltCMemoryLandsInTheJournalWithEveryTextAndTheAirRes
               "ОБ ДПС 0042 1 ОПЕРАТОР\n"
               "2011.06.01 13:01:00 4321 7 0.301 0.010 1 302 Тверь Иванов Иван Иванович К001КК69 Петров Пётр Петрович "
               "ОБ ДПС 0042 1 ОПЕРАТОР");
-    EXPECT_EQ(p.boxes.Count(), 0);
+    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
 }
 
 TEST(InstrumentsEndToEnd, NetworkedResultsLandInTheJournalOnceEach)
@@ -223,5 +243,172 @@ TEST(InstrumentsEndToEnd, InterlockEventsKeepTheirKindInTheJournal)
         p.Base());
     EXPECT_EQ(stored.toStdString(), "1/0 2/-2147483647 2/-2147483646 2/-2147483645 2/-2147483644 2/-2147483643 "
                                     "2/-2147483642 1/0");
-    EXPECT_EQ(p.boxes.Count(), 0);
+    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 8, записано в журнал: 8.")});
+}
+
+namespace {
+
+// A result the simulator handed over: "sent <net number> <ugl> <flag> <ddmmyy> <hhmm>", as the journal keeps it.
+struct Sent {
+    int serial;
+    QString date; // yyyy.mm.dd hh:nn:ss
+    QString izm;  // 0.000
+};
+
+std::vector<Sent> SentResults(const rqtest::Sim& sim, int serialBase)
+{
+    std::vector<Sent> sent;
+    for (const QString& line : sim.Heard()) {
+        const QStringList w = line.split(' ');
+        if (w.size() != 6 || w[0] != "sent")
+            continue;
+        const QString d = w[4], t = w[5];
+        sent.push_back({serialBase + w[1].toInt(),
+                        QStringLiteral("20%1.%2.%3 %4:%5:00").arg(d.mid(4, 2), d.mid(2, 2), d.mid(0, 2), t.mid(0, 2), t.mid(2, 2)),
+                        QString::number(w[2].toInt() / 1000.0, 'f', 3)});
+    }
+    return sent;
+}
+
+// The journal's rows as "PRIBOR DATA_IZM IZM".
+std::set<QString> JournalRows(const QString& base)
+{
+    const QString out = runPython(QStringLiteral("import sys, dbfread\n"
+                                                 "for r in dbfread.DBF(sys.argv[1], encoding='cp1251'):\n"
+                                                 "    print(r['PRIBOR'], r['DATA_IZM'], '%.3f' % r['IZM'])\n"),
+                                  base);
+    const QStringList lines = out.split('\n', Qt::SkipEmptyParts);
+    return {lines.begin(), lines.end()};
+}
+
+QString Key(int serial, const QString& date, const QString& izm)
+{
+    return QStringLiteral("%1 %2 %3").arg(serial).arg(date, izm);
+}
+
+// What the unfiled line says of a record's journal columns.
+QString UnfiledKey(int serial, const QString& date, const QString& izm)
+{
+    return QStringLiteral("PRIBOR=%1 DATA_IZM=%2 ").arg(serial).arg(date) + QStringLiteral("NUM_VIDOH=0 IZM=") + izm;
+}
+
+} // namespace
+
+// Closing the program while three instruments are sending and the stack holds a burst the manager has not
+// delivered yet: every result handed over before the close is in the journal or, when its driver was stopped
+// while it was on the line, said lost in the log; every record on the stack is filed.
+TEST(InstrumentsEndToEnd, ResultsInFlightWhenTheProgramClosesAreFiledOrLogged)
+{
+    rqtest::Sim sim(214, {"--net", "--at", "3,5,7", "--results", "4000", "--result-every", "15"}, false);
+    Program p(u("[Device_000]\r\nTypeDev=VELT-A СЕТЕВЫЕ (тип 1)\r\nCOM=COM214\r\nnetnums= 3; 5; 7; \r\n"
+                "Timeouts_OutTimeout=60\r\nLinkPeriod=100\r\nPollPeriod=5\r\n"));
+    ASSERT_TRUE(p.started);
+    TManager* manager = p.window->Manager.get();
+    // Mid-burst, the instruments still sending.
+    ASSERT_TRUE(devtest::Pump([&] { return SentResults(sim, 1000).size() > 100 && manager->Watchdog()->InBurst(); }, 30000));
+    // A burst of another instrument lands on the stack, faster than the manager hands records over.
+    constexpr int kBurst = 300;
+    std::thread burst([&] {
+        for (int i = 0; i < kBurst; ++i) {
+            TVELTMeasurement m = ZeroMeasurement();
+            m.SerialNumber = 4242;
+            m.Probe.Timestamp = 45000.0 + i / 1440.0; // 2023.03.15 00:00 plus i minutes
+            m.Probe.AlcResult = 0.125;
+            m.Probe.RecordType = 1;
+            m.ModelCode = 1;
+            m.DeviceType = 3;
+            EXPECT_TRUE(PushMeasurement(manager->StackHooks(), &m));
+        }
+    });
+    burst.join();
+    EXPECT_GT(StackCount(manager->StackHooks()), 0);
+    const size_t sentBeforeClose = SentResults(sim, 1000).size();
+    p.Close();
+
+    const std::vector<Sent> sent = SentResults(sim, 1000);
+    ASSERT_GE(sent.size(), sentBeforeClose);
+    const std::set<QString> rows = JournalRows(p.Base());
+    const QString log = p.Log();
+    int burstFiled = 0;
+    for (const QString& r : rows)
+        burstFiled += r.startsWith("4242 2023.03.15 ") || r.startsWith("4242 2023.03.16 ");
+    EXPECT_EQ(burstFiled, kBurst) << "the records left on the stack are filed at close";
+    std::map<int, int> missing;
+    for (const Sent& r : sent)
+        if (!rows.count(Key(r.serial, r.date, r.izm)) && !log.contains(UnfiledKey(r.serial, r.date, r.izm)))
+            ++missing[r.serial];
+    for (const auto& [serial, n] : missing) {
+        // Only the exchange a stopping driver cut short, each said lost.
+        const int lost = int(log.count(QRegularExpression(QStringLiteral("'ОПРОС' \\[%1\\][^\\n]*потерян").arg(serial - 1000, 3, 10, QChar('0')))));
+        EXPECT_LE(n, lost) << "instrument " << serial << ": results neither filed nor said lost";
+        EXPECT_LE(n, 1) << "instrument " << serial;
+    }
+    EXPECT_FALSE(log.contains("измерение не записано в журнал")) << "the journal took every record";
+    EXPECT_TRUE(log.contains(u("Измерений передано в журнал при закрытии: ")));
+    EXPECT_EQ(p.boxes.Count(), 1) << "the close question only";
+}
+
+// A full stack: the results that do not fit are logged whole, each, and the operator is told once for the burst,
+// in the journal's own words; the next result is filed again.
+TEST(InstrumentsEndToEnd, ResultsThatFindTheStackFullAreLoggedWholeAndToldOnce)
+{
+    rqtest::Sim simA(215, {"--net", "--at", "3", "--result", "3=100/0/020324/1130"}, false);
+    rqtest::Sim simB(216, {"--net", "--at", "5", "--result", "5=90/0/020324/1131"}, false);
+    const QString source = u("TypeDev=VELT-A СЕТЕВЫЕ (тип 1)\r\nCOM=COM%1\r\nnetnums= %2; \r\n"
+                             "Timeouts_OutTimeout=60\r\nLinkPeriod=100\r\nPollPeriod=20\r\n");
+    Program p(u("[Device_000]\r\n") + source.arg(215).arg(3) + u("[Device_001]\r\n") + source.arg(216).arg(5));
+    ASSERT_TRUE(p.started);
+    ASSERT_TRUE(p.Shows(2, 20000));
+    TManager* manager = p.window->Manager.get();
+    const TStackHooks stack = manager->StackHooks();
+
+    // The main thread busy elsewhere: the manager takes at most one record and waits for it, the stack fills.
+    int fillers = 0;
+    while (StackCount(stack) < stack.Capacity) {
+        TVELTMeasurement filler = ZeroMeasurement();
+        filler.SerialNumber = 9999;
+        filler.Probe.Timestamp = 45000.0;
+        filler.Probe.RecordType = 1;
+        filler.DeviceType = 3;
+        ASSERT_TRUE(PushMeasurement(stack, &filler));
+        ++fillers;
+    }
+    simA.Tell("push 3 400 1");
+    simB.Tell("push 5 250");
+    ASSERT_TRUE(devtest::WaitUnserved([&] { return stack.Tally->Refused.load() == 2; }, 30000))
+        << stack.Tally->Refused.load();
+    // Room again: the fillers leave (none of them is a result).
+    TVELTMeasurement out;
+    while (PopMeasurement(stack, &out))
+        EXPECT_EQ(out.SerialNumber, 9999);
+    // The box comes from the event loop, after the records' handing over.
+    ASSERT_TRUE(testutil::PumpUntil([&] { return p.boxes.Count() >= 1 && p.Log().count("measurement stack full") >= 2; }, 30000))
+        << p.Log().right(3000).toStdString();
+
+    const QString log = p.Log();
+    const QString a = UnfiledKey(1003, "2024.01.01 10:30:00", "0.400"), b = UnfiledKey(1005, "2024.01.01 10:30:00", "0.250");
+    for (const QString& key : {a, b}) {
+        const auto at = log.indexOf(key);
+        ASSERT_GE(at, 0) << key.toStdString() << "\n" << log.right(3000).toStdString();
+        const QString line = log.mid(log.lastIndexOf('\n', at) + 1).section('\n', 0, 0);
+        EXPECT_TRUE(line.contains("NewMeasure - error: измерение не записано в журнал (measurement stack full): "))
+            << line.toStdString();
+        EXPECT_TRUE(line.contains(" record=")) << "the record whole: " << line.toStdString();
+    }
+    const QString reason = u("очередь измерений от приборов переполнена");
+    ASSERT_EQ(p.boxes.Count(), 1);
+    const QString told = p.boxes.AskedSoFar()[0].text;
+    EXPECT_TRUE(told == TUnfiledNotice::Text(reason, u("прибор 1003, 2024.01.01 10:30:00, 0.400 мг/л")) ||
+                told == TUnfiledNotice::Text(reason, u("прибор 1005, 2024.01.01 10:30:00, 0.250 мг/л")))
+        << told.toStdString();
+    EXPECT_EQ(p.boxes.AskedSoFar()[0].caption, u("Ошибка!"));
+
+    // The stack has room: the next result is filed.
+    simA.Tell("push 3 150");
+    ASSERT_TRUE(testutil::PumpUntil([&] { return p.GridRows("PRIBOR IZM").contains(u("1003|0,15")); }, 20000));
+    const std::set<QString> rows = JournalRows(p.Base());
+    EXPECT_FALSE(rows.count(Key(1003, "2024.01.01 10:30:00", "0.400")));
+    EXPECT_FALSE(rows.count(Key(1005, "2024.01.01 10:30:00", "0.250")));
+    EXPECT_GT(fillers, 5000);
+    EXPECT_EQ(p.boxes.Count(), 1);
 }

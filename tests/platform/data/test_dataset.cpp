@@ -196,6 +196,74 @@ TEST_F(MemFixture, BookmarksFollowDeletesAndAppendsInEveryOrder)
     fixtures::walkBookmarks(ds, [&](int id) { ds.AppendRecord({id, QStringLiteral("Новый")}); });
 }
 
+// Runs of deletes going down and up (marked rows), single deletes, edits of rows on either side of the last
+// delete and appends, mixed: after each step the rows read in order are the ones a plain list holds.
+TEST_F(MemFixture, RowsKeepTheirOrderAndValuesThroughDeletesEditsAndAppends)
+{
+    std::vector<std::pair<int, QString>> model;
+    for (int i = 1; i <= 10; ++i)
+        model.emplace_back(i, QStringLiteral("Имя%1").arg(i));
+    for (int i = 11; i <= 200; ++i) {
+        ds.AppendRecord({i, QStringLiteral("Имя%1").arg(i)});
+        model.emplace_back(i, QStringLiteral("Имя%1").arg(i));
+    }
+    quint32 seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    auto removeRow = [&](int row) {
+        ds.SetRecNo(row + 1);
+        ds.Delete();
+        model.erase(model.begin() + row);
+    };
+    int nextId = 1000;
+    for (int step = 0; step < 120; ++step) {
+        SCOPED_TRACE(step);
+        const int n = int(model.size());
+        switch (step % 5) {
+        case 0:  // a run of marked rows deleted from the last to the first
+            for (int row = n - 1 - next(5); row >= 0 && model.size() > 20; row -= 1 + next(9))
+                removeRow(row);
+            break;
+        case 1:  // and from the first to the last
+            for (int row = next(5); row < int(model.size()) && model.size() > 20; row += next(9))
+                removeRow(row);
+            break;
+        case 2: {  // one row deleted, then the rows on either side of it edited
+            const int row = next(n);
+            removeRow(row);
+            for (int r : {row - 1, row, 0, int(model.size()) - 1}) {
+                if (r < 0 || r >= int(model.size()))
+                    continue;
+                ds.SetRecNo(r + 1);
+                ds.Edit();
+                ds.FieldByName("NAME")->SetAsString(QStringLiteral("Правка%1").arg(step));
+                ds.Post();
+                model[size_t(r)].second = QStringLiteral("Правка%1").arg(step);
+            }
+            break;
+        }
+        case 3:
+            removeRow(next(n));
+            break;
+        default:
+            for (int k = 0; k < 1 + next(40); ++k) {
+                ds.AppendRecord({nextId, QStringLiteral("Новый%1").arg(nextId)});
+                model.emplace_back(nextId, QStringLiteral("Новый%1").arg(nextId));
+                ++nextId;
+            }
+            break;
+        }
+        ASSERT_EQ(ds.RecordCount(), int(model.size()));
+        int i = 0;
+        for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+            ASSERT_EQ(ds.FieldByName("ID")->AsInteger(), model[size_t(i)].first) << i;
+            ASSERT_EQ(ds.FieldByName("NAME")->AsString(), model[size_t(i)].second) << i;
+        }
+    }
+}
+
 TEST_F(MemFixture, LocateAndLookup)
 {
     struct Case {

@@ -1,7 +1,9 @@
-// The designer under a window manager (openbox), driven by the real pointer: its tool windows are moved by
-// their title bars as any window is, and stay the same windows while they move.
+// The designer under a window manager (openbox), driven by the real pointer and keyboard: its tool windows are
+// moved by their title bars as any window is, and stay the same windows while they move; its menus are reached
+// from the keyboard.
 #include "designerfixture.h"
 
+#include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "report/designer/rpDock.h"
 #include "report/designer/rpInspForm.h"
@@ -9,6 +11,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QMenuBar>
 #include <QWindow>
 #include <cstdio>
 
@@ -39,14 +42,7 @@ protected:
             form->hide();
     }
 
-    // Runs xdotool with these arguments to its end.
-    static void Pointer(const QStringList& arguments)
-    {
-        sys::TChildProcess xdotool;
-        ASSERT_TRUE(xdotool.Start(QStringLiteral("xdotool"), arguments)) << xdotool.ErrorText().toStdString();
-        ASSERT_TRUE(testutil::PumpUntil([&xdotool] { return !xdotool.Running(); }, 30000));
-        ASSERT_EQ(xdotool.ExitCode(), 0) << xdotool.Errors().toStdString();
-    }
+    static void Pointer(const QStringList& arguments) { ASSERT_TRUE(testutil::XdoTool(arguments)); }
     static void MoveTo(QPoint at)
     {
         Pointer({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())});
@@ -180,4 +176,41 @@ TEST_F(WindowManagerTest, ToolWindowsStandAboveTheDesignerWhileItIsActiveAndUnde
     EXPECT_TRUE(above(designer, logo));
     other.Kill();
     other.WaitForEnd(30000);
+}
+
+TEST_F(WindowManagerTest, F10OrALoneAltOpensTheMenusAndTheArrowsWalkThemNotTheSelection)
+{
+    TrpView* left = Memo(100, 100, 80, 20, "left");
+    TrpView* right = Memo(300, 100, 80, 20, "right");
+    form->RedrawPage();
+    Select({left});
+    const QMenuBar& bar = *form->MainMenu1;
+    const auto atRest = [&] {
+        return !QApplication::activePopupWidget() && !bar.hasFocus() && form->isActiveWindow();
+    };
+
+    // Through the menus and out again: the arrows walked them, and the selection stayed where it was.
+    for (const char* keys : {"F10 Down Right Down Left Escape Escape", "Alt_L Down Down Escape F10"}) {
+        SCOPED_TRACE(keys);
+        testutil::TypeKeys(keys);
+        ASSERT_TRUE(testutil::PumpUntil(atRest, 30000));
+        EXPECT_TRUE(left->Selected);
+        EXPECT_FALSE(right->Selected);
+        EXPECT_EQ(QPoint(left->x, left->y), QPoint(100, 100));
+    }
+    // The keyboard is back on the page: Right selects the next view to the right.
+    testutil::TypeKeys("Right");
+    EXPECT_TRUE(testutil::PumpUntil([&] { return right->Selected && !left->Selected; }, 30000));
+
+    // An item of a menu other than the first, run by Return.
+    testutil::TypeKeys("F10 Right Down");
+    ASSERT_TRUE(testutil::PumpUntil([&] { return QApplication::activePopupWidget() == form->EditMenu; }, 30000));
+    for (int step = 0; step < 20 && testutil::KeyboardOn(bar) != form->N28; ++step) {
+        QAction* was = testutil::KeyboardOn(bar);
+        testutil::TypeKeys("Down");
+        ASSERT_TRUE(testutil::PumpUntil([&] { return testutil::KeyboardOn(bar) != was; }, 30000));
+    }
+    ASSERT_EQ(testutil::KeyboardOn(bar), form->N28) << "\"Select all\" is never reached";
+    testutil::TypeKeys("Return");
+    EXPECT_TRUE(testutil::PumpUntil([&] { return left->Selected && right->Selected && atRest(); }, 30000));
 }

@@ -1,0 +1,148 @@
+#include "journal/reports/PrintJobs.h"
+
+#include "core/Debug.h"
+#include "platform/controls/MessageBox.h"
+#include "platform/controls/Synchronize.h"
+#include "platform/system/PrintJobWatch.h"
+#include "report/rpReport.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using sys::TPrintJobWatch;
+
+QString u(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+qint64 seconds(std::chrono::milliseconds limit)
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(limit).count();
+}
+
+// "5 мин" for a limit of whole minutes, else seconds.
+QString limitText(std::chrono::milliseconds limit)
+{
+    const qint64 s = seconds(limit);
+    return s >= 60 && s % 60 == 0 ? u("%1 мин").arg(s / 60) : u("%1 с").arg(s);
+}
+
+QString said(const sys::TPrintJobStatus& status)
+{
+    const QString text = status.Said();
+    return text.isEmpty() ? QStringLiteral("nothing") : text;
+}
+
+// The jobs followed, on the main thread only; a watch's end reaches it through the main thread's queue, by
+// the job's number, so that an end of a job already let go finds nothing.
+class TPrintJobFollower {
+public:
+    ~TPrintJobFollower() { LetGo(); }
+
+    void Follow(const TrpPrintJob& job)
+    {
+        auto ended = [id = job.Id](const TPrintJobWatch::TResult& r) { ctl::Queue([id, r] { follower().ended(id, r); }); };
+        jobs_.push_back({job, Limit, std::make_unique<TPrintJobWatch>(job.Id, Limit, ended)});
+    }
+
+    void LetGo()
+    {
+        for (const TFollowed& f : std::exchange(jobs_, {})) {
+            const sys::TPrintJobStatus last = f.watch->LastStatus();
+            Dbg().Print("Print: job %i \"%s\" on \"%s\" %s as the program closes; no longer followed (the print service "
+                        "said: %s)",
+                        f.job.Id, qUtf8Printable(f.job.Title), qUtf8Printable(f.job.Printer),
+                        qUtf8Printable(last.StateName()), qUtf8Printable(said(last)));
+        }
+    }
+
+    int Count() const { return int(jobs_.size()); }
+
+    std::chrono::milliseconds Limit = std::chrono::minutes(5);
+
+    static TPrintJobFollower& follower()
+    {
+        static TPrintJobFollower it;
+        return it;
+    }
+
+private:
+    struct TFollowed {
+        TrpPrintJob job;
+        std::chrono::milliseconds limit;
+        std::unique_ptr<TPrintJobWatch> watch;
+    };
+
+    void ended(int id, const TPrintJobWatch::TResult& result);
+
+    std::vector<TFollowed> jobs_;
+};
+
+void TPrintJobFollower::ended(int id, const TPrintJobWatch::TResult& result)
+{
+    const auto at = std::find_if(jobs_.begin(), jobs_.end(), [id](const TFollowed& f) { return f.job.Id == id; });
+    if (at == jobs_.end())
+        return;
+    const TrpPrintJob job = at->job;
+    const std::chrono::milliseconds limit = at->limit;
+    jobs_.erase(at);
+
+    const QByteArray title = job.Title.toUtf8();
+    const QByteArray printer = job.Printer.toUtf8();
+    const QByteArray words = said(result.Status).toUtf8();
+    const QByteArray state = result.Status.StateName().toUtf8();
+    QString detail;
+    switch (result.End) {
+    case TPrintJobWatch::Completed:
+        Dbg().Print("Print: job %i \"%s\" on \"%s\" printed", job.Id, title.constData(), printer.constData());
+        return;
+    case TPrintJobWatch::Gone:
+        // A service that keeps no finished jobs forgets each as it ends, printed or not.
+        Dbg().Print("Print: job %i \"%s\" on \"%s\" is no longer known to the print service; whether it printed is "
+                    "not known", job.Id, title.constData(), printer.constData());
+        return;
+    case TPrintJobWatch::TimedOut:
+        Dbg().Print("Print: job %i \"%s\" on \"%s\" still %s after %lld s; no longer followed (the print service said: %s)",
+                    job.Id, title.constData(), printer.constData(), state.constData(), static_cast<long long>(seconds(limit)),
+                    words.constData());
+        detail = u("Задание ждёт в очереди уже %1.").arg(limitText(limit));
+        break;
+    case TPrintJobWatch::Aborted: detail = u("Задание прервано."); break;
+    case TPrintJobWatch::Cancelled: detail = u("Задание отменено."); break;
+    case TPrintJobWatch::Stopped: detail = u("Задание остановлено и ждёт в очереди."); break;
+    }
+    if (result.End != TPrintJobWatch::TimedOut)
+        Dbg().Print("Print: job %i \"%s\" on \"%s\" not printed: %s (the print service said: %s)", job.Id,
+                    title.constData(), printer.constData(), state.constData(), words.constData());
+    const QString report = job.Title.isEmpty() ? u("Отчёт") : u("Отчёт «%1»").arg(job.Title);
+    QString text = u("%1 не напечатан на принтере «%2».\n%3").arg(report, job.Printer, detail);
+    if (const QString service = result.Status.Said(); !service.isEmpty())
+        text += u("\n\nСистема печати: %1").arg(service);
+    ctl::MessageBox(text, u("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
+}
+
+} // namespace
+
+void FollowPrintJob(const TrpPrintJob& job)
+{
+    TPrintJobFollower::follower().Follow(job);
+}
+
+int PrintJobsFollowed()
+{
+    return TPrintJobFollower::follower().Count();
+}
+
+void LetGoOfPrintJobs()
+{
+    TPrintJobFollower::follower().LetGo();
+}
+
+void SetPrintJobLimit(std::chrono::milliseconds limit)
+{
+    TPrintJobFollower::follower().Limit = limit;
+}
