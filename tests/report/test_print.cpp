@@ -16,13 +16,13 @@
 #include "report/rpPreview.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
+#include "platform/system/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -35,11 +35,7 @@ namespace {
 
 QString runTool(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(sys::RunProgram(program, args).output);
 }
 
 // The text of each page of a PDF.

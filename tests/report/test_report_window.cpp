@@ -15,11 +15,11 @@
 #include "report/rpPrinter.h"
 #include "report/rpScriptNames.h"
 #include "reportfixture.h"
+#include "platform/system/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -29,11 +29,10 @@ namespace {
 
 QStringList pdfPages(const QString& file)
 {
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    if (!p.waitForFinished(30000))
+    const sys::TRunResult run = sys::RunProgram("pdftotext", {"-layout", file, "-"});
+    if (!run.ended)
         return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    QStringList pages = QString::fromUtf8(run.output).split('\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     for (QString& page : pages)

@@ -4,7 +4,6 @@
 #include "common/testutil.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
