@@ -5,9 +5,13 @@ SAN_ENV = QT_QPA_PLATFORM=offscreen \
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0 \
   LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0:ignore_noninstrumented_modules=1
+  TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp:halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1
 
-.PHONY: all deps configure build test run clean check-asan check-tsan
+# What the program needs to run: itself, its capture server, the designer, and the tools that make the work
+# folder's templates and spreadsheet pattern. The tests and the benchmarks are left to `make build`.
+RUN_TARGETS = velt velt-capture velt-designer velt_template_files velt-xls-pattern
+
+.PHONY: all deps configure build build-run test run clean check-asan check-tsan
 
 all: build
 
@@ -23,7 +27,10 @@ build: configure
 test: build
 	@cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
+build-run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
+run: build-run
 	@bash scripts/prepare-workdir.sh $(BUILD)/bin
 	@$(BUILD)/bin/velt
 

@@ -3,6 +3,7 @@
 #include "core/Debug.h"
 #include "platform/controls/FormFont.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,10 +19,7 @@ using namespace ctl;
 
 namespace {
 
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using rtl::u;
 
 const char kDescription[] =
     "В предыдущих версиях программы использовалась немного иная структура \r\n"

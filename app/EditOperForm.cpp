@@ -4,6 +4,7 @@
 
 #include "app/ProgParam.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -16,7 +17,7 @@ using namespace ctl;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 void warn(const char* text, unsigned icon = MB_ICONWARNING)
 {

@@ -3,8 +3,8 @@
 #include "app/SettingsForm.h"
 #include "core/Debug.h"
 #include "Devices/MeasurementStack.h"
-#include "journal/acts/Default_Akt.h"
-#include "journal/acts/Default_MP_Akt.h"
+#include "journal/Default_Akt.h"
+#include "journal/Default_MP_Akt.h"
 #include "platform/controls/DialogPort.h"
 
 TInterface::ControllerFactory TInterface::DefaultFactory()

@@ -9,6 +9,7 @@
 #include "core/IniWrite.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -22,7 +23,8 @@
 using namespace ctl;
 
 namespace {
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
+
 bool isListKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape; }
 }
 

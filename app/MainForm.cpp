@@ -18,7 +18,7 @@
 #include "grid/DBGridColumnsEx.h"
 #include "grid/DBGridEx.h"
 #include "journal/filing/JournalErrors.h"
-#include "journal/reports/PrintJobs.h"
+#include "report/rpPrintJobs.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DatabaseError.h"
@@ -27,6 +27,7 @@
 #include "platform/rtl/CaseInsensitivePath.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/MoveFolder.h"
 #include "platform/system/SystemInfo.h"
@@ -55,8 +56,8 @@ using namespace ctl;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
-QByteArray b(const QString& s) { return s.toUtf8(); }
+using rtl::u;
+using rtl::b;
 
 QFrame* panel(QWidget* parent)
 {

@@ -4,6 +4,7 @@
 
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,11 +22,11 @@ namespace {
 
 const char kHeader[12] = {0x01, 0x02, 0x03, 0x04, 0x10, 0x11, char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF), char(0xFF)};
 
-QString tr8(const char* utf8) { return QString::fromUtf8(utf8); }
+using rtl::u;
 
 void error(const char* text)
 {
-    MessageBox(tr8(text), tr8("Ошибка!"), MB_OK | MB_ICONERROR);
+    MessageBox(u(text), u("Ошибка!"), MB_OK | MB_ICONERROR);
 }
 
 QByteArray field(const char (&f)[16])
@@ -125,8 +126,8 @@ int TProgParam::SaveToFile(const QString& path)
 int TProgParam::saveFailed(const char* text, const QString& path, const QString& reason)
 {
     lastError_ = QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason;
-    MessageBox(tr8(text) + QStringLiteral("\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + reason,
-               tr8("Ошибка!"), MB_OK | MB_ICONERROR);
+    MessageBox(u(text) + QStringLiteral("\n") + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") + reason,
+               u("Ошибка!"), MB_OK | MB_ICONERROR);
     return -1;
 }
 
@@ -136,13 +137,13 @@ int TProgParam::AddOper(const QString& name, const QString& password)
     const bool nameOk = encode(name, &n);
     const bool passOk = encode(password, &p);
     if (!nameOk || n.size() > MaxTextLength) {
-        MessageBox(tr8("Имя оператора слишком длинное или содержит недопустимые символы (допускается не более 15 символов)!"),
-                   tr8("Ошибка!"), MB_OK | MB_ICONERROR);
+        MessageBox(u("Имя оператора слишком длинное или содержит недопустимые символы (допускается не более 15 символов)!"),
+                   u("Ошибка!"), MB_OK | MB_ICONERROR);
         return -4;
     }
     if (!passOk || p.size() > MaxTextLength) {
-        MessageBox(tr8("Пароль оператора слишком длинный или содержит недопустимые символы (допускается не более 15 символов)!"),
-                   tr8("Ошибка!"), MB_OK | MB_ICONERROR);
+        MessageBox(u("Пароль оператора слишком длинный или содержит недопустимые символы (допускается не более 15 символов)!"),
+                   u("Ошибка!"), MB_OK | MB_ICONERROR);
         return -4;
     }
     for (const TOperatorRec& r : records_) {
@@ -174,7 +175,7 @@ int TProgParam::DelOper(const QString& name, const QString& password)
     QByteArray n;
     encode(name, &n);
     const int i = findLive(n);
-    if (MessageBox(tr8("Вы уверены что хотите удалить оператора?"), tr8("Внимание"), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (MessageBox(u("Вы уверены что хотите удалить оператора?"), u("Внимание"), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return -3;
     records_[size_t(i)].Deleted = 1;
     Compact();

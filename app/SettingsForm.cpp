@@ -4,6 +4,7 @@
 #include "platform/controls/FormFont.h"
 
 #include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -16,7 +17,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 QLabel* legend(QWidget* parent, const char* text, QColor colour, int y)
 {

@@ -7,6 +7,7 @@
 #include "platform/data/DbfTable.h"
 #include "platform/data/DbtFile.h"
 #include "platform/rtl/CaseInsensitivePath.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QFileInfo>
 
@@ -14,10 +15,7 @@ namespace db {
 
 namespace {
 
-QByteArray b(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::b;
 
 // Whether a generation has a column of that name. The first generation is known by fragments only: a
 // name ending in DATA, or holding one of its other names.

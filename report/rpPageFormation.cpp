@@ -24,10 +24,6 @@
 #include <memory>
 #include <unordered_map>
 
-bool BuildError = false;
-QString BuildErrorText;
-QStringList ScriptErrors;
-
 namespace {
 
 TrpBuild* g_running = nullptr; // the innermost build

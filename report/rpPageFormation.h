@@ -160,9 +160,3 @@ TrpPageRun* rpCurPageRun();
 
 // The prepared pages the build writes into (those of MasterReport).
 TrpEMFPages* rpBuildPages();
-
-// What the latest build to end left: whether an expression failed and why, and the scripts that did not
-// compile.
-extern bool BuildError;
-extern QString BuildErrorText;
-extern QStringList ScriptErrors;

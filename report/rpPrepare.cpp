@@ -17,6 +17,7 @@
 #include "report/rpParser.h"
 #include "report/rpPreview.h"
 #include "report/rpPreviewForm.h"
+#include "report/rpPrintJobs.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
@@ -37,6 +38,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -314,40 +316,53 @@ void rpDoBuildReport(TrpReport* r)
     doBuildReport(*build, r);
 }
 
-bool rpPrepareReport(TrpReport* r)
+TrpBuildResult rpPrepareReport(TrpReport* r)
 {
+    if (!r)
+        return {TrpBuildResult::brRefused, QStringLiteral("There is no report to build."), {}};
     // A report asked to build again while its own build runs (from one of its events) is refused.
-    if (!r || building(r))
-        return false;
+    if (building(r))
+        return {TrpBuildResult::brRefused,
+                QStringLiteral("The report \"%1\" is being built already: it is not built again from inside that "
+                               "build.")
+                    .arg(r->Name),
+                {}};
     TrpBuild build(r);
     DocMode = dmPrinting;
     r->BuildMoment = rtl::Now();
     CurReport = MasterReport = r;
     installResolvers(r);
-    // What the build left is told however it ends.
-    const auto tell = [&build] {
-        BuildError = build.BuildError;
-        BuildErrorText = build.BuildErrorText;
-        ScriptErrors = build.ScriptErrors;
-    };
-    const rtl::TScopeGuard told(tell);
     if (r->OnBeginDoc)
         r->OnBeginDoc();
-    const bool result = doPrepareReport(build, r);
-    tell();
+    bool done = false;
+    std::optional<QString> raised;
+    try {
+        done = doPrepareReport(build, r);
+    } catch (const std::exception& e) {
+        // Something the build reads failed (a data set that cannot open): the build fails with what it said.
+        raised = QString::fromUtf8(e.what());
+        r->Cancelled = false;
+        Dbg().Print("Report: the build of \"%s\" failed: %s", qUtf8Printable(r->Name), e.what());
+    }
     r->LastPass = false;
     if (r->OnEndDoc)
         r->OnEndDoc();
     // A build that failed is no success, whatever pages it left.
-    return result && !build.BuildError;
+    if (build.BuildError)
+        return {TrpBuildResult::brFailed, build.BuildErrorText, build.ScriptErrors};
+    if (raised)
+        return {TrpBuildResult::brFailed, *raised, build.ScriptErrors};
+    return {done ? TrpBuildResult::brBuilt : TrpBuildResult::brCancelled, QString(), build.ScriptErrors};
 }
 
 void rpShowReport(TrpReport* r)
 {
-    rpPrepareReport(r);
-    if (BuildError) {
-        ctl::MessageBox(BuildErrorText, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
-        r->EMFPages->Clear();
+    const TrpBuildResult built = rpPrepareReport(r);
+    if (built.End == TrpBuildResult::brFailed || built.End == TrpBuildResult::brRefused) {
+        ctl::MessageBox(built.ErrorText, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR, rpLanguage);
+        // A refused build's pages are those of the build under way: left to it.
+        if (built.End == TrpBuildResult::brFailed)
+            r->EMFPages->Clear();
         return;
     }
     rpShowPreparedReport(r);
@@ -355,6 +370,8 @@ void rpShowReport(TrpReport* r)
 
 void rpShowPreparedReport(TrpReport* r)
 {
+    // The preview draws its pages with names of its own.
+    const TrpStateScope showing;
     CurReport = MasterReport = r;
     DocMode = dmPrinting;
     if (r->EMFPages->Count() == 0)
@@ -372,7 +389,7 @@ void rpShowPreparedReport(TrpReport* r)
 
 // ---- the report's own operations ----------------------------------------------------------------------
 
-bool TrpReport::PrepareReport()
+TrpBuildResult TrpReport::PrepareReport()
 {
     return rpPrepareReport(this);
 }
@@ -408,6 +425,7 @@ void rpExportTo(TrpReport* r, const std::function<std::unique_ptr<TrpExportFilte
         throw ErpError(QStringLiteral("Cannot create file ") + fileName + QStringLiteral(". ") + file.Error());
     std::unique_ptr<TrpExportFilter> filter = filterClass(file.Device());
     filter->OnBeginDoc();
+    const TrpStateScope exporting;
     CurReport = MasterReport = r;
     r->Cancelled = false;
     r->FirstPassPageCount = r->EMFPages->Count();
@@ -489,7 +507,7 @@ enum class TPrintEnd { Done, Cancelled, Refused };
 // The pages are drawn into a PDF: the file itself on the "Default printer", else a document handed to the
 // printer's queue once whole (the toolkit's own job never says whether the print service took it).
 TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, const QString& pdfFile,
-                        QString* refusal, int* job)
+                        QString* refusal, TrpPrintFault* fault, int* job)
 {
     TrpEMFPages& pages = *r->EMFPages;
     TrpPrinter& prn = Prn();
@@ -570,7 +588,7 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
     if (toFile)
         return TPrintEnd::Done;
     if (!rpPdfWhole(document)) {
-        *refusal = QString::fromUtf8("Задание не удалось подготовить целиком.");
+        *fault = TrpPrintFault::NotWhole;
         return TPrintEnd::Refused;
     }
     *job = sys::SubmitPrintJob(prn.Printers.value(prn.PrinterIndex), document, title, refusal);
@@ -581,9 +599,11 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
 
 bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
 {
+    const TrpStateScope printing;
     CurReport = MasterReport = r;
     r->Cancelled = false;
     TrpPrinter& prn = Prn();
+    const TrpPrintPort& port = rpPrintPortOf(*r);
     // A file chosen in the print dialog is for this job alone: the next report never writes over it unasked.
     QString pdfFile = std::exchange(prn.OutputFile, QString());
 
@@ -603,21 +623,23 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         pdfFile.clear();
     } else if (pdfFile.isEmpty()) {
         pdfFile = rpProposedPrintFile(*r);
-        if (!rpAcceptPrintFile(pdfFile))
+        if (!port.AcceptFile(pdfFile))
             return false;
     }
 
     // A PDF is written beside its place and takes it only once whole.
     rtl::TWholeFile whole(pdfFile);
     if (toPdf && !whole.Open()) {
-        rpTellFileNotWritten(pdfFile, whole.Error());
+        port.FileNotWritten(pdfFile, TrpPrintFault::System, whole.ErrorCode());
         return false;
     }
     TPrintEnd end = TPrintEnd::Cancelled;
     QString refusal;
+    TrpPrintFault fault = TrpPrintFault::Unknown;
     int job = 0;
     auto work = [&] {
-        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal, &job);
+        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal, &fault,
+                            &job);
     };
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
@@ -636,24 +658,23 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
             // Asked while the short file still takes its room: a disk with none left is the usual cause.
             const bool full = QStorageInfo(QFileInfo(whole.TempPath()).absolutePath()).bytesAvailable() == 0;
             whole.Discard();
-            rpTellFileNotWritten(pdfFile, QString::fromUtf8(full ? "На диске нет места." : "Файл не удалось записать целиком."));
+            port.FileNotWritten(pdfFile, full ? TrpPrintFault::DiskFull : TrpPrintFault::NotWhole);
             return false;
         }
         if (!whole.Commit()) {
-            rpTellFileNotWritten(pdfFile, whole.Error());
+            port.FileNotWritten(pdfFile, TrpPrintFault::System, whole.ErrorCode());
             return false;
         }
     }
     switch (end) {
     case TPrintEnd::Done:
         if (toPdf) {
-            rpTellPrintedToFile(pdfFile);
+            port.PrintedToFile(pdfFile);
         } else {
             const TrpPrintJob taken{prn.Printers.value(prn.PrinterIndex), job, r->Title};
             Dbg().Print("Print: the printer \"%s\" took \"%s\" as job %i", qUtf8Printable(taken.Printer),
                         qUtf8Printable(taken.Title), taken.Id);
-            if (r->OnPrintJob)
-                r->OnPrintJob(taken);
+            port.JobTaken(taken);
         }
         return true;
     case TPrintEnd::Cancelled:
@@ -661,9 +682,9 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         return false;
     case TPrintEnd::Refused:
         if (toPdf)
-            rpTellFileNotWritten(pdfFile);
+            port.FileNotWritten(pdfFile, fault);
         else
-            rpTellPrinterRefused(prn.Printers.value(prn.PrinterIndex), refusal);
+            port.PrinterRefused(prn.Printers.value(prn.PrinterIndex), refusal, fault);
         return false;
     }
     return false;

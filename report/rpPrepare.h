@@ -15,12 +15,12 @@ class QLabel;
 class QPushButton;
 class TrpExportFilter;
 
-// Builds the prepared pages; false when the build failed (the error is in BuildErrorText) or was
-// cancelled.
-bool rpPrepareReport(TrpReport* report);
+// Builds the prepared pages; the result says whether it built whole, and why not.
+TrpBuildResult rpPrepareReport(TrpReport* report);
 // One build pass, inside a build (rpPrepareReport).
 void rpDoBuildReport(TrpReport* report);
-// Prepares, then shows the pages, or the build error in a message box (the pages are then dropped).
+// Prepares, then shows the pages, or the build error in a message box (the pages are then dropped); a
+// build refused is told the same way and leaves the pages to the build under way.
 void rpShowReport(TrpReport* report);
 void rpShowPreparedReport(TrpReport* report);
 // pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.

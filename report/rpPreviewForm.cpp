@@ -398,11 +398,18 @@ void TrpPreviewForm::PrintBtnClick()
             rpMessageBox(e.Message(), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
             return;
         }
-        // The pages follow the new printer's paper: built again.
+        // The pages follow the new printer's paper: built again; pages of a failed build are not printed.
         PreviewPanel->ConnectBack();
         report_->EMFPages->Clear();
-        report_->PrepareReport();
+        const TrpBuildResult built = report_->PrepareReport();
+        if (built.End == TrpBuildResult::brFailed)
+            report_->EMFPages->Clear();
         connectPages();
+        if (!built) {
+            if (!built.ErrorText.isEmpty())
+                rpMessageBox(built.ErrorText, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
+            return;
+        }
     }
     const QString pages = form.PageList(PreviewPanel->CurrentPage);
     const int copies = form.Copies();

@@ -3,8 +3,12 @@
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/rtl/Utf8.h"
+#include "platform/rtl/WholeFile.h"
+#include "report/rpPrintJobs.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
+#include "report/rpStrings.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,17 +17,139 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+enum class TFileProblem { None, NoName, IsFolder, NoFolder, CannotReplace, FolderNotWritable };
+
+using rtl::u;
 
 QString absolute(const QString& file)
 {
     return QFileInfo(file).absoluteFilePath();
+}
+
+// Why a file cannot take a printed report.
+TFileProblem fileProblem(const QString& file)
+{
+    if (file.trimmed().isEmpty())
+        return TFileProblem::NoName;
+    const QFileInfo info(file);
+    if (info.isDir())
+        return TFileProblem::IsFolder;
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return TFileProblem::NoFolder;
+    // Only a real open tells: the superuser passes every permission test, yet not every folder takes a file.
+    QFile f(file);
+    if (info.exists()) {
+        if (!f.open(QIODevice::Append))
+            return TFileProblem::CannotReplace;
+        f.close();
+    } else {
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return TFileProblem::FolderNotWritable;
+        f.close();
+        f.remove();
+    }
+    return TFileProblem::None;
+}
+
+// What a print says, in one language. "%1" is a file, a folder or a printer, "%2" a reason.
+struct TPrintTexts {
+    const char* printCaption;
+    const char* errorCaption;
+    const char* cannotSave; // %1 file, %2 why
+    const char* replace;    // %1 file
+    const char* saved;      // %1 file
+    const char* notSaved;   // %1 file, %2 why
+    // Why a file cannot take the report (TFileProblem after None); %1: the folder.
+    const char* problems[5];
+    // Why it was not written (TrpPrintFault Unknown, NotWhole, DiskFull).
+    const char* faults[3];
+    const char* jobNotWhole;
+    const char* printerRefused; // %1 printer
+    const char* serviceSaid;    // %1 what the print service said
+    const char* report;
+    const char* reportTitled; // %1 title
+    const char* notPrinted;   // %1 the report, %2 printer, %3 how the job ended
+    const char* waiting;      // %1 how long
+    const char* minutes;
+    const char* seconds;
+    const char* aborted;
+    const char* cancelled;
+    const char* stopped;
+    // The system's text of an error number.
+    QString (*systemError)(int);
+};
+
+QString englishSystemError(int err)
+{
+    const char* text = strerrordesc_np(err);
+    return text ? QString::fromUtf8(text) + QLatin1Char('.') : QStringLiteral("System error %1.").arg(err);
+}
+
+const TPrintTexts kRussian = {
+    "Печать",
+    "Ошибка!",
+    "Отчёт нельзя сохранить в файл\n%1\n\n%2",
+    "Файл\n%1\nуже существует. Заменить его?",
+    "Отчёт сохранён в файл\n%1",
+    "Отчёт не сохранён в файл\n%1\n\n%2",
+    {"Не указано имя файла.", "Это папка, а не файл.", "Папка %1 не существует.", "Файл нельзя перезаписать.",
+     "В папку %1 нельзя записывать."},
+    {"Файл не удалось записать.", "Файл не удалось записать целиком.", "На диске нет места."},
+    "Задание не удалось подготовить целиком.",
+    "Принтер «%1» не принял задание. Отчёт не напечатан.",
+    "\n\nСистема печати: %1",
+    "Отчёт",
+    "Отчёт «%1»",
+    "%1 не напечатан на принтере «%2».\n%3",
+    "Задание ждёт в очереди уже %1.",
+    "%1 мин",
+    "%1 с",
+    "Задание прервано.",
+    "Задание отменено.",
+    "Задание остановлено и ждёт в очереди.",
+    rtl::SystemErrorText,
+};
+
+const TPrintTexts kEnglish = {
+    "Print",
+    "Error",
+    "Cannot save the report to \"%1\". %2",
+    "File \"%1\" already exists. Replace it?",
+    "The report was saved to \"%1\".",
+    "The report was not saved to \"%1\". %2",
+    {"No file name is given.", "It is a folder, not a file.", "The folder \"%1\" does not exist.",
+     "The file cannot be overwritten.", "The folder \"%1\" cannot be written to."},
+    {"The file could not be written.", "The file could not be written whole.", "There is no room left on the disk."},
+    "The job could not be made whole.",
+    "The printer \"%1\" did not take the job; the report was not printed.",
+    "\n\nThe print service said: %1",
+    "The report",
+    "The report \"%1\"",
+    "%1 was not printed on the printer \"%2\".\n%3",
+    "The job has been waiting in the queue for %1.",
+    "%1 min",
+    "%1 s",
+    "The job was aborted.",
+    "The job was cancelled.",
+    "The job was stopped and waits in the queue.",
+    englishSystemError,
+};
+
+const TPrintTexts& textsIn(ctl::TLanguage language)
+{
+    return language == ctl::TLanguage::English ? kEnglish : kRussian;
+}
+
+QString problemText(const TPrintTexts& t, TFileProblem problem, const QString& file)
+{
+    if (problem == TFileProblem::None)
+        return QString();
+    const QString text = u(t.problems[int(problem) - 1]);
+    return text.contains(QLatin1String("%1")) ? text.arg(QFileInfo(file).absolutePath()) : text;
 }
 
 } // namespace
@@ -42,67 +168,6 @@ QString rpProposedPrintFile(const TrpReport& report)
     if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath();
     return QDir(folder).filePath(name + QStringLiteral(".pdf"));
-}
-
-QString rpPrintFileProblem(const QString& file)
-{
-    if (file.trimmed().isEmpty())
-        return u("Не указано имя файла.");
-    const QFileInfo info(file);
-    if (info.isDir())
-        return u("Это папка, а не файл.");
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return u("Папка %1 не существует.").arg(info.absolutePath());
-    // Only a real open tells: the superuser passes every permission test, yet not every folder takes a file.
-    QFile f(file);
-    if (info.exists()) {
-        if (!f.open(QIODevice::Append))
-            return u("Файл нельзя перезаписать.");
-        f.close();
-    } else {
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return u("В папку %1 нельзя записывать.").arg(info.absolutePath());
-        f.close();
-        f.remove();
-    }
-    return QString();
-}
-
-bool rpAcceptPrintFile(const QString& file)
-{
-    const QString path = absolute(file);
-    const QString problem = rpPrintFileProblem(path);
-    if (!problem.isEmpty()) {
-        ctl::MessageBox(u("Отчёт нельзя сохранить в файл\n%1\n\n%2").arg(path, problem), u("Ошибка!"),
-                        ctl::MB_OK | ctl::MB_ICONERROR);
-        return false;
-    }
-    if (!QFileInfo::exists(path))
-        return true;
-    return ctl::MessageBox(u("Файл\n%1\nуже существует. Заменить его?").arg(path), u("Печать"),
-                           ctl::MB_YESNO | ctl::MB_ICONQUESTION | ctl::MB_DEFBUTTON2) == ctl::IDYES;
-}
-
-void rpTellPrintedToFile(const QString& file)
-{
-    ctl::MessageBox(u("Отчёт сохранён в файл\n%1").arg(absolute(file)), u("Печать"),
-                    ctl::MB_OK | ctl::MB_ICONINFORMATION);
-}
-
-void rpTellFileNotWritten(const QString& file)
-{
-    rpTellFileNotWritten(file, QString());
-}
-
-void rpTellFileNotWritten(const QString& file, const QString& reason)
-{
-    const QString path = absolute(file);
-    QString problem = rpPrintFileProblem(path);
-    if (problem.isEmpty())
-        problem = reason.isEmpty() ? u("Файл не удалось записать.") : reason;
-    Dbg().Print("Print: the report was not saved to \"%s\": %s", qUtf8Printable(path), qUtf8Printable(problem));
-    ctl::MessageBox(u("Отчёт не сохранён в файл\n%1\n\n%2").arg(path, problem), u("Ошибка!"),
-                    ctl::MB_OK | ctl::MB_ICONERROR);
 }
 
 bool rpPdfWhole(const QString& file)
@@ -125,19 +190,104 @@ bool rpPdfWhole(const QString& file)
     return f.read(4) == "xref";
 }
 
-void rpTellPrinterRefused(const QString& printer, const QString& reason)
+// ---- the port -----------------------------------------------------------------------------------------
+
+const TrpPrintPort& rpPrintPort(ctl::TLanguage language)
 {
+    static const TrpPrintPort russian(ctl::TLanguage::Russian);
+    static const TrpPrintPort english(ctl::TLanguage::English);
+    return language == ctl::TLanguage::English ? english : russian;
+}
+
+const TrpPrintPort& rpPrintPortOf(const TrpReport& report)
+{
+    return report.PrintPort ? *report.PrintPort : rpPrintPort(rpLanguage);
+}
+
+bool TrpPrintPort::AcceptFile(const QString& file) const
+{
+    const TPrintTexts& t = textsIn(language_);
+    const QString path = absolute(file);
+    if (const TFileProblem problem = fileProblem(path); problem != TFileProblem::None) {
+        ctl::MessageBox(u(t.cannotSave).arg(path, problemText(t, problem, path)), u(t.errorCaption),
+                        ctl::MB_OK | ctl::MB_ICONERROR, language_);
+        return false;
+    }
+    if (!QFileInfo::exists(path))
+        return true;
+    return ctl::MessageBox(u(t.replace).arg(path), u(t.printCaption),
+                           ctl::MB_YESNO | ctl::MB_ICONQUESTION | ctl::MB_DEFBUTTON2, language_) == ctl::IDYES;
+}
+
+void TrpPrintPort::PrintedToFile(const QString& file) const
+{
+    const TPrintTexts& t = textsIn(language_);
+    ctl::MessageBox(u(t.saved).arg(absolute(file)), u(t.printCaption), ctl::MB_OK | ctl::MB_ICONINFORMATION,
+                    language_);
+}
+
+void TrpPrintPort::FileNotWritten(const QString& file, TrpPrintFault fault, int systemError) const
+{
+    const TPrintTexts& t = textsIn(language_);
+    const QString path = absolute(file);
+    QString why = problemText(t, fileProblem(path), path);
+    if (why.isEmpty())
+        why = fault == TrpPrintFault::System && systemError != 0
+                  ? t.systemError(systemError)
+                  : u(t.faults[fault == TrpPrintFault::System ? 0 : int(fault)]);
+    Dbg().Print("Print: the report was not saved to \"%s\": %s", qUtf8Printable(path), qUtf8Printable(why));
+    ctl::MessageBox(u(t.notSaved).arg(path, why), u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
+}
+
+void TrpPrintPort::PrinterRefused(const QString& printer, const QString& said, TrpPrintFault fault) const
+{
+    const TPrintTexts& t = textsIn(language_);
+    const QString reason = fault == TrpPrintFault::NotWhole ? u(t.jobNotWhole) : said;
     Dbg().Print("Print: the printer \"%s\" did not take the job: %s", qUtf8Printable(printer),
                 reason.isEmpty() ? "no reason given" : qUtf8Printable(reason));
-    QString text = u("Принтер «%1» не принял задание. Отчёт не напечатан.").arg(printer);
+    QString text = u(t.printerRefused).arg(printer);
     if (!reason.isEmpty())
-        text += u("\n\nСистема печати: %1").arg(reason);
-    ctl::MessageBox(text, u("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
+        text += u(t.serviceSaid).arg(reason);
+    ctl::MessageBox(text, u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
+}
+
+void TrpPrintPort::JobTaken(const TrpPrintJob& job) const
+{
+    FollowPrintJob(job, [language = language_](const TrpPrintJob& j, const sys::TPrintJobWatch::TResult& end,
+                                               std::chrono::milliseconds followedFor) {
+        rpPrintPort(language).JobNotPrinted(j, end, followedFor);
+    });
+}
+
+void TrpPrintPort::JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWatch::TResult& end,
+                                 std::chrono::milliseconds followedFor) const
+{
+    using sys::TPrintJobWatch;
+    const TPrintTexts& t = textsIn(language_);
+    QString detail;
+    switch (end.End) {
+    case TPrintJobWatch::TimedOut: {
+        const qint64 s = std::chrono::duration_cast<std::chrono::seconds>(followedFor).count();
+        detail = u(t.waiting).arg(s >= 60 && s % 60 == 0 ? u(t.minutes).arg(s / 60) : u(t.seconds).arg(s));
+        break;
+    }
+    case TPrintJobWatch::Aborted: detail = u(t.aborted); break;
+    case TPrintJobWatch::Cancelled: detail = u(t.cancelled); break;
+    case TPrintJobWatch::Stopped: detail = u(t.stopped); break;
+    case TPrintJobWatch::Completed:
+    case TPrintJobWatch::Gone: return;
+    }
+    const QString report = job.Title.isEmpty() ? u(t.report) : u(t.reportTitled).arg(job.Title);
+    QString text = u(t.notPrinted).arg(report, job.Printer, detail);
+    if (const QString service = end.Status.Said(); !service.isEmpty())
+        text += u(t.serviceSaid).arg(service);
+    ctl::MessageBox(text, u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
 }
 
 // ---- the system's print dialog ------------------------------------------------------------------------
 
-TrpSystemPrintDialog::TrpSystemPrintDialog(QPrinter* printer, QWidget* parent) : QPrintDialog(printer, parent)
+TrpSystemPrintDialog::TrpSystemPrintDialog(QPrinter* printer, const TrpPrintPort& port, QWidget* parent)
+    : QPrintDialog(printer, parent), port_(port)
 {
     // The toolkit's dialog asks about an existing file in a box of its own; the file is checked in done()
     // instead, so that the user is asked once, by the program's own boxes.
@@ -154,14 +304,10 @@ TrpSystemPrintDialog::TrpSystemPrintDialog(QPrinter* printer, QWidget* parent) :
 
 void TrpSystemPrintDialog::done(int result)
 {
-    if (result == QDialog::Accepted && !rpAcceptPrintDialogChoice(*printer()))
+    if (result == QDialog::Accepted && !printer()->outputFileName().isEmpty() &&
+        !port_.AcceptFile(printer()->outputFileName()))
         return;
     QPrintDialog::done(result);
-}
-
-bool rpAcceptPrintDialogChoice(const QPrinter& printer)
-{
-    return printer.outputFileName().isEmpty() || rpAcceptPrintFile(printer.outputFileName());
 }
 
 void rpPreparePrintDialogPrinter(QPrinter& printer, const TrpReport& report)

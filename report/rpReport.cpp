@@ -93,6 +93,15 @@ bool beginsAsPagesBody(QIODevice& s, qint64 at, bool oldStrings)
     return next >= b.size() || byte(next) == 0xFF || byte(next) == 0xFE || byte(next) == 0xFD;
 }
 
+// Opens a stored form's file for reading; one that cannot be opened, or holds nothing, is raised.
+void openStored(QFile& f)
+{
+    if (!f.open(QIODevice::ReadOnly))
+        throw ErpError(QStringLiteral("Cannot open file \"") + f.fileName() + QStringLiteral("\". ") + f.errorString());
+    if (f.size() == 0)
+        throw ErpLoadError(ErpLoadError::lrEmpty, {}, f.fileName());
+}
+
 QString damage(const std::exception& e, qint64 at)
 {
     QString what = QString::fromUtf8(e.what());
@@ -120,6 +129,8 @@ void readStored(QIODevice& s, const QString& fileName, Read&& read)
 
 void TrpReport::LoadFromStream(QIODevice& s)
 {
+    // Object names are made unique within this report while it loads.
+    const TrpStateScope loading;
     CurReport = this;
     const qint64 start = s.pos();
     if (s.atEnd())
@@ -160,6 +171,7 @@ void saveWhole(const QString& fileName, const QByteArray& bytes)
 
 void TrpReport::SaveToStream(QIODevice& s)
 {
+    const TrpStateScope saving;
     CurReport = this;
     if (XmlMode) {
         SaveToRP3Stream(s);
@@ -172,8 +184,7 @@ void TrpReport::SaveToStream(QIODevice& s)
 void TrpReport::LoadFromFile(const QString& fileName)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErpError(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ") + f.errorString());
+    openStored(f);
     try {
         LoadFromStream(f);
     } catch (const ErpLoadError& e) {
@@ -225,6 +236,7 @@ void TrpReport::SaveTemplate(const QString& fileName, const QStringList& desc, c
 {
     QBuffer s;
     s.open(QIODevice::ReadWrite);
+    const TrpStateScope saving;
     CurReport = this;
     rpWriteMemo(s, desc);
     const qint64 patch = s.pos();
@@ -244,10 +256,8 @@ void TrpReport::SaveTemplate(const QString& fileName, const QStringList& desc, c
 void TrpReport::LoadTemplate(const QString& fileName, QStringList& desc, gfx::TBitmap* bmp, bool load)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErpError(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ") + f.errorString());
-    if (f.size() == 0)
-        throw ErpLoadError(ErpLoadError::lrEmpty, {}, fileName);
+    openStored(f);
+    const TrpStateScope loading;
     CurReport = this;
     rpVersion = rpCurrentVersion;
     readStored(f, fileName, [&] {
@@ -308,10 +318,8 @@ void TrpReport::SetReportForm(const QByteArray& bytes)
 void TrpReport::LoadPreparedReport(const QString& fileName)
 {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ErpError(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ") + f.errorString());
-    if (f.size() == 0)
-        throw ErpLoadError(ErpLoadError::lrEmpty, {}, fileName);
+    openStored(f);
+    const TrpStateScope loading;
     CurReport = this;
     auto pages = std::make_unique<TrpEMFPages>(this);
     readStored(f, fileName, [&] { pages->LoadFromStream(f); });
@@ -340,6 +348,7 @@ void TrpReport::DesignReport()
 {
     if (Pages->Count() == 0)
         Pages->Add();
+    const TrpStateScope designing;
     CurReport = this;
     if (rpDesigner)
         rpDesigner->ShowModal();

@@ -27,6 +27,7 @@ class TrpEMFPages;
 class TrpExportFilter;
 class TrpOwner;
 class TrpPage;
+class TrpPrintPort;
 class TrpView;
 class TrpBand;
 
@@ -48,12 +49,16 @@ public:
     QString FileName;
 };
 
-// A job a printer's queue took from the report: the printer, the print service's number for it, the
-// report's title.
-struct TrpPrintJob {
-    QString Printer;
-    int Id = 0;
-    QString Title;
+// How a build ended. A build that failed says why (BuildErrorText: the expression, the report, the band);
+// one refused says why it was not begun (the report is being built already, by the build it would run
+// inside). Scripts that did not compile are listed whatever the end: their views ran without them.
+struct TrpBuildResult {
+    enum TEnd { brBuilt, brFailed, brCancelled, brRefused };
+    TEnd End = brBuilt;
+    QString ErrorText;
+    QStringList ScriptErrors;
+    // True only when built whole.
+    explicit operator bool() const { return End == brBuilt; }
 };
 
 // Holds a report's prepared pages while it shows them (a preview's page view); asked, it gives them back.
@@ -118,15 +123,15 @@ public:
     void ChangePrinter(int oldIndex, int newIndex);
 
     // Building, showing and printing (the flow lives in rpPrepare.cpp).
-    // False when the build failed (BuildErrorText says why) or was cancelled.
-    bool PrepareReport();
+    // False when the build failed, was cancelled or refused; the result says why.
+    TrpBuildResult PrepareReport();
     // Prepares, then shows the pages in Preview (or a window of their own); a failed build shows its
     // error and leaves no pages.
     void ShowReport();
     void ShowPreparedReport();
     // pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
-    // True when printed whole into a file, or taken whole by the printer's queue (OnPrintJob); where it went,
-    // or why it was not, has been told.
+    // True when printed whole into a file, or taken whole by the printer's queue (then followed to its end
+    // there); where it went, or why it was not, has been told through PrintPort.
     bool PrintPreparedReport(const QString& pageNumbers, int copies);
     // Hands every prepared page to a new filter made on the file (created anew); the filter goes when done.
     void ExportTo(const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
@@ -183,9 +188,9 @@ public:
     std::function<void(TrpBand*)> OnBeginColumn;
     std::function<void(int, int&)> OnPrintColumn;
     std::function<void(TrpPage*)> OnManualBuild;
-    // A job a printer's queue took: whoever set this follows it to its end at the print service (it may fail
-    // there still); without it the job is only logged as taken.
-    std::function<void(const TrpPrintJob&)> OnPrintJob;
+    // What a print asks the user and tells of its end, in the language of whoever prints the report; none:
+    // the engine's own (rpPrintOutput.h). Not owned.
+    const TrpPrintPort* PrintPort = nullptr;
 
     std::unique_ptr<TrpPages> Pages;
     std::unique_ptr<TrpEMFPages> EMFPages;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the program need; only what is missing.
+# With everything installed it does nothing at all, for any user: no apt-get, no sudo, no question.
 set -euo pipefail
 
+# Debian 12 package names, every one in the archive.
 packages=(
   build-essential cmake ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev qt6-serialport-dev
+  qt6-base-dev qt6-base-dev-tools qt6-serialport-dev
   libgl1-mesa-dev
   libjpeg62-turbo-dev
   libgtest-dev libgmock-dev libbenchmark-dev
@@ -18,30 +20,32 @@ packages=(
   cups cups-client cups-bsd libcups2-dev
 )
 
+# One query for all; a name dpkg has never seen is absent from its answer (and makes it exit 1).
+installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true; } |
+  awk '$2 == "install" && $3 == "ok" && $4 == "installed" { printf "%s ", $1 }')"
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
-    # A name the archive does not know (virtual or renamed) is skipped rather than failing the set-up.
-    missing+=("$p")
-  fi
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then
-  sudo=()
-elif command -v sudo >/dev/null 2>&1; then
-  sudo=(sudo)
-else
-  echo "deps.sh: missing packages (${missing[*]}) and neither root nor sudo to install them" >&2
-  exit 1
-fi
+line="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+tell() {
+  echo "deps.sh: missing packages: ${missing[*]} ($1). Run as root:" >&2
+  echo "    $line" >&2
+}
 
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-# Keep only names the archive knows, so a renamed virtual package cannot stop the whole set-up.
-install=()
-for p in "${missing[@]}"; do
-  if apt-cache show "$p" >/dev/null 2>&1; then install+=("$p"); else echo "deps.sh: no package $p, skipped" >&2; fi
-done
-[ ${#install[@]} -eq 0 ] && exit 0
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${install[@]}"
+if [ "$(id -u)" -eq 0 ]; then
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+elif command -v sudo >/dev/null 2>&1; then
+  echo "deps.sh: installing ${missing[*]} through sudo" >&2
+  if ! sudo env DEBIAN_FRONTEND=noninteractive sh -c "$line"; then
+    tell "sudo did not install them"
+    exit 1
+  fi
+else
+  tell "neither root nor sudo here to install them"
+  exit 1
+fi

@@ -4,6 +4,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatDateTime.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/SerialPorts.h"
 
 #include <exception>
@@ -11,10 +12,7 @@
 
 namespace {
 
-QByteArray utf8(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::b;
 
 class PortSource : public TPrintoutSource {
 public:
@@ -35,12 +33,12 @@ private:
 TVelt_A::TVelt_A(const QString& name, int typeId, std::unique_ptr<TSerialPort> port)
     : TSerialDriver(name, typeId), ownPort_(port ? std::move(port) : std::make_unique<TSerialPort>()), Port(*ownPort_)
 {
-    Dbg().Print("Create %s...", utf8(Name).constData());
+    Dbg().Print("Create %s...", b(Name).constData());
 }
 
 TVelt_A::~TVelt_A()
 {
-    Dbg().Print("Destroy %s...", utf8(Name).constData());
+    Dbg().Print("Destroy %s...", b(Name).constData());
     Stop();
     Port.Close();
     DeletePanel();
@@ -48,7 +46,7 @@ TVelt_A::~TVelt_A()
 
 void TVelt_A::Init(QWidget* panel, const TStackHooks& stack, TDBInfoPribors* dbInfoPribors)
 {
-    Dbg().Print("Init %s...", utf8(Name).constData());
+    Dbg().Print("Init %s...", b(Name).constData());
     stack_ = stack;
     DBInfoPribors = dbInfoPribors;
     auto* p = new TListenerPanel(this, panel);
@@ -115,8 +113,8 @@ bool TVelt_A::openLine(int n)
         return true;
     }
     if (!setUpFailureSaid_.exchange(true))
-        Dbg().Print("%s: %s: the line is not set up: %s", utf8(Name).constData(),
-                    utf8(TSerialPort::DeviceName(uint16_t(n))).constData(), utf8(why).constData());
+        Dbg().Print("%s: %s: the line is not set up: %s", b(Name).constData(),
+                    b(TSerialPort::DeviceName(uint16_t(n))).constData(), b(why).constData());
     Port.Close();
     return false;
 }
@@ -129,7 +127,7 @@ int TVelt_A::OpenPort(int n)
         return 0;
     setUpFailureSaid_ = false; // the operator's choice is always answered in the log
     if (!openLine(n)) {
-        Dbg().Print("%s: %s open +LE", utf8(Name).constData(), utf8(TSerialPort::DeviceName(uint16_t(n))).constData());
+        Dbg().Print("%s: %s open +LE", b(Name).constData(), b(TSerialPort::DeviceName(uint16_t(n))).constData());
         return -1;
     }
     Resume();
@@ -147,7 +145,7 @@ int TVelt_A::ClosePort()
     Port.Close();
     RequestHold();
     if (!WaitHeld(std::chrono::milliseconds(2000)))
-        Dbg().Print("%s: the thread did not stop at its hold point", utf8(Name).constData());
+        Dbg().Print("%s: the thread did not stop at its hold point", b(Name).constData());
     Port.Close(); // a reopen that came just before the hold
     PortNumber = -1;
     return 1;
@@ -165,7 +163,7 @@ void TVelt_A::lineLost()
     const int n = Port.GetPortNumber();
     Port.Close();
     ReopenPort = n;
-    Dbg().Print("%s: COM%i - the line is lost; waiting for the instrument", utf8(Name).constData(), n);
+    Dbg().Print("%s: COM%i - the line is lost; waiting for the instrument", b(Name).constData(), n);
     ShowStatus(QString::fromUtf8("Статус: Связь потеряна!"));
 }
 
@@ -183,7 +181,7 @@ void TVelt_A::reopenWhenBack()
         return;
     }
     ReopenPort = 0;
-    Dbg().Print("%s: COM%i - the line is back", utf8(Name).constData(), n);
+    Dbg().Print("%s: COM%i - the line is back", b(Name).constData(), n);
     ShowStatus(QString::fromUtf8("Статус: Открыт успешно"));
 }
 
@@ -203,9 +201,9 @@ void TVelt_A::Execute()
             else if (ReopenPort.load() > 0)
                 reopenWhenBack();
         } catch (const std::exception& e) {
-            Dbg().Print("%s Execute: error: %s", utf8(Name).constData(), e.what());
+            Dbg().Print("%s Execute: error: %s", b(Name).constData(), e.what());
         } catch (...) {
-            Dbg().Print("%s Execute: error", utf8(Name).constData());
+            Dbg().Print("%s Execute: error", b(Name).constData());
         }
         Sleep(10);
         HoldPoint();

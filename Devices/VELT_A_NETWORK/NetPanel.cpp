@@ -2,6 +2,7 @@
 #include "Devices/VELT_A_NETWORK/Netnum.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/rtl/FormatDateTime.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -15,10 +16,7 @@
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using rtl::u;
 
 // Colours as the platform writes them, 0x00BBGGRR.
 QColor bgr(unsigned c)

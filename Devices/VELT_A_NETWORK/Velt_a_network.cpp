@@ -5,6 +5,7 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,15 +15,8 @@
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray b(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::u;
+using rtl::b;
 
 // Two ASCII digits as a number, or -1.
 int pair(const uint8_t* p)

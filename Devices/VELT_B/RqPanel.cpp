@@ -1,5 +1,6 @@
 #include "Devices/VELT_B/RqPanel.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QFont>
 #include <QScrollBar>
@@ -7,10 +8,7 @@
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using rtl::u;
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/SerialPorts.h"
 
 #include <cerrno>
@@ -27,15 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray b(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::u;
+using rtl::b;
 
 long long msSince(Clock::time_point t0)
 {

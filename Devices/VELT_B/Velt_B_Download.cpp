@@ -5,6 +5,7 @@
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,15 +20,8 @@ using velt_b::dateTimeText;
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray b(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::u;
+using rtl::b;
 
 template <class D>
 uint32_t validEntries(const D& d)

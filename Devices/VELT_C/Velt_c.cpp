@@ -5,6 +5,7 @@
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,15 +14,8 @@ using namespace proto;
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray b(const QString& s)
-{
-    return s.toUtf8();
-}
+using rtl::u;
+using rtl::b;
 
 } // namespace
 

@@ -2,7 +2,6 @@
 
 #include "core/Debug.h"
 #include "journal/filing/JournalRecord.h"
-#include "journal/reports/PrintJobs.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
 #include "platform/controls/MessageBox.h"
@@ -13,7 +12,6 @@
 #include "report/rpDBDataSet.h"
 #include "report/rpEMFPages.h"
 #include "report/rpGlobals.h"
-#include "report/rpPageFormation.h"
 #include "report/rpPrepare.h"
 #include "report/rpPreview.h"
 #include "report/rpPrintOutput.h"
@@ -50,7 +48,7 @@ bool TReportPrintDialog::Execute(QWidget* parent, const TrpReport& report)
     printer.setCopyCount(Copies);
     printer.setFromTo(0, 0);
     printer.setPrintRange(PrintRange == prAllPages ? QPrinter::AllPages : QPrinter::PageRange);
-    TrpSystemPrintDialog dialog(&printer, parent);
+    TrpSystemPrintDialog dialog(&printer, rpPrintPortOf(report), parent);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintPageRange);
     if (MaxPage > 0)
         dialog.setMinMax(1, MaxPage);
@@ -113,8 +111,9 @@ TfmReportWindow::TfmReportWindow(QWidget* owner, const QString& name)
         (*report)->Preview = rpPreview;
         (*report)->ModifyPrepared = false;
         (*report)->InitialZoom = pzDefault;
-        // A job the printer's queue took is followed beyond the window's life: a printer may fail it later.
-        (*report)->OnPrintJob = FollowPrintJob;
+        // The journal's language; a job the printer's queue took is followed beyond the window's life, and
+        // told in it if it does not print.
+        (*report)->PrintPort = &rpPrintPort(ctl::TLanguage::Russian);
     }
     // The name a printed file is proposed under: an act never takes the journal's file.
     rpRep->Title = QString::fromUtf8("Журнал измерений");
@@ -213,9 +212,14 @@ void TfmReportWindow::bPrintClick()
         return;
     // Built again so that what is printed is what the journal holds now; pages of a failed build are
     // never printed.
-    if (!report->PrepareReport()) {
-        if (BuildError)
-            ctl::MessageBox(BuildErrorText, QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
+    if (const TrpBuildResult built = report->PrepareReport(); !built) {
+        if (built.End == TrpBuildResult::brRefused) {
+            // Its pages are those of the build under way.
+            Dbg().Print("ReportWindow: not printed: %s", qUtf8Printable(built.ErrorText));
+            return;
+        }
+        if (built.End == TrpBuildResult::brFailed)
+            ctl::MessageBox(built.ErrorText, QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
         report->EMFPages->Clear();
         return;
     }

@@ -3,10 +3,10 @@
 #include "platform/ipc/CaptureProtocol.h"
 #include "platform/ipc/IpcLimits.h"
 #include "platform/ipc/UnixSocket.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSocketNotifier>
 
 #include <poll.h>
@@ -18,6 +18,16 @@ namespace {
 
 // A server started by the client ends by itself this many seconds after its last client left.
 constexpr const char* kIdleExitSeconds = "5";
+
+// The server outlives the journal's session; it tells its troubles on the journal's own error output.
+sys::TChildProcess::Setup serverSetup()
+{
+    sys::TChildProcess::Setup setup;
+    setup.output = sys::TChildProcess::Channel::Inherit;
+    setup.errors = sys::TChildProcess::Channel::Inherit;
+    setup.ownSession = true;
+    return setup;
+}
 
 uint32_t classOf(uint16_t event)
 {
@@ -49,9 +59,10 @@ bool TUnixClientIPC::Connect(int clientId, const char* serverPath)
     // Nothing answers yet: start the server; the requests that follow reach it once it listens.
     const QFileInfo program(QString::fromLocal8Bit(serverPath_.c_str()));
     if (!serverPath_.empty() && program.isFile() && program.isExecutable() &&
-        QProcess::startDetached(program.absoluteFilePath(),
-                                {QStringLiteral("--socket"), QString::fromLocal8Bit(socketPath_.c_str()),
-                                 QStringLiteral("--idle-exit"), QString::fromLatin1(kIdleExitSeconds)}))
+        sys::StartDetached(program.absoluteFilePath(),
+                           {QStringLiteral("--socket"), QString::fromLocal8Bit(socketPath_.c_str()),
+                            QStringLiteral("--idle-exit"), QString::fromLatin1(kIdleExitSeconds)},
+                           serverSetup()))
         return true;
     connected_ = false;
     return false;

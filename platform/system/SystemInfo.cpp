@@ -1,7 +1,8 @@
 #include "platform/system/SystemInfo.h"
 
+#include "platform/system/ChildProcess.h"
+
 #include <QCoreApplication>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <pwd.h>
@@ -41,25 +42,18 @@ QString AppVersion()
 
 bool OpenWithProgram(const QString& path, std::function<void(int exitCode)> failed)
 {
-    // A child of the application, so its end is heard; the opener may wait for the program it runs, which
-    // must not lose its output to a closed pipe when the application ends first.
-    auto* opener = new QProcess(QCoreApplication::instance());
-    opener->setStandardOutputFile(QProcess::nullDevice());
-    opener->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(opener, &QProcess::finished, opener, [opener, failed](int code, QProcess::ExitStatus status) {
-        opener->deleteLater();
-        // An opener still running when the application ends is stopped with it: nothing failed that the
-        // user could be told, and no window may be made any more.
+    // Its output goes nowhere: the opener may wait for the program it runs, which must not lose its output to a
+    // closed pipe when the application ends first.
+    TChildProcess::Setup setup;
+    setup.output = TChildProcess::Channel::Discard;
+    setup.errors = TChildProcess::Channel::Discard;
+    return StartDetached(QStringLiteral("xdg-open"), {path}, setup, [failed](int code) {
+        // An opener that ends as the application closes has nothing to tell that a window could show.
         if (QCoreApplication::closingDown())
             return;
-        if ((code != 0 || status != QProcess::NormalExit) && failed)
-            failed(status == QProcess::NormalExit ? code : -1);
+        if (code != 0 && failed)
+            failed(code);
     });
-    opener->start(QStringLiteral("xdg-open"), {path});
-    if (opener->waitForStarted(-1))
-        return true;
-    delete opener;
-    return false;
 }
 
 } // namespace sys

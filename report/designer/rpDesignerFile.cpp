@@ -1,6 +1,7 @@
 // File commands of the designer window: new, new from a template, open, save, save as (form, XML form,
 // template) and preview.
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "report/designer/rpDesignerDialogs.h"
 #include "report/designer/rpDesignerForm.h"
 #include "report/designer/rpDesignerState.h"
@@ -8,6 +9,7 @@
 #include "report/rpCtrls.h"
 #include "report/rpPages.h"
 #include "report/rpPrepare.h"
+#include "report/rpPrintOutput.h"
 #include "report/rpReport.h"
 #include "report/rpStrings.h"
 
@@ -200,15 +202,18 @@ void TrpDesignerForm::Preview()
     if (inspector)
         inspector->hide();
     QCoreApplication::processEvents();
-    report->ModalPreview = true;
-    report->ShowReport();
-    report->ModalPreview = modal;
+    {
+        // A print from the preview asks and tells in the designer's language, whoever's report it is.
+        const rtl::TScopeGuard back([report, modal, port = report->PrintPort] {
+            report->ModalPreview = modal;
+            report->PrintPort = port;
+        });
+        report->ModalPreview = true;
+        report->PrintPort = &rpPrintPort(rpLanguage);
+        report->ShowReport();
+    }
     if (inspector)
         inspector->setVisible(inspectorShown);
     activateWindow();
-    // Back to designing: the build leaves the engine in its printing state.
-    CurReport = report;
-    DocMode = dmDesigning;
-    DisableDrawing = false;
     SetCurPage(0);
 }

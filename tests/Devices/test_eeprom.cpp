@@ -50,7 +50,7 @@ TEST(Eeprom, AWrappedMemoryOf70000ExhalationsIsHandedOverWholeOnceOldestFirst)
             seen.emplace_back(w->lbState->text(), n);
     };
     // Looks only at the window while it works: the exchange log grows by thousands of lines.
-    const QString end = U("Запрос данных завершён. Прочитано записей: 5460, записано в журнал: 5460.");
+    const QString end = u("Запрос данных завершён. Прочитано записей: 5460, записано в журнал: 5460.");
     ASSERT_TRUE(Pump([&] { sample(); return !w->isVisible() && w->lbState->text() == end; }, 120000))
         << d->Panel()->LogText().right(2000).toStdString();
     ASSERT_TRUE(rig.LogHas("Запрос данных завершён.", 5000));
@@ -60,15 +60,15 @@ TEST(Eeprom, AWrappedMemoryOf70000ExhalationsIsHandedOverWholeOnceOldestFirst)
     EXPECT_EQ(w->lbState->text(), end);
     EXPECT_EQ(w->lbAllLifeZapis->text(), "70000");
     EXPECT_EQ(w->lbCOMport->text(), "COM242");
-    EXPECT_EQ(w->lbNamePribor->text(), U("VELT-A (тип 2)"));
+    EXPECT_EQ(w->lbNamePribor->text(), u("VELT-A (тип 2)"));
     EXPECT_EQ(w->lbSerialNum->text(), "0812");
     EXPECT_EQ(d->Panel()->lbCountValue->text(), "70000");
-    EXPECT_TRUE(d->Panel()->LogText().contains(U("Анализ полученных блоков - Завершён! Записей 5460, Памяти 5460, Счётчик цикла "
+    EXPECT_TRUE(d->Panel()->LogText().contains(u("Анализ полученных блоков - Завершён! Записей 5460, Памяти 5460, Счётчик цикла "
                                         "перезаписи 13")));
     int walkMax = 0, handMax = 0;
     bool ordered = true;
     for (const auto& [state, n] : seen) {
-        int& max = state == U("Передача результирующего массива...") ? handMax : walkMax;
+        int& max = state == u("Передача результирующего массива...") ? handMax : walkMax;
         ordered &= n >= max;
         max = std::max(max, n);
     }
@@ -97,8 +97,8 @@ TEST(Eeprom, AWrappedMemoryOf70000ExhalationsIsHandedOverWholeOnceOldestFirst)
     EXPECT_EQ(times.size(), 5460u);
     // The end is said before the window goes.
     ASSERT_EQ(rig.boxes.Count(), 1);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U("Запрос данных завершён.\nПрочитано записей: 5460, записано в журнал: 5460."));
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, U("Информация!"));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Запрос данных завершён.\nПрочитано записей: 5460, записано в журнал: 5460."));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, u("Информация!"));
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_OK | ctl::MB_ICONINFORMATION);
 }
 
@@ -117,30 +117,30 @@ TEST(Eeprom, OldFirmwareSkipsTheServiceRecordsAndBadEntriesAreLeftOut)
     ASSERT_TRUE(rig.Identified());
     ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
     d->GetEEPROM();
-    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(U("Запрос данных завершён.")); }, 20000))
+    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(u("Запрос данных завершён.")); }, 20000))
         << d->Panel()->LogText().toStdString();
     const QString log = d->Panel()->LogText();
-    EXPECT_FALSE(log.contains(U("Загрузка: Блок 0, запись 0\n"))) << "records 0 and 1 of block 0 are not collected";
-    EXPECT_FALSE(log.contains(U("Загрузка: Блок 0, запись 1\n")));
-    EXPECT_TRUE(log.contains(U("Загрузка: Блок 1, запись 1\n")));
-    EXPECT_TRUE(log.contains(U("Загрузка: Блок 0, запись 2\n")));
-    EXPECT_TRUE(log.contains(U("Загрузка: Блок 0, запись 6 - number_zapis & 0x80000000UL - неверный(неизвестный) флаг")));
-    EXPECT_TRUE(log.contains(U("Загрузка: Блок 0, запись 6 - недействительная")));
-    EXPECT_TRUE(log.contains(U("Загрузка: Блок 1, запись 14 - efdata.DateTime_alk(i) == 0")));
+    EXPECT_FALSE(log.contains(u("Загрузка: Блок 0, запись 0\n"))) << "records 0 and 1 of block 0 are not collected";
+    EXPECT_FALSE(log.contains(u("Загрузка: Блок 0, запись 1\n")));
+    EXPECT_TRUE(log.contains(u("Загрузка: Блок 1, запись 1\n")));
+    EXPECT_TRUE(log.contains(u("Загрузка: Блок 0, запись 2\n")));
+    EXPECT_TRUE(log.contains(u("Загрузка: Блок 0, запись 6 - number_zapis & 0x80000000UL - неверный(неизвестный) флаг")));
+    EXPECT_TRUE(log.contains(u("Загрузка: Блок 0, запись 6 - недействительная")));
+    EXPECT_TRUE(log.contains(u("Загрузка: Блок 1, запись 14 - efdata.DateTime_alk(i) == 0")));
     EXPECT_TRUE(rig.log.Contains("GETEEPROM_Thread: get blok index 1 - tryning 14"));
     EXPECT_EQ(sim.Count("req 7 1"), 3);
     EXPECT_EQ(sim.Count("req 7 2"), 0) << "the last block says so";
-    EXPECT_TRUE(log.contains(U("Анализ полученных блоков - Завершён! Записей 30, Памяти 2729, Счётчик цикла перезаписи 1")));
-    const qsizetype unfiled = log.indexOf(U("Не записано в журнал: 1 из 27 (данные записей - в протоколе программы).\n"));
+    EXPECT_TRUE(log.contains(u("Анализ полученных блоков - Завершён! Записей 30, Памяти 2729, Счётчик цикла перезаписи 1")));
+    const qsizetype unfiled = log.indexOf(u("Не записано в журнал: 1 из 27 (данные записей - в протоколе программы).\n"));
     EXPECT_GT(unfiled, 0);
-    EXPECT_LT(unfiled, log.indexOf(U("Передача результирующего массива - Завершена")));
+    EXPECT_LT(unfiled, log.indexOf(u("Передача результирующего массива - Завершена")));
     EXPECT_EQ(d->Panel()->EEPROMWindow()->lbCountRec->text(), "26");
     // What was read, left out and filed, told as the download ends.
-    const QString counts = U("Прочитано записей: 30 (недействительных: 3), записано в журнал: 26.");
-    EXPECT_EQ(LastLines(d->Panel(), 2), counts + U("\nЗапрос данных завершён.")) << log.right(300).toStdString();
+    const QString counts = u("Прочитано записей: 30 (недействительных: 3), записано в журнал: 26.");
+    EXPECT_EQ(LastLines(d->Panel(), 2), counts + u("\nЗапрос данных завершён.")) << log.right(300).toStdString();
     ASSERT_EQ(rig.boxes.Count(), 1);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U("Запрос данных завершён.\n") + counts);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, U("Внимание!"));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Запрос данных завершён.\n") + counts);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, u("Внимание!"));
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_OK | ctl::MB_ICONWARNING);
 
     const auto records = rig.Records();
@@ -152,7 +152,7 @@ TEST(Eeprom, OldFirmwareSkipsTheServiceRecordsAndBadEntriesAreLeftOut)
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(when(records[i].Probe.Timestamp), exhalationTime(ks[i]));
         EXPECT_EQ(records[i].Probe.RecordType, ks[i] == 5 ? 2u : 1u) << ks[i];
-        EXPECT_EQ(QByteArray(records[i].Model), rtl::toCp1251(U("VELT-B АЛКО")));
+        EXPECT_EQ(QByteArray(records[i].Model), rtl::toCp1251(u("VELT-B АЛКО")));
         EXPECT_EQ(records[i].DeviceType, 6u);
     }
 }
@@ -167,12 +167,12 @@ TEST(Eeprom, ClearingAsksFirstAndSaysHowItWent)
     ASSERT_TRUE(Pump([&] { return d->Panel()->bClearEEPROM->isEnabled(); }));
     EXPECT_FALSE(d->Panel()->bClearEEPROM->isVisible());
 
-    const QString question = U("Операция уничтожит все записи в приборе!\nВы действительно хотите стереть EEPROM прибора?");
+    const QString question = u("Операция уничтожит все записи в приборе!\nВы действительно хотите стереть EEPROM прибора?");
     rig.boxes.Answer(ctl::IDNO);
     d->Panel()->ClearClick();
     ASSERT_EQ(rig.boxes.Count(), 1);
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, question);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, U("Внимание!"));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, u("Внимание!"));
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_YESNO | ctl::MB_ICONQUESTION);
     EXPECT_TRUE(d->Panel()->bClearEEPROM->isEnabled());
 
@@ -186,8 +186,8 @@ TEST(Eeprom, ClearingAsksFirstAndSaysHowItWent)
         EXPECT_FALSE(d->Panel()->bClearEEPROM->isEnabled());
         ASSERT_TRUE(Pump([&] { return rig.boxes.Count() == 2 && d->Panel()->bClearEEPROM->isEnabled(); }, 5000));
         const auto answer = rig.boxes.AskedSoFar()[1];
-        EXPECT_EQ(answer.caption, U(c.caption));
-        EXPECT_EQ(answer.text, U(c.text));
+        EXPECT_EQ(answer.caption, u(c.caption));
+        EXPECT_EQ(answer.text, u(c.text));
         EXPECT_EQ(answer.flags, ctl::MB_OK | c.icon);
     }
     EXPECT_EQ(sim.Count("cleared"), 1) << "a refusal is asked again for a second, then given up";
@@ -220,7 +220,7 @@ TEST(Eeprom, AnEmptyMemoryIsSaidSoAndNoBlockIsAskedFor)
     ASSERT_TRUE(rig.Identified());
     ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
     d->GetEEPROM();
-    const QString said = U("В приборе нет фискальных данных, он пуст!\nЗаписи из памяти прибора не прочитаны, в журнал "
+    const QString said = u("В приборе нет фискальных данных, он пуст!\nЗаписи из памяти прибора не прочитаны, в журнал "
                            "ничего не записано.");
     ASSERT_TRUE(Pump([&] { return LastLines(d->Panel(), 2) == said; }, 10000)) << d->Panel()->LogText().toStdString();
     ASSERT_TRUE(Pump([&] { return !d->Panel()->EEPROMWindow()->isVisible(); }, 30000));
@@ -236,9 +236,9 @@ TEST(Eeprom, ACancelGivenAfterTheWalkIsNotLostToTheAutomaticHandOver)
     // The walk is over: during the analysis pause, and during the half second before the automatic hand-over.
     struct Case { const char* name; int port; std::function<bool(TfmVelt_B_EEPROM*)> when; };
     const Case cases[] = {
-        {"analysis", 266, [](TfmVelt_B_EEPROM* w) { return w->lbState->text() == U("Анализ блоков завершён."); }},
+        {"analysis", 266, [](TfmVelt_B_EEPROM* w) { return w->lbState->text() == u("Анализ блоков завершён."); }},
         {"before the hand-over", 267,
-         [](TfmVelt_B_EEPROM* w) { return w->bActions->text() == U("Передать") && w->bActions->isEnabled(); }},
+         [](TfmVelt_B_EEPROM* w) { return w->bActions->text() == u("Передать") && w->bActions->isEnabled(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,7 +254,7 @@ TEST(Eeprom, ACancelGivenAfterTheWalkIsNotLostToTheAutomaticHandOver)
         ASSERT_TRUE(Pump([&] { return c.when(w); }, 10000)) << d->Panel()->LogText().toStdString();
         w->bCancel->click();
         ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 5000));
-        const QString said = U("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной.");
+        const QString said = u("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной.");
         EXPECT_EQ(LastLines(d->Panel(), 2), said) << d->Panel()->LogText().right(300).toStdString();
         EXPECT_EQ(rig.boxes.Texts(), QStringList{said});
         Pump([] { return false; }, 100);
@@ -275,7 +275,7 @@ TEST(Eeprom, AnInstrumentThatNeverMarksItsLastBlockDoesNotKeepTheWalkGoing)
         ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
         d->GetEEPROM();
         ASSERT_TRUE(Pump([&] { return d->Panel()->EEPROMWindow()->lbState->text() ==
-                                      U("Запрос данных завершён. Прочитано записей: 20, записано в журнал: 20."); }, 30000))
+                                      u("Запрос данных завершён. Прочитано записей: 20, записано в журнал: 20."); }, 30000))
             << d->Panel()->LogText().right(300).toStdString();
         EXPECT_EQ(rig.RecordCount(), 20u);
         // A memory holds no more records than the walk keeps: 5460 in 342 blocks of 16.
@@ -295,7 +295,7 @@ TEST(Eeprom, AnInstrumentThatNeverMarksItsLastBlockDoesNotKeepTheWalkGoing)
     ASSERT_TRUE(rig.LogHas("Загрузка : Блок 3, запись 0 - buf_count > all_life_zapis", 10000));
     d->Panel()->EEPROMWindow()->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !d->Panel()->EEPROMWindow()->isVisible(); }, 30000));
-    EXPECT_EQ(LastLines(d->Panel(), 2), U("Отмена загрузки!\nПрочитано записей: 20, в журнал не записано ни одной."))
+    EXPECT_EQ(LastLines(d->Panel(), 2), u("Отмена загрузки!\nПрочитано записей: 20, в журнал не записано ни одной."))
         << d->Panel()->LogText().right(300).toStdString();
     EXPECT_EQ(rig.RecordCount(), 0u);
 }
@@ -315,7 +315,7 @@ TEST(Eeprom, ACancelBeforeTheAutomaticStartIsNotOverriddenByIt)
     ASSERT_TRUE(Pump([&] { return w->isVisible(); }, 30000));
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-    EXPECT_TRUE(d->Panel()->LogText().endsWith(U("Отмена загрузки!"))) << d->Panel()->LogText().right(300).toStdString();
+    EXPECT_TRUE(d->Panel()->LogText().endsWith(u("Отмена загрузки!"))) << d->Panel()->LogText().right(300).toStdString();
     EXPECT_EQ(rig.boxes.Count(), 0) << "nothing was read: the operator's cancel is all there is to say";
     EXPECT_FALSE(sim.HeardBlocks());
 }

@@ -44,19 +44,19 @@ TEST(Identification, FaultsEndItWithTheirLineAndRecordOnlyWhatIsSound)
         TVelt_B* d = rig.Make("VELT-A (тип 2)", 2, &info);
         rig.Choose(port++);
         // Every ending hands the port list back.
-        ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().contains(U("Получение текущего режима работы...")) &&
+        ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().contains(u("Получение текущего режима работы...")) &&
                                       d->Panel()->cbPort->isEnabled(); }, 20000))
             << d->Panel()->LogText().toStdString();
-        EXPECT_TRUE(d->Panel()->LogText().endsWith(U(c.line))) << d->Panel()->LogText().toStdString();
+        EXPECT_TRUE(d->Panel()->LogText().endsWith(u(c.line))) << d->Panel()->LogText().toStdString();
         EXPECT_EQ(info.Count(), c.recorded);
         if (c.recorded) {
             EXPECT_EQ(info.Snapshot().Instruments()[0].rows.at(0).NORMA, c.norma);
         }
         if (c.box) {
             ASSERT_EQ(rig.boxes.Count(), 1);
-            EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U(c.box));
-            EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, U("Внимание!"));
-            EXPECT_TRUE(d->Panel()->LogText().contains(U("Предупреждение! ") + U(c.box)));
+            EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u(c.box));
+            EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, u("Внимание!"));
+            EXPECT_TRUE(d->Panel()->LogText().contains(u("Предупреждение! ") + u(c.box)));
         } else {
             EXPECT_EQ(rig.boxes.Count(), 0);
         }

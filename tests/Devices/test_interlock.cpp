@@ -33,7 +33,7 @@ struct Interlock : ::testing::Test {
     }
     bool WaitingToHandOver(int ms = 10000)
     {
-        return Pump([&] { return w->bActions->text() == U("Передать") && w->bActions->isEnabled(); }, ms);
+        return Pump([&] { return w->bActions->text() == u("Передать") && w->bActions->isEnabled(); }, ms);
     }
     void ExpectStopsWithinASecond()
     {
@@ -52,28 +52,28 @@ TEST_F(Interlock, TheDownloadWaitsForTheOperatorsTwoButtons)
     Start(246);
     rig.StartConsumer();
     Download();
-    EXPECT_EQ(w->windowTitle(), U("Получение данных ЕЕПРОМ"));
-    EXPECT_EQ(w->bActions->text(), U("Загрузить"));
-    EXPECT_EQ(w->lbState->text(), U("Ожидание..."));
+    EXPECT_EQ(w->windowTitle(), u("Получение данных ЕЕПРОМ"));
+    EXPECT_EQ(w->bActions->text(), u("Загрузить"));
+    EXPECT_EQ(w->lbState->text(), u("Ожидание..."));
     // Before anything is read, the window says which source it reads.
     EXPECT_EQ(w->lbCOMport->text(), "COM246");
-    EXPECT_EQ(w->lbNamePribor->text(), U("VELT-B АЛКОЗАМОК"));
+    EXPECT_EQ(w->lbNamePribor->text(), u("VELT-B АЛКОЗАМОК"));
     EXPECT_EQ(w->lbSerialNum->text(), "---");
     EXPECT_FALSE(w->cbAfterSend->isChecked());
     Pump([] { return false; }, 600);
     EXPECT_FALSE(sim.HeardBlocks()) << "nothing is read before \"Загрузить\"";
-    EXPECT_EQ(w->lbState->text(), U("Ожидание..."));
+    EXPECT_EQ(w->lbState->text(), u("Ожидание..."));
 
     w->bActions->click();
     EXPECT_FALSE(w->bActions->isEnabled());
     ASSERT_TRUE(WaitingToHandOver()) << d->Panel()->LogText().toStdString();
     EXPECT_EQ(w->lbFullRec->text(), "12");
-    EXPECT_EQ(w->lbState->text(), U("Анализ блоков завершён."));
+    EXPECT_EQ(w->lbState->text(), u("Анализ блоков завершён."));
     Pump([] { return false; }, 600);
     EXPECT_EQ(rig.RecordCount(), 0u) << "nothing is handed over before \"Передать\"";
 
     w->bActions->click();
-    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(U("Запрос данных завершён.")); }, 10000));
+    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(u("Запрос данных завершён.")); }, 10000));
     const auto records = rig.Records();
     ASSERT_EQ(records.size(), 12u);
     for (size_t i = 0; i < records.size(); ++i) {
@@ -82,7 +82,7 @@ TEST_F(Interlock, TheDownloadWaitsForTheOperatorsTwoButtons)
         EXPECT_EQ(records[i].Probe.nMeasure, i == 3 ? 0x80000003u : 0u);
         EXPECT_EQ(records[i].ModelCode, 12u);
         EXPECT_EQ(records[i].DeviceType, 6u);
-        EXPECT_EQ(QByteArray(records[i].Model), rtl::toCp1251(U("VELT-B АЛКО")));
+        EXPECT_EQ(QByteArray(records[i].Model), rtl::toCp1251(u("VELT-B АЛКО")));
         if (i) {
             EXPECT_GT(records[i].Probe.Timestamp, records[i - 1].Probe.Timestamp);
         }
@@ -97,7 +97,7 @@ TEST_F(Interlock, CancelBeforeTheWalkReadsNothingAndCancelAtTheHandOverPushesNot
     Download();
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-    EXPECT_TRUE(d->Panel()->LogText().endsWith(U("Отмена загрузки!")));
+    EXPECT_TRUE(d->Panel()->LogText().endsWith(u("Отмена загрузки!")));
     EXPECT_TRUE(rig.log.Contains("GETEEPROM_Thread: Отмена загрузки!"));
     EXPECT_FALSE(sim.HeardBlocks());
 
@@ -107,14 +107,14 @@ TEST_F(Interlock, CancelBeforeTheWalkReadsNothingAndCancelAtTheHandOverPushesNot
     ASSERT_TRUE(WaitingToHandOver());
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-    EXPECT_EQ(LastLines(d->Panel(), 2), U("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной."));
+    EXPECT_EQ(LastLines(d->Panel(), 2), u("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной."));
     Pump([] { return false; }, 200);
     EXPECT_EQ(rig.RecordCount(), 0u);
 
     // Closing the window by its title bar counts as cancel: the driver does not wait for ever.
     Download();
     w->close();
-    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(U("Отмена загрузки!")); }, 30000)) << d->Panel()->LogText().right(600).toStdString();
+    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(u("Отмена загрузки!")); }, 30000)) << d->Panel()->LogText().right(600).toStdString();
 }
 
 TEST_F(Interlock, TickingAutomaticHandOverDuringTheWalkStartsItWithoutTheButton)
@@ -125,9 +125,9 @@ TEST_F(Interlock, TickingAutomaticHandOverDuringTheWalkStartsItWithoutTheButton)
     d->Pauses.walkRecord = 20; // a walk long enough to tick the box in
     Download();
     w->bActions->click();
-    ASSERT_TRUE(Pump([&] { return w->lbState->text() == U("Загружаем все блоки с данными..."); }, 5000));
+    ASSERT_TRUE(Pump([&] { return w->lbState->text() == u("Загружаем все блоки с данными..."); }, 5000));
     w->cbAfterSend->setChecked(true);
-    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(U("Запрос данных завершён.")); }, 10000));
+    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(u("Запрос данных завершён.")); }, 10000));
     EXPECT_EQ(rig.RecordCount(), 40u);
 }
 
@@ -143,10 +143,10 @@ TEST_F(Interlock, CancelDuringTheWalkStopsAfterTheCurrentRecord)
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
     const QString said = LastLines(d->Panel(), 2);
-    EXPECT_TRUE(said.startsWith(U("Отмена загрузки!\nПрочитано записей: ")) &&
-                said.endsWith(U(", в журнал не записано ни одной.")))
+    EXPECT_TRUE(said.startsWith(u("Отмена загрузки!\nПрочитано записей: ")) &&
+                said.endsWith(u(", в журнал не записано ни одной.")))
         << said.toStdString();
-    EXPECT_LT(d->Panel()->LogText().count(U("Загрузка: Блок")), 40);
+    EXPECT_LT(d->Panel()->LogText().count(u("Загрузка: Блок")), 40);
     EXPECT_EQ(rig.RecordCount(), 0u);
 }
 

@@ -110,7 +110,7 @@ TEST(LineFaults, TheListenerWaitsForAMissingPortAndOpensALostOneAgain)
     // Configured on a port whose adapter is not plugged in: the name stays, shown and saved.
     const QString ini = IniWithPort(dir, "VELT-A (тип 1)", 284);
     rig.driver.LoadSettings(ini, 1);
-    EXPECT_EQ(rig.Status(), U("Статус: Порт не найден!"));
+    EXPECT_EQ(rig.Status(), u("Статус: Порт не найден!"));
     EXPECT_EQ(rig.driver.Panel()->cbPort->ShownPort(), "COM284");
     rig.driver.SaveSettings(ini, 1);
     EXPECT_EQ(SavedPort(ini), "COM284");
@@ -118,11 +118,11 @@ TEST(LineFaults, TheListenerWaitsForAMissingPortAndOpensALostOneAgain)
     // Plugged in: the listener opens it by itself and hears the printout.
     auto sim = port.Plug({"--printouts", "1", "--values", "0.25", "--linger", "100000"}, false);
     EXPECT_EQ(rig.Take(1, 8000), std::vector<double>{0.25});
-    EXPECT_EQ(rig.Status(), U("Статус: Открыт успешно"));
+    EXPECT_EQ(rig.Status(), u("Статус: Открыт успешно"));
 
     // Unplugged: said on the panel and once in the log; the port is still the source's.
     port.Unplug(sim);
-    ASSERT_TRUE(Pump([&] { return rig.Status() == U("Статус: Связь потеряна!"); }, 5000));
+    ASSERT_TRUE(Pump([&] { return rig.Status() == u("Статус: Связь потеряна!"); }, 5000));
     Pump([] { return false; }, 1200);
     EXPECT_EQ(log.Text().count(QStringLiteral("the line is lost")), 1);
     rig.driver.SaveSettings(ini, 1);
@@ -131,7 +131,7 @@ TEST(LineFaults, TheListenerWaitsForAMissingPortAndOpensALostOneAgain)
     // Back on the same name: open again without the operator, and listening.
     sim = port.Plug({"--printouts", "1", "--values", "0.75", "--linger", "100000"}, false);
     EXPECT_EQ(rig.Take(1, 8000), std::vector<double>{0.75});
-    EXPECT_EQ(rig.Status(), U("Статус: Открыт успешно"));
+    EXPECT_EQ(rig.Status(), u("Статус: Открыт успешно"));
     EXPECT_EQ(log.Text().count(QStringLiteral("the line is back")), 2);
 }
 
@@ -143,26 +143,26 @@ TEST(LineFaults, TheRequestAndAnswerDriverKeepsAMissingPortAndIdentifiesTheInstr
     TVelt_B* d = rig.Make("VELT-B (тип 2)", 5);
     const QString ini = IniWithPort(dir, "VELT-B (тип 2)", 285);
     d->LoadSettings(ini, 1);
-    EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Порт не найден!"));
+    EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Порт не найден!"));
     d->SaveSettings(ini, 1);
     EXPECT_EQ(SavedPort(ini), "COM285");
 
     auto sim = port.Plug({"--model", "4", "--life", "5"});
     ASSERT_TRUE(rig.Identified(15000)) << d->Panel()->LogText().toStdString();
-    EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Открыт успешно"));
+    EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Открыт успешно"));
 
     port.Unplug(sim);
-    ASSERT_TRUE(Pump([&] { return d->Panel()->lbStatus->text() == U("Статус: Связь потеряна!"); }, 8000))
+    ASSERT_TRUE(Pump([&] { return d->Panel()->lbStatus->text() == u("Статус: Связь потеряна!"); }, 8000))
         << d->Panel()->LogText().toStdString();
     EXPECT_FALSE(d->Panel()->bGetEEPROM->isEnabled());
     Pump([] { return false; }, 1500);
-    EXPECT_EQ(d->Panel()->LogText().count(U("Связь потеряна!")), 1);
+    EXPECT_EQ(d->Panel()->LogText().count(u("Связь потеряна!")), 1);
     d->SaveSettings(ini, 1);
     EXPECT_EQ(SavedPort(ini), "COM285");
 
     sim = port.Plug({"--model", "4", "--life", "6"});
     ASSERT_TRUE(rig.LogHas("Всего произведено выдохов: 6", 15000)) << d->Panel()->LogText().toStdString();
-    EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Открыт успешно"));
+    EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Открыт успешно"));
     EXPECT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
 }
 
@@ -184,10 +184,10 @@ TEST(LineFaults, ADownloadCutMidwaySaysItIsIncompleteAndHowMuchCameOver)
 
     ASSERT_TRUE(rig.LogHas("Запрос данных не завершён!", 20000)) << d->Panel()->LogText().toStdString();
     const QString log = d->Panel()->LogText();
-    EXPECT_FALSE(log.contains(U("Загрузка: Завершена!")));
-    EXPECT_FALSE(log.contains(U("Запрос данных завершён.")));
-    EXPECT_TRUE(log.contains(U("Загрузка: Не завершена! Получено записей ")));
-    EXPECT_TRUE(log.contains(U("Связь с прибором потеряна!")));
+    EXPECT_FALSE(log.contains(u("Загрузка: Завершена!")));
+    EXPECT_FALSE(log.contains(u("Запрос данных завершён.")));
+    EXPECT_TRUE(log.contains(u("Загрузка: Не завершена! Получено записей ")));
+    EXPECT_TRUE(log.contains(u("Связь с прибором потеряна!")));
     const QString counts = QStringLiteral("Прочитано записей: %1 из 200, записано в журнал: %1.").arg(rig.RecordCount());
     EXPECT_EQ(LastLines(d->Panel(), 2), counts + QStringLiteral("\nЗапрос данных не завершён!")) << log.right(400).toStdString();
     ASSERT_EQ(rig.boxes.Count(), 1);

@@ -39,9 +39,9 @@ public:
     {
         ini_ = dir_.file(QStringLiteral("VELT.ini"));
         const QString com = number > 0 ? QStringLiteral("COM=COM%1\r\n").arg(number) : QString();
-        testutil::writeFile(ini_, rtl::toCp1251(U("[Device_000]\r\nTypeDev=VELT-A СЕТЕВЫЕ (тип 1)\r\n") + com + keys));
+        testutil::writeFile(ini_, rtl::toCp1251(u("[Device_000]\r\nTypeDev=VELT-A СЕТЕВЫЕ (тип 1)\r\n") + com + keys));
         StartConsumer();
-        driver = std::make_unique<TVelt_A_NETWORK>(U("VELT-A СЕТЕВЫЕ (тип 1)"), 3, std::move(link));
+        driver = std::make_unique<TVelt_A_NETWORK>(u("VELT-A СЕТЕВЫЕ (тип 1)"), 3, std::move(link));
         driver->Init(&panel, stack.Hooks(), nullptr);
     }
     ~NetRig()
@@ -53,7 +53,7 @@ public:
     TNetPanel* Panel() const { return driver->Panel(); }
     bool State(const char* text, int ms = 10000)
     {
-        return Pump([&] { return Panel()->lbState->text() == U(text); }, ms);
+        return Pump([&] { return Panel()->lbState->text() == u(text); }, ms);
     }
     QString Cell(int row, int column) const
     {
@@ -142,23 +142,23 @@ TEST(Network, TheSearchFindsTheInstrumentsAndThePanelListsThem)
     // are silent.
     QStringList more;
     std::vector<uint16_t> found{3, 5, 7};
-    QString netnums = U(" 3; 5; 7; ");
+    QString netnums = u(" 3; 5; 7; ");
     for (int n = 8; n <= 36; ++n) {
         more << QString::number(n);
         found.push_back(uint16_t(n));
-        netnums += QString::number(n) + U("; ");
+        netnums += QString::number(n) + u("; ");
     }
     Sim sim(221, {"--net", "--at", "3,5", "--nothing-new", "7", "--at", more.join(','), "--serial", "3=812", "--model",
                   "3=VELT-A(N)", "--verification", "3=150124", "--verification", "5=010123"},
             false);
-    NetRig rig(221, U(kSearch));
+    NetRig rig(221, u(kSearch));
     rig.Panel()->Now = [] { return rtl::EncodeDate(2024, 12, 25); }; // 20 days before 3's verification is due
     rig.Load();
     // During the search the detail tells the number being tried.
     bool numberShown = false;
     ASSERT_TRUE(Pump([&] {
-        numberShown |= rig.Panel()->lbDetail->text().startsWith(U("сетевой № "));
-        return rig.Panel()->lbState->text() == U("опрос приборов");
+        numberShown |= rig.Panel()->lbDetail->text().startsWith(u("сетевой № "));
+        return rig.Panel()->lbState->text() == u("опрос приборов");
     }, 60000)) << rig.Panel()->lbState->text().toStdString();
     EXPECT_TRUE(numberShown);
     EXPECT_EQ(edited(*rig.driver), found) << "the last find ends the search: it is kept too";
@@ -175,7 +175,7 @@ TEST(Network, TheSearchFindsTheInstrumentsAndThePanelListsThem)
     EXPECT_FALSE(rows[0].overdue);
     EXPECT_TRUE(rows[1].overdue);
     EXPECT_FALSE(rows[2].dueSoon || rows[2].overdue || rows[2].notAnswering);
-    EXPECT_EQ(rig.Panel()->lbDetail->text(), U("требуется поверка"));
+    EXPECT_EQ(rig.Panel()->lbDetail->text(), u("требуется поверка"));
     EXPECT_FALSE(rig.Panel()->StartBtn->isEnabled());
     EXPECT_TRUE(rig.Panel()->StopBtn->isEnabled());
 
@@ -212,11 +212,11 @@ TEST(Network, TheSearchFindsTheInstrumentsAndThePanelListsThem)
     rig.driver->SaveSettings(rig.IniPath(), 0);
     const rtl::TIniFile ini(rig.IniPath());
     // Written as the list stands, without quotes, and read back as the same list.
-    EXPECT_TRUE(rig.Ini().contains(U("\r\nnetnums=") + netnums + U("\r\n"))) << rig.Ini().toStdString();
+    EXPECT_TRUE(rig.Ini().contains(u("\r\nnetnums=") + netnums + u("\r\n"))) << rig.Ini().toStdString();
     EXPECT_EQ(ParseNetNumbers(ini.ReadString("Device_000", "netnums", "")), found);
-    EXPECT_EQ(ini.ReadString("Device_000", "COM", ""), U("COM221"));
-    EXPECT_EQ(ini.ReadString("Device_000", "TypeDev", ""), U("VELT-A СЕТЕВЫЕ (тип 1)"));
-    EXPECT_EQ(ini.ReadString("Device_000", "Timeouts_OutTimeout", ""), U("2000")) << "the timings are only read";
+    EXPECT_EQ(ini.ReadString("Device_000", "COM", ""), u("COM221"));
+    EXPECT_EQ(ini.ReadString("Device_000", "TypeDev", ""), u("VELT-A СЕТЕВЫЕ (тип 1)"));
+    EXPECT_EQ(ini.ReadString("Device_000", "Timeouts_OutTimeout", ""), u("2000")) << "the timings are only read";
 }
 
 TEST(Network, PollingFilesEachResultOnceAndALostInstrumentIsRestored)
@@ -224,7 +224,7 @@ TEST(Network, PollingFilesEachResultOnceAndALostInstrumentIsRestored)
     Sim sim(222, {"--net", "--at", "3,5", "--result", "3=400/1/020324/1130", "--result", "3=150", "--result", "5=90",
                   "--fault", "wrong-net@3*1", "--fault", "bad-date@5*1", "--fault", "noise@5*3"},
             false);
-    NetRig rig(222, U(kFastPoll) + U("netnums=3;5\r\n"));
+    NetRig rig(222, u(kFastPoll) + u("netnums=3;5\r\n"));
     // Bounds for a loaded machine: each wait ends as soon as what it waits for has happened.
     constexpr int kLoaded = 30000;
     rig.Load();
@@ -254,7 +254,7 @@ TEST(Network, PollingFilesEachResultOnceAndALostInstrumentIsRestored)
     sim.Tell("off 5");
     ASSERT_TRUE(Pump([&] { return rig.log.Contains("связь с VELT #5 SN 1005 потеряна"); }, kLoaded));
     ASSERT_TRUE(Pump([&] { return rig.Panel()->Rows().size() == 2 && rig.Panel()->Rows()[1].notAnswering; }, kLoaded));
-    EXPECT_EQ(rig.Panel()->lbDetail->text(), U("прибор(ы) не отвечает"));
+    EXPECT_EQ(rig.Panel()->lbDetail->text(), u("прибор(ы) не отвечает"));
     sim.Tell("on 5");
     ASSERT_TRUE(Pump([&] { return rig.log.Contains("связь с VELT #5 SN 1005 восстановленна"); }, kLoaded));
     ASSERT_TRUE(Pump([&] { return !rig.Panel()->Rows()[1].notAnswering; }, kLoaded));
@@ -270,7 +270,7 @@ TEST(Network, AStartIsNeverLostAndTheThreadEndsAtOnceWhateverItWaitsFor)
     NetRig rig(223, QStringLiteral("Timeouts_OutTimeout=1\r\nLinkPeriod=0\r\nPollPeriod=10\r\n"));
     rig.Load();
     ASSERT_TRUE(rig.State("отключен", 10000));
-    ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == U("не найдено ни одного прибора"); }, 10000));
+    ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == u("не найдено ни одного прибора"); }, 10000));
     // Start and stop in quick turns: each start is taken, whenever it comes in the thread's pass.
     for (int i = 0; i < 25; ++i) {
         rig.driver->Edited.count = 1;
@@ -386,16 +386,16 @@ TEST(Network, TheNetNumberDialogAddsAndTheListDeletes)
     rig.boxes.Answer(ctl::IDOK);
     rig.driver->GetEEPROM();
     ASSERT_EQ(rig.boxes.Count(), 1);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U("Для получения фискальных данных из приборов серии VELT-A. \nНа панели "
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Для получения фискальных данных из приборов серии VELT-A. \nНа панели "
                                                 "прибора нажмите ПЕЧАТЬ и затем РЕЖИМ"));
 }
 
 TEST(Network, APortThatIsNotThereIsWaitedForAndTakenWhenItComes)
 {
-    NetRig rig(226, U(kFastPoll) + U("netnums=4\r\n"));
+    NetRig rig(226, u(kFastPoll) + u("netnums=4\r\n"));
     rig.Load();
-    ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == U("COM порт недоступен"); }, 10000));
-    EXPECT_EQ(rig.Panel()->lbState->text(), U("отключен"));
+    ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == u("COM порт недоступен"); }, 10000));
+    EXPECT_EQ(rig.Panel()->lbState->text(), u("отключен"));
     EXPECT_TRUE(rig.Panel()->StartBtn->isEnabled());
     // The adapter is plugged in: the line is opened and polled without the operator.
     Sim sim(226, {"--net", "--at", "4", "--result", "4=77"}, false);
@@ -416,12 +416,12 @@ TEST(Network, ALineThatCannotBeSetUpIsLoggedAndShownAsAPortThatCannotBeOpened)
         {
             auto port = std::make_unique<devtest::TRefusingPort>(step);
             const devtest::TRefusingPort* refusing = port.get();
-            NetRig rig(229, U(kFastPoll) + U("netnums=4\r\n"), std::make_unique<net::TNetLink>(proto::MakeCodec(), std::move(port)));
+            NetRig rig(229, u(kFastPoll) + u("netnums=4\r\n"), std::make_unique<net::TNetLink>(proto::MakeCodec(), std::move(port)));
             rig.Load();
-            ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == U("COM порт недоступен"); }, 10000));
-            EXPECT_EQ(rig.Panel()->lbState->text(), U("отключен"));
+            ASSERT_TRUE(Pump([&] { return rig.Panel()->lbDetail->text() == u("COM порт недоступен"); }, 10000));
+            EXPECT_EQ(rig.Panel()->lbState->text(), u("отключен"));
             EXPECT_TRUE(rig.Panel()->StartBtn->isEnabled());
-            const QString said = U("VELT-A СЕТЕВЫЕ (тип 1) COM229: the line is not set up: %1: ").arg(QLatin1String(step)) +
+            const QString said = u("VELT-A СЕТЕВЫЕ (тип 1) COM229: the line is not set up: %1: ").arg(QLatin1String(step)) +
                                  QString::fromLocal8Bit(std::strerror(EIO));
             EXPECT_TRUE(Pump([&] { return rig.log.Text().contains(said); }, 10000)) << rig.log.Text().toStdString();
             // Tried again every second while the port is there, and said once.
@@ -441,7 +441,7 @@ TEST(Network, EveryResultAnInstrumentGaveIsFiledOrLoggedAsLost)
                   "--fault", "bad-date@7*1"},
             false);
     // Time-outs no loaded machine runs into: an answer taken for lost would hide what this test looks for.
-    NetRig rig(227, U("Timeouts_OutTimeout=5000\r\nTimeouts_InTimeout=5000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
+    NetRig rig(227, u("Timeouts_OutTimeout=5000\r\nTimeouts_InTimeout=5000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
                       "PollPeriod=10\r\nCheckPeriod=600000\r\nnetnums=3;5;7\r\n"));
     rig.Load();
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 13 && sim.Heard().filter(QStringLiteral("sent ")).size() >= 15; },
@@ -460,7 +460,7 @@ TEST(Network, EveryResultAnInstrumentGaveIsFiledOrLoggedAsLost)
             undated = m;
     ASSERT_EQ(undated.NetNumber, 7);
     EXPECT_TRUE(rig.log.Text().contains(
-        U("VELT #7 SN 1007: результат ['VELT-A     10071501243102241000', 49 мкг/л, 0x00] с невозможной датой записан со "
+        u("VELT #7 SN 1007: результат ['VELT-A     10071501243102241000', 49 мкг/л, 0x00] с невозможной датой записан со "
           "временем ПК ") + when(undated.Probe.Timestamp)));
 
     // Everything else the instruments sent is filed once, with its own time: nothing went without a word.
@@ -486,7 +486,7 @@ TEST(Network, EveryResultAnInstrumentGaveIsFiledOrLoggedAsLost)
 TEST(Network, AResultOnItsWayWhenTheDriverEndsIsFiled)
 {
     Sim sim(229, {"--net", "--at", "3", "--results", "20", "--baud", "1200"}, false);
-    NetRig rig(229, U("Timeouts_OutTimeout=5000\r\nTimeouts_InTimeout=5000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
+    NetRig rig(229, u("Timeouts_OutTimeout=5000\r\nTimeouts_InTimeout=5000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
                       "PollPeriod=1\r\nCheckPeriod=600000\r\nnetnums=3\r\n"));
     rig.Load();
     auto sent = [&] { return size_t(sim.Heard().filter(QStringLiteral("sent ")).size()); };
@@ -508,7 +508,7 @@ TEST(Network, AnAnswerThatComesAfterItsTimeOutIsLoggedWithTheResultItCarried)
     // 3's first answer comes three seconds late: after its one-second time-out, long before the next poll.
     // The time-out leaves the answers in time room on a loaded machine.
     Sim sim(228, {"--net", "--at", "3", "--result", "3=250", "--result", "3=300", "--fault", "late@3*1"}, false);
-    NetRig rig(228, U("Timeouts_OutTimeout=1000\r\nTimeouts_InTimeout=1000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
+    NetRig rig(228, u("Timeouts_OutTimeout=1000\r\nTimeouts_InTimeout=1000\r\nTimeouts_SynchroTimeout=10\r\nLinkPeriod=0\r\n"
                       "PollPeriod=6000\r\nCheckPeriod=600000\r\nnetnums=3\r\n"));
     rig.Load();
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 1; }, 60000)) << rig.log.Text().toStdString();

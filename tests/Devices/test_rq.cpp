@@ -53,7 +53,7 @@ TEST(RqDriver, FindsTheInstrumentByAutoSearchIdentifiesRecordsAndPollsEachNewRes
     EXPECT_EQ(d->Panel()->cbPort->currentText(), "COM241");
     EXPECT_TRUE(d->Panel()->cbPort->isEnabled());
     EXPECT_TRUE(d->Panel()->bGetEEPROM->isEnabled());
-    EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Открыт успешно"));
+    EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Открыт успешно"));
     EXPECT_EQ(d->Panel()->lbSerialValue->text(), "70123");
     EXPECT_EQ(d->Panel()->lbDateValue->text(), "20.05.2011");
     EXPECT_EQ(d->Panel()->lbCountValue->text(), "42");
@@ -63,9 +63,9 @@ TEST(RqDriver, FindsTheInstrumentByAutoSearchIdentifiesRecordsAndPollsEachNewRes
                              "Дата поверки прибора: 20.05.2011",
                              "Получение инф. блока, содержащего необходимые сведения...",
                              "Текущие дата и время прибора: 01.03.2012 10:0", "Всего произведено выдохов: 42"})
-        EXPECT_TRUE(log.contains(U(line))) << line;
+        EXPECT_TRUE(log.contains(u(line))) << line;
     // The exchange log starts afresh at each port change; the program log keeps the silent port's lines.
-    EXPECT_FALSE(log.contains(U("COM240")));
+    EXPECT_FALSE(log.contains(u("COM240")));
     for (const char* line : {"COM240 - Открыт успешно.", "SetCommPort_b: TestConnectAlkan -tryning 1", "Прибор не обнаружен"})
         EXPECT_TRUE(rig.log.Contains(line)) << line;
 
@@ -101,7 +101,7 @@ TEST(RqDriver, FindsTheInstrumentByAutoSearchIdentifiesRecordsAndPollsEachNewRes
         EXPECT_EQ(when(m.Probe.Timestamp), want[i].time);
         EXPECT_EQ(m.Probe.Exhale, want[i].exhale);
         EXPECT_EQ(m.SerialNumber, 70123 & 0xFFFF);
-        EXPECT_EQ(QByteArray(m.Model), rtl::toCp1251(U("VELT-B (тип")));
+        EXPECT_EQ(QByteArray(m.Model), rtl::toCp1251(u("VELT-B (тип")));
         EXPECT_EQ(when(m.VerificationDate), "2011.05.20 00:00:00");
         EXPECT_EQ(m.ModelCode, 13u);
         EXPECT_EQ(m.DeviceType, 5u);
@@ -109,7 +109,7 @@ TEST(RqDriver, FindsTheInstrumentByAutoSearchIdentifiesRecordsAndPollsEachNewRes
         EXPECT_EQ(m.Probe.nMeasure, 0u);
         EXPECT_EQ(m.NetNumber, 0);
     }
-    EXPECT_TRUE(d->Panel()->LogText().contains(U("Произведён выдох:\nНомер прибора: 4587,\nВремя измерения 01.03.2012 10:01:00,\n"
+    EXPECT_TRUE(d->Panel()->LogText().contains(u("Произведён выдох:\nНомер прибора: 4587,\nВремя измерения 01.03.2012 10:01:00,\n"
                                         "Измерение: 0.455 мг/л,\nСтатус выдоха: (прерван),\nФамилия обследуемого: '',\n"
                                         "Фамилия инспектора: ''.")));
     EXPECT_EQ(rig.boxes.Count(), 0);
@@ -118,7 +118,7 @@ TEST(RqDriver, FindsTheInstrumentByAutoSearchIdentifiesRecordsAndPollsEachNewRes
     const QString ini = work.file("VELT.ini");
     d->SaveSettings(ini, 2);
     rtl::TIniFile f(ini);
-    EXPECT_EQ(f.ReadString("Device_002", "TypeDev", ""), U("VELT-B (тип 2)"));
+    EXPECT_EQ(f.ReadString("Device_002", "TypeDev", ""), u("VELT-B (тип 2)"));
     EXPECT_EQ(f.ReadString("Device_002", "COM", ""), "COM241");
     EXPECT_EQ(f.ReadString("Device_002", "AutoEnum", ""), "1");
 }
@@ -156,13 +156,13 @@ TEST(RqDriver, ALineThatCannotBeSetUpIsToldAsAPortThatWouldNotOpen)
         TVelt_B* d = rig.MakeOnPort("VELT-A (тип 2)", 2, std::make_unique<devtest::TRefusingPort>(step));
         rig.Choose(236);
         ASSERT_TRUE(rig.LogHas("COM236 - Ошибка открытия!"));
-        EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Ошибка открытия!"));
+        EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Ошибка открытия!"));
         EXPECT_EQ(d->GetPortNumber(), -1);
         EXPECT_EQ(rig.boxes.Count(), 0);
-        const QString said = U("VELT-A (тип 2) OpenCOMport(COM236): the line not set up: %1: ")
+        const QString said = u("VELT-A (тип 2) OpenCOMport(COM236): the line not set up: %1: ")
                                  .arg(QLatin1String(step)) + QString::fromLocal8Bit(std::strerror(EIO));
         EXPECT_TRUE(Pump([&] { return rig.log.Text().contains(said); }, 10000)) << rig.log.Text().toStdString();
-        EXPECT_FALSE(rig.log.Text().contains(U("OpenCOMport(COM236) - error")));
+        EXPECT_FALSE(rig.log.Text().contains(u("OpenCOMport(COM236) - error")));
     }
 }
 
@@ -177,18 +177,18 @@ TEST(RqDriver, PortChoicesThatFailAreToldAsThePanelShowsThem)
     d->Panel()->PortChange();
     ASSERT_TRUE(Pump([&] { return d->Panel()->cbPort->isEnabled(); }, 5000));
     ASSERT_EQ(rig.boxes.Count(), 1);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U("В системе не может быть порт COM 0 !"));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("В системе не может быть порт COM 0 !"));
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, "Error");
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_OK | ctl::MB_ICONSTOP);
-    EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Ошибка открытия!"));
+    EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Ошибка открытия!"));
 
     // Not among the ports present, and held by someone else.
     d->Panel()->cbPort->addItem(QStringLiteral("COM239"));
     d->Panel()->cbPort->setCurrentIndex(d->Panel()->cbPort->count() - 1);
     d->Panel()->PortChange();
     ASSERT_TRUE(rig.LogHas("Прибор не обнаружен"));
-    EXPECT_TRUE(d->Panel()->LogText().contains(U("COM239 - Порт не найден!")));
-    EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Порт не найден!"));
+    EXPECT_TRUE(d->Panel()->LogText().contains(u("COM239 - Порт не найден!")));
+    EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Порт не найден!"));
     ASSERT_TRUE(Pump([&] { return d->Panel()->cbPort->isEnabled(); }, 5000));
 
     SilentPort held(238);
@@ -196,14 +196,14 @@ TEST(RqDriver, PortChoicesThatFailAreToldAsThePanelShowsThem)
     ASSERT_TRUE(other.Open(238));
     rig.Choose(238);
     ASSERT_TRUE(rig.LogHas("COM238 - Ошибка открытия!"));
-    EXPECT_EQ(d->Panel()->lbStatus->text(), U("Статус: Ошибка открытия!"));
+    EXPECT_EQ(d->Panel()->lbStatus->text(), u("Статус: Ошибка открытия!"));
     EXPECT_EQ(d->GetPortNumber(), -1);
     EXPECT_EQ(rig.boxes.Count(), 1) << "only port 0 has a box";
     // The log says why, in the system's words: the line is taken (its lock, or the exclusive open for anyone but
     // root), or it is no serial line at all.
     auto said = [&](int n, std::initializer_list<int> errors) {
         for (int e : errors)
-            if (rig.log.Text().contains(U("VELT-A (тип 2) OpenCOMport(COM%1) - error +LE { %2 }")
+            if (rig.log.Text().contains(u("VELT-A (тип 2) OpenCOMport(COM%1) - error +LE { %2 }")
                                             .arg(n)
                                             .arg(QString::fromLocal8Bit(std::strerror(e)))))
                 return true;
@@ -225,9 +225,9 @@ TEST(RqDriver, PortChoicesThatFailAreToldAsThePanelShowsThem)
     d->GetEEPROM();
     ASSERT_EQ(rig.boxes.Count(), 1);
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].text,
-              U("Не могу выполнить команду! Прибор не распознан какVELT-A (тип 2)! \nСовет: Выберите другой порт.(Опции\\"
+              u("Не могу выполнить команду! Прибор не распознан какVELT-A (тип 2)! \nСовет: Выберите другой порт.(Опции\\"
                 "Источники измерений)"));
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, U("Внимание!"));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, u("Внимание!"));
 
     // Settings: no port saved is no port chosen; a saved port is chosen again.
     testutil::TempDir dir;
@@ -277,11 +277,11 @@ TEST(RqDriver, TheSourcesMakeTheRequestAndAnswerDriversOfTheirKinds)
     struct Case { int kind; const char* name; int typeId; bool interlock; };
     const Case cases[] = {{10, "VELT-A (тип 2)", 2, false}, {10, "VELT-B (тип 2)", 5, false}, {11, "VELT-B АЛКОЗАМОК", 6, true}};
     for (const Case& c : cases) {
-        const std::unique_ptr<TDeviceDriver> d = TDevicesSources::CreateDriver(c.kind, U(c.name), c.typeId);
+        const std::unique_ptr<TDeviceDriver> d = TDevicesSources::CreateDriver(c.kind, u(c.name), c.typeId);
         auto* rq = dynamic_cast<TVelt_B*>(d.get());
         ASSERT_NE(rq, nullptr) << c.name;
         EXPECT_EQ(dynamic_cast<TVelt_B_ALKOZAMOK*>(d.get()) != nullptr, c.interlock);
-        EXPECT_EQ(rq->Name, U(c.name));
+        EXPECT_EQ(rq->Name, u(c.name));
         EXPECT_EQ(rq->TypeId, c.typeId);
     }
 }
@@ -314,7 +314,7 @@ TEST(RqDriver, TheAutoSearchPassesByAnInstrumentOfAnotherKind)
         ASSERT_TRUE(rig.Identified(30000)) << rig.log.Text().toStdString();
         EXPECT_EQ(d->GetPortNumber(), port + 1);
         EXPECT_EQ(d->Panel()->lbSerialValue->text(), "2222");
-        EXPECT_TRUE(rig.log.Text().contains(U("Прибор другого типа (модель %1), не %2 - ищем дальше").arg(c.otherModel).arg(U(c.name))));
+        EXPECT_TRUE(rig.log.Text().contains(u("Прибор другого типа (модель %1), не %2 - ищем дальше").arg(c.otherModel).arg(u(c.name))));
         EXPECT_EQ(other.Count(QStringLiteral("req 7 65535")), 0) << "the other instrument is not identified";
         port += 2;
     }
@@ -348,15 +348,15 @@ TEST(RqDriver, TheThreadSearchesIdentifiesAndDownloadsWhileTheMainThreadServesNo
         ASSERT_TRUE(Pump([&] { return p->bGetEEPROM->isEnabled(); }));
         EXPECT_EQ(p->cbPort->currentText(), QStringLiteral("COM%1").arg(port + 1));
         EXPECT_EQ(p->lbSerialValue->text(), "2222");
-        EXPECT_TRUE(p->LogText().contains(U("Всего произведено выдохов: 3")));
+        EXPECT_TRUE(p->LogText().contains(u("Всего произведено выдохов: 3")));
 
         d->GetEEPROM();
         ASSERT_TRUE(devtest::WaitUnserved([&] { return rig.RecordCount() == 3; })) << rig.log.Text().toStdString();
-        ASSERT_TRUE(Pump([&] { return p->LogText().endsWith(U("Запрос данных завершён.")); }))
+        ASSERT_TRUE(Pump([&] { return p->LogText().endsWith(u("Запрос данных завершён.")); }))
             << p->LogText().right(400).toStdString();
         EXPECT_FALSE(p->EEPROMWindow()->isVisible());
         EXPECT_EQ(p->EEPROMWindow()->lbSerialNum->text(), "2222");
-        EXPECT_EQ(rig.boxes.Texts(), QStringList{U("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
+        EXPECT_EQ(rig.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
         port += 2;
     }
 }

@@ -6,6 +6,7 @@
 #include "DevicesTestUtil.h"
 #include "common/SimProcess.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/SerialPorts.h"
 
 #include <QFile>
@@ -27,10 +28,7 @@
 
 namespace rqtest {
 
-inline QString U(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using rtl::u;
 
 // velt-sim (--rq) on its own pseudo-terminal, seen by the program as COM<number>.
 class Sim {
@@ -151,7 +149,7 @@ public:
     template <class Driver = TVelt_B>
     Driver* Make(const char* name, int typeId, TDBInfoPribors* db = nullptr, bool fast = true)
     {
-        auto* d = new Driver(U(name), typeId);
+        auto* d = new Driver(u(name), typeId);
         if (fast)
             d->Pauses = {0, 0, 1, 0};
         driver.reset(d);
@@ -162,7 +160,7 @@ public:
     // The request-and-answer driver on a port of the test's own.
     TVelt_B* MakeOnPort(const char* name, int typeId, std::unique_ptr<TSerialPort> port)
     {
-        auto* d = new TVelt_B(U(name), typeId, std::move(port));
+        auto* d = new TVelt_B(u(name), typeId, std::move(port));
         d->Pauses = {0, 0, 1, 0};
         driver.reset(d);
         d->Init(&panel, stack.Hooks(), nullptr);
@@ -182,7 +180,7 @@ public:
     }
     bool LogHas(const char* utf8, int ms = 30000)
     {
-        return devtest::Pump([&] { return driver->Panel()->LogText().contains(U(utf8)); }, ms);
+        return devtest::Pump([&] { return driver->Panel()->LogText().contains(u(utf8)); }, ms);
     }
     bool Identified(int ms = 30000) { return LogHas("Всего произведено выдохов:", ms); }
 

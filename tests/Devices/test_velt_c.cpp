@@ -132,17 +132,17 @@ TEST(VeltC, TheMemoryIsHandedOverInTheOrderReadWithEveryText)
     ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
     d->GetEEPROM();
     TfmVelt_B_EEPROM* w = d->Panel()->EEPROMWindow();
-    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(U("Запрос данных завершён.")); }, 20000))
+    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().endsWith(u("Запрос данных завершён.")); }, 20000))
         << d->Panel()->LogText().toStdString();
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->lbNamePribor->text(), U("VELT-C"));
-    EXPECT_EQ(w->lbState->text(), U("Запрос данных завершён. Прочитано записей: 4, записано в журнал: 4."));
+    EXPECT_EQ(w->lbNamePribor->text(), u("VELT-C"));
+    EXPECT_EQ(w->lbState->text(), u("Запрос данных завершён. Прочитано записей: 4, записано в журнал: 4."));
     const QString log = d->Panel()->LogText();
     for (const char* line : {"Загрузка  : Блок 0...", "Загрузка  : Блок 3...", "Анализ полученных блоков - Завершён! Записей 4",
                              "Передача...: записей = 4, номер первой записи = 0", "Передача...: Запись 3, абсолютный номер 3"})
-        EXPECT_TRUE(log.contains(U(line))) << line;
-    EXPECT_FALSE(log.contains(U("Получение текущего режима работы"))) << "no operating-mode step";
-    EXPECT_FALSE(log.contains(U("Версия ПО прибора"))) << "no firmware line";
+        EXPECT_TRUE(log.contains(u(line))) << line;
+    EXPECT_FALSE(log.contains(u("Получение текущего режима работы"))) << "no operating-mode step";
+    EXPECT_FALSE(log.contains(u("Версия ПО прибора"))) << "no firmware line";
 
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 4; }, 5000));
     const auto records = rig.Records();
@@ -166,7 +166,7 @@ TEST(VeltC, TheMemoryIsHandedOverInTheOrderReadWithEveryText)
     }
     // Its measurements come only by download: no live result is ever asked for.
     EXPECT_EQ(sim.Count(QStringLiteral("req 2")), 0);
-    EXPECT_EQ(rig.boxes.Texts(), QStringList{U("Запрос данных завершён.\nПрочитано записей: 4, записано в журнал: 4.")});
+    EXPECT_EQ(rig.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 4, записано в журнал: 4.")});
 }
 
 TEST(VeltC, BlocksOfAnotherModelAreReadButNothingIsStored)
@@ -184,7 +184,7 @@ TEST(VeltC, BlocksOfAnotherModelAreReadButNothingIsStored)
     EXPECT_EQ(sim.Count(QStringLiteral("req 7 2")), 1) << "every block was read";
     // The last state stays on show until the operator has read the box, then the window goes.
     ASSERT_TRUE(Pump([&] { return !d->Panel()->EEPROMWindow()->isVisible(); }, 5000));
-    EXPECT_EQ(rig.boxes.Texts(), QStringList{U("Ошибка связи! Не удалось получить ни одного блока данных, повторите попытку!\n"
+    EXPECT_EQ(rig.boxes.Texts(), QStringList{u("Ошибка связи! Не удалось получить ни одного блока данных, повторите попытку!\n"
                                                "Записи из памяти прибора не прочитаны, в журнал ничего не записано.")});
     EXPECT_EQ(rig.RecordCount(), 0u);
 }
@@ -199,9 +199,9 @@ TEST(VeltC, WhenTheFailureBudgetIsSpentTheRecordsCollectedAreStillHandedOver)
     ASSERT_TRUE(rig.Identified());
     ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
     d->GetEEPROM();
-    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().contains(U("Передача результирующего массива - Завершена")); }, 30000))
+    ASSERT_TRUE(Pump([&] { return d->Panel()->LogText().contains(u("Передача результирующего массива - Завершена")); }, 30000))
         << d->Panel()->LogText().toStdString();
-    EXPECT_TRUE(d->Panel()->LogText().contains(U("Ошибка - Не могу получить блок данных c номером 3 !")));
+    EXPECT_TRUE(d->Panel()->LogText().contains(u("Ошибка - Не могу получить блок данных c номером 3 !")));
     // The answer with the wrong echo said more blocks follow: the walk goes on past the block it lost.
     EXPECT_EQ(sim.Count(QStringLiteral("req 7 3")), 17);
     ASSERT_TRUE(Pump([&] { return rig.RecordCount() >= 5; }, 5000));
@@ -221,6 +221,6 @@ TEST(VeltC, TheReadCommandOfAnInstrumentNotRecognisedSaysSo)
     rig.boxes.Answer(ctl::IDOK);
     d->GetEEPROM();
     ASSERT_EQ(rig.boxes.Count(), 1);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, U("Не могу выполнить команду! Прибор не распознан как VELT-C! \nСовет: Выберите "
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Не могу выполнить команду! Прибор не распознан как VELT-C! \nСовет: Выберите "
                                          "другой порт.(Опции\\Источники измерений)"));
 }

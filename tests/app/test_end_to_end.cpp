@@ -15,6 +15,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/SerialPorts.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 // Runs the event loop (and with it the manager's calls to the main thread) until done() holds.
 bool waitFor(const std::function<bool()>& done, int timeoutMs)

@@ -6,6 +6,7 @@
 #include "common/dialogscript.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -24,7 +25,7 @@ using testutil::TempDir;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 void key(QWidget* w, int k, const QString& text = QString())
 {

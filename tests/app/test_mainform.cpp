@@ -28,8 +28,10 @@
 #include "platform/data/LockedFile.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/system/InstanceLock.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,7 +48,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -67,7 +68,7 @@ using testutil::TempDir;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 class Recorder : public TJournalController {
 public:
@@ -655,7 +656,7 @@ TEST(MainForm, DeliveredWorkFolderLetsTheOperatorIn)
 {
     TempDir dir;
     const QString script = QStringLiteral(VELT_TEST_SOURCE_DIR "/../../scripts/prepare-workdir.sh");
-    ASSERT_EQ(QProcess::execute("bash", {script, dir.path()}), 0);
+    ASSERT_EQ(sys::RunProgram("bash", {script, dir.path()}).exitCode, 0);
     TScriptedMessageBoxPort boxes;
     TProgParam store;
     ASSERT_EQ(store.LoadFromFile(dir.file("MyDocuments/VELT.dat")), 0);
@@ -668,7 +669,7 @@ TEST(MainForm, DeliveredWorkFolderLetsTheOperatorIn)
     // A second preparation keeps what is there.
     store.AddOper("X", "1");
     store.SaveToFile(dir.file("MyDocuments/VELT.dat"));
-    ASSERT_EQ(QProcess::execute("bash", {script, dir.path()}), 0);
+    ASSERT_EQ(sys::RunProgram("bash", {script, dir.path()}).exitCode, 0);
     TProgParam again;
     again.LoadFromFile(dir.file("MyDocuments/VELT.dat"));
     EXPECT_EQ(again.GetOperList().size(), 2);

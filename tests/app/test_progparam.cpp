@@ -4,6 +4,7 @@
 #include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +21,7 @@ using testutil::TempDir;
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+using rtl::u;
 
 QByteArray header(uint32_t length)
 {

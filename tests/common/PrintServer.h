@@ -5,12 +5,11 @@
 // with the reason, where no scheduler can start here. A program that is to find it is started with
 // Environment() (CUPS_SERVER names the socket), as the tests' own process keeps the machine's service out.
 #include "common/testutil.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -61,23 +60,21 @@ public:
                    dir_.file("log/access_log") + "\nPageLog " + dir_.file("log/page_log") + "\nPrintcap " +
                    dir_.file("printcap") + "\nFileDevice Yes\n")
                       .toUtf8());
-        scheduler_.setProcessChannelMode(QProcess::MergedChannels);
-        scheduler_.start(cupsd, {"-f", "-c", dir_.file("cupsd.conf"), "-s", dir_.file("cups-files.conf")});
-        const bool started = scheduler_.waitForStarted(10000);
-        started_ = started && PumpUntil([&] { return scheduler_.state() == QProcess::NotRunning || accepting(); }, 30000) &&
-                   scheduler_.state() == QProcess::Running;
+        const bool started = scheduler_.Start(cupsd, {"-f", "-c", dir_.file("cupsd.conf"), "-s", dir_.file("cups-files.conf")},
+                                              merged());
+        started_ = started && PumpUntil([&] { return !scheduler_.Running() || accepting(); }, 30000) && scheduler_.Running();
         if (!started_)
-            why_ = "cupsd did not start here: " + QString::fromLocal8Bit(scheduler_.readAll()).toStdString() +
-                   readFile(ErrorLog()).toStdString();
+            why_ = "cupsd did not start here: " + scheduler_.ErrorText().toStdString() +
+                   QString::fromLocal8Bit(scheduler_.Output()).toStdString() + readFile(ErrorLog()).toStdString();
     }
     ~PrintServer()
     {
-        if (scheduler_.state() == QProcess::NotRunning)
+        if (!scheduler_.Running())
             return;
-        scheduler_.terminate();
-        if (!scheduler_.waitForFinished(20000))
-            scheduler_.kill();
-        scheduler_.waitForFinished(5000);
+        scheduler_.Terminate();
+        if (!scheduler_.WaitForEnd(20000))
+            scheduler_.Kill();
+        scheduler_.WaitForEnd(5000);
     }
     PrintServer(const PrintServer&) = delete;
     PrintServer& operator=(const PrintServer&) = delete;
@@ -87,39 +84,38 @@ public:
     QString Folder() const { return dir_.path(); }
     QString ErrorLog() const { return dir_.file("log/error_log"); }
 
-    QProcessEnvironment Environment() const
+    QString Socket() const { return socket_; }
+    // The changes to this process's environment that point a child at this service.
+    QStringList Environment() const { return {"CUPS_SERVER=" + socket_}; }
+
+    // The print service's own programs live in sbin, which a user's PATH on Debian does not hold.
+    static QString Tool(const QString& name)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("CUPS_SERVER", socket_);
-        return env;
+        const QString inSbin = QStandardPaths::findExecutable(name, {"/usr/sbin", "/usr/local/sbin"});
+        return inSbin.isEmpty() ? QStandardPaths::findExecutable(name) : inSbin;
     }
 
     // Runs one of the service's tools (lpadmin, cupsreject, ...) on it: what it said, and its exit code.
     QString Run(const QString& program, const QStringList& args, int* code = nullptr) const
     {
-        QProcess p;
-        p.setProcessEnvironment(Environment());
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(program, args);
-        const bool ended = p.waitForFinished(30000);
+        sys::TChildProcess::Setup setup = merged();
+        setup.environment = Environment();
+        const sys::TRunResult run = sys::RunProgram(Tool(program), args, setup, 30000);
         if (code)
-            *code = ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        return QString::fromLocal8Bit(p.readAll());
+            *code = run.exitCode;
+        return run.errorText + QString::fromLocal8Bit(run.output);
     }
 
     // Runs one test of this program ("Suite.Name") in a child process that finds this service from its start,
     // with `folder` given to it (ChildFolder()): what it wrote, and its exit code (-1 when it did not end).
     QString RunTest(const QString& test, const QString& folder, int* code) const
     {
-        QProcessEnvironment env = Environment();
-        env.insert(kChildVariable, folder);
-        QProcess child;
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test});
-        const bool ended = child.waitForFinished(300000);
-        *code = ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
-        return QString::fromUtf8(child.readAll());
+        sys::TChildProcess::Setup setup = merged();
+        setup.environment = Environment() << QString::fromLatin1(kChildVariable) + '=' + folder;
+        const sys::TRunResult run =
+            sys::RunProgram(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test}, setup, 300000);
+        *code = run.exitCode;
+        return run.errorText + QString::fromUtf8(run.output);
     }
     // In the child that RunTest started, its folder; empty in any other process.
     static QString ChildFolder() { return QString::fromLocal8Bit(qgetenv(kChildVariable)); }
@@ -134,6 +130,14 @@ public:
     }
 
 private:
+    // Standard error in with standard output, as the reader of what a tool said wants it.
+    static sys::TChildProcess::Setup merged()
+    {
+        sys::TChildProcess::Setup setup;
+        setup.errors = sys::TChildProcess::Channel::WithOutput;
+        return setup;
+    }
+
     void backend(const char* name, const QString& body)
     {
         const QString file = dir_.file(QStringLiteral("bin/backend/") + name);
@@ -159,7 +163,7 @@ private:
 
     TempDir dir_;
     QString socket_;
-    QProcess scheduler_;
+    sys::TChildProcess scheduler_;
     bool started_ = false;
     std::string why_;
 };

@@ -1,12 +1,12 @@
 #include "testutil.h"
 
 #include "platform/rtl/Log.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <clocale>
 #include <mutex>
 #include <unistd.h>
@@ -55,8 +55,9 @@ CommaLocale::CommaLocale()
 {
     saved_ = std::setlocale(LC_NUMERIC, nullptr);
     if (!std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") && dir_.isValid() &&
-        QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
-                                                         QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("ru_RU.UTF-8"))}) == 0) {
+        sys::RunProgram(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("ru_RU"), QStringLiteral("-f"),
+                                                      QStringLiteral("UTF-8"), dir_.filePath(QStringLiteral("ru_RU.UTF-8"))})
+                .exitCode == 0) {
         qputenv("LOCPATH", QFile::encodeName(dir_.path()));
         std::setlocale(LC_NUMERIC, "ru_RU.UTF-8");
     }
@@ -92,13 +93,12 @@ namespace testutil {
 
 QString runPython(const QString& script, const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "python: " << p.readAllStandardError().toStdString();
+    const sys::TRunResult run = sys::RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << "python: " << run.errorText.toStdString() << run.errors.toStdString();
         return {};
     }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    return QString::fromUtf8(run.output).trimmed();
 }
 
 } // namespace testutil
@@ -124,17 +124,18 @@ bool RealX()
 
 bool XdoTool(const QStringList& arguments)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!PumpUntil([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 30000)) {
-        xdotool.kill();
-        xdotool.waitForFinished();
-        ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << " did not end";
+    const std::string said = "xdotool " + arguments.join(QLatin1Char(' ')).toStdString();
+    sys::TChildProcess xdotool;
+    if (!xdotool.Start(QStringLiteral("xdotool"), arguments)) {
+        ADD_FAILURE() << said << ": " << xdotool.ErrorText().toStdString();
         return false;
     }
-    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
-        ADD_FAILURE() << "xdotool " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
-                      << xdotool.readAllStandardError().toStdString();
+    if (!PumpUntil([&xdotool] { return !xdotool.Running(); }, 30000)) {
+        ADD_FAILURE() << said << " did not end"; // the child is killed and reaped as it goes
+        return false;
+    }
+    if (xdotool.ExitCode() != 0) {
+        ADD_FAILURE() << said << ": " << xdotool.Errors().toStdString();
         return false;
     }
     return true;

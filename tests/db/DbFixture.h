@@ -6,11 +6,11 @@
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/DbfTable.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -119,9 +119,7 @@ inline QMap<QString, QByteArray> snapshot(const QString& folder)
 
 inline bool havePythonDbf()
 {
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return sys::RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import dbf")}).exitCode == 0;
 }
 
 // Writes a dBASE III table with python3-dbf: `fields` is its field list ("ID N(11,0); DATA C(19)"), `rows`
@@ -135,10 +133,9 @@ inline bool writeWithPythonDbf(const QString& path, const QString& fields, const
         "for r in %1:\n"
         "    t.append(r)\n"
         "t.close()\n").arg(rows);
-    QProcess p;
-    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, fields});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "python3-dbf: " << p.readAllStandardError().toStdString();
+    const sys::TRunResult run = sys::RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path, fields});
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << "python3-dbf: " << run.errorText.toStdString() << run.errors.toStdString();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // Journal tables of the older generations, written by our storage, with the rows a conversion must carry.
 #include "DbFixture.h"
 #include "platform/data/DbfTable.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,10 +61,7 @@ inline std::vector<dbf::Column> columnsOf(int generation)
     return {};
 }
 
-inline QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using rtl::u;
 
 // Rows that catch what a careless converter loses: identifiers 0, negative and repeated, a tie in date,
 // a blank STAT and PAGE_FOOT, the byte 1 as a flag, values on both sides of a rounding, an empty surname

@@ -6,10 +6,13 @@
 #include "db/JournalConverter.h"
 #include "platform/data/DbfTable.h"
 #include "platform/rtl/CaseInsensitivePath.h"
+#include "platform/system/ChildProcess.h"
 
-#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using dbfixture::WorkFolder;
 
@@ -24,22 +27,20 @@ struct ChildRun {
 // many steps (the kill then lands wherever the child has got to).
 ChildRun runChild(const QString& work, int killAt, int cancelAt, int stopAfterLines = 0)
 {
-    QProcess p;
-    p.start(QStringLiteral(VELT_CONVERT_CHILD),
-            {work, "7", "3", QString::number(killAt), QString::number(cancelAt)});
-    ChildRun run;
-    EXPECT_TRUE(p.waitForStarted(10000));
-    while (p.state() != QProcess::NotRunning || p.canReadLine()) {
-        if (!p.canReadLine() && !p.waitForReadyRead(10000) && p.state() != QProcess::NotRunning)
-            break;
-        while (p.canReadLine()) {
-            run.steps << QString::fromUtf8(p.readLine()).trimmed().section(' ', 1);
-            if (stopAfterLines > 0 && run.steps.size() == stopAfterLines)
-                p.kill();
-        }
+    sys::TChildProcess p;
+    EXPECT_TRUE(p.Start(QStringLiteral(VELT_CONVERT_CHILD), {work, "7", "3", QString::number(killAt), QString::number(cancelAt)}))
+        << p.ErrorText().toStdString();
+    if (stopAfterLines > 0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (p.Running() && p.Output().count('\n') < stopAfterLines && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        p.Kill();
     }
-    p.waitForFinished(10000);
-    run.killed = p.exitStatus() == QProcess::CrashExit;
+    EXPECT_TRUE(p.WaitForEnd(60000));
+    ChildRun run;
+    for (const QString& line : QString::fromUtf8(p.Output()).split('\n', Qt::SkipEmptyParts))
+        run.steps << line.trimmed().section(' ', 1);
+    run.killed = !p.Exited();
     return run;
 }
 

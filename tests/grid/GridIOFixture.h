@@ -7,8 +7,8 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemDataSet.h"
+#include "platform/system/ChildProcess.h"
 #include <QBuffer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <ostream>
 #include <memory>
@@ -94,18 +94,16 @@ struct IOGrid {
 inline QByteArray runTool(const QString& program, const QStringList& args, const QByteArray& input, int* exitCode = nullptr,
                           QByteArray* errors = nullptr)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
+    sys::TChildProcess::Setup setup;
+    setup.input = input;
+    const sys::TRunResult run = sys::RunProgram(program, args, setup);
+    if (!run.started)
         return {};
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(20000);
     if (exitCode)
-        *exitCode = p.exitCode();
+        *exitCode = run.exitCode;
     if (errors)
-        *errors = p.readAllStandardError();
-    QByteArray out = p.readAllStandardOutput();
+        *errors = run.errors;
+    QByteArray out = run.output;
     if (out.isNull())
         out = QByteArray("");
     return out;

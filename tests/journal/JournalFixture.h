@@ -7,8 +7,8 @@
 #include "core/Measurement.h"
 #include "db/DBInfoPribors.h"
 #include "grid/DBGridEx.h"
-#include "journal/acts/Default_Akt.h"
-#include "journal/acts/Default_MP_Akt.h"
+#include "journal/Default_Akt.h"
+#include "journal/Default_MP_Akt.h"
 #include "platform/data/ADOConnection.h"
 #include "platform/data/ADOQuery.h"
 #include "platform/data/BlobStream.h"
@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QWidget>
 

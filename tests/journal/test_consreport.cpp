@@ -17,6 +17,7 @@
 #include "platform/data/DbfTable.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/xls/FreexlReader.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -26,7 +27,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
-#include <QProcess>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ struct ConsJournal {
         create.ExecSQL();
         info = std::make_unique<TDBInfoPribors>(dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("REPORTS"));
-        EXPECT_EQ(QProcess::execute(QStringLiteral(VELT_BINARY_DIR "/bin/velt-xls-pattern"), {pattern()}), 0);
+        EXPECT_EQ(sys::RunProgram(QStringLiteral(VELT_BINARY_DIR "/bin/velt-xls-pattern"), {pattern()}).exitCode, 0);
     }
     ~ConsJournal() { Dbg().SetBaseName(dir.file("after")); }
 

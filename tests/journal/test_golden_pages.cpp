@@ -12,11 +12,11 @@
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatSettings.h"
 #include "ShownTexts.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -41,12 +41,12 @@ QString differences(const QString& expected, const QString& actual)
     QTemporaryDir dir;
     testutil::writeFile(dir.filePath("expected"), expected.toUtf8());
     testutil::writeFile(dir.filePath("actual"), actual.toUtf8());
-    QProcess diff;
-    diff.start(QStringLiteral("diff"), {QStringLiteral("-u"), QStringLiteral("--label=reference"), QStringLiteral("--label=printed"),
-                                        dir.filePath("expected"), dir.filePath("actual")});
-    if (!diff.waitForFinished(30000))
+    const sys::TRunResult diff =
+        sys::RunProgram(QStringLiteral("diff"), {QStringLiteral("-u"), QStringLiteral("--label=reference"),
+                                                 QStringLiteral("--label=printed"), dir.filePath("expected"), dir.filePath("actual")});
+    if (!diff.ended)
         return QStringLiteral("(diff did not run)");
-    return QString::fromUtf8(diff.readAllStandardOutput());
+    return QString::fromUtf8(diff.output);
 }
 
 // Compares the pages with the reference golden/<name>; with VELT_GOLDEN_UPDATE=1 writes them as the new one.

@@ -8,7 +8,7 @@
 #include "db/DBInfoPribors.h"
 #include "journal/reports/Default_MP_Report.h"
 #include "journal/reports/Default_Report.h"
-#include "journal/reports/PrintJobs.h"
+#include "report/rpPrintJobs.h"
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/Field.h"
@@ -21,13 +21,13 @@
 #include "report/rpMemoView.h"
 #include "report/rpPage.h"
 #include "report/rpReport.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -53,11 +53,7 @@ const QString kTemplates = QStringLiteral(VELT_BINARY_DIR "/templates");
 
 QString run(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(sys::RunProgram(program, args).output);
 }
 
 // The text of a PDF, blanks and line breaks folded to one blank.
@@ -740,6 +736,7 @@ TEST_F(ReportForms, PrintToFileProposesTheReportsOwnNameAndAsksBeforeReplacing)
     });
     ASSERT_EQ(boxes.Count(), 1);
     EXPECT_EQ(boxes.AskedSoFar()[0].text, replace);
+    EXPECT_EQ(boxes.AskedSoFar()[0].language, ctl::TLanguage::Russian); // Да and Нет
     EXPECT_EQ(testutil::readFile(journalFile), before);
 
     boxes.Clear();
@@ -872,10 +869,9 @@ void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
 
     // A printer the service gained while the program runs (one plugged in) is printed to, not a file.
     told.Clear();
-    QProcess lpadmin;
-    lpadmin.start("lpadmin", {"-p", "Plugged", "-E", "-v", "printing:/"});
-    ASSERT_TRUE(lpadmin.waitForFinished(30000));
-    ASSERT_EQ(lpadmin.exitCode(), 0) << lpadmin.readAllStandardError().toStdString();
+    const sys::TRunResult lpadmin = sys::RunProgram(testutil::PrintServer::Tool("lpadmin"), {"-p", "Plugged", "-E", "-v", "printing:/"}, {}, 30000);
+    ASSERT_TRUE(lpadmin.ended) << lpadmin.errorText.toStdString();
+    ASSERT_EQ(lpadmin.exitCode, 0) << lpadmin.errors.toStdString();
     ASSERT_FALSE(Prn().Printers.contains("Plugged"));
     printOn("Plugged");
     ASSERT_TRUE(ended());

@@ -7,6 +7,7 @@
 #include "platform/data/BlobStream.h"
 #include "platform/rtl/IniFile.h"
 #include "tools/velt-capture/TestPattern.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -390,11 +391,10 @@ TEST(Video, APhotoOfTheLivePictureIsStoredAsTheJpegOfWhatWasShown)
     Journal j;
     const QString sock = j.dir.file("capture.sock");
     qputenv("VELT_CAPTURE_SOCKET", sock.toLocal8Bit());
-    QProcess server;
-    server.start(QStringLiteral(VELT_BINARY_DIR "/bin/velt-capture"),
-                 {QStringLiteral("--socket"), sock, QStringLiteral("--test-pattern"), QStringLiteral("640x480x4"),
-                  QStringLiteral("--fps"), QStringLiteral("25")});
-    ASSERT_TRUE(server.waitForStarted(3000));
+    sys::TChildProcess server;
+    ASSERT_TRUE(server.Start(QStringLiteral(VELT_BINARY_DIR "/bin/velt-capture"),
+                             {QStringLiteral("--socket"), sock, QStringLiteral("--test-pattern"), QStringLiteral("640x480x4"),
+                              QStringLiteral("--fps"), QStringLiteral("25")}));
     TVideoPhotoPanel& panel = j.ctrl->ActWindow().VideoPanel();
     panel.CreateClient = [](QObject* window, const QString& folder) {
         return std::make_unique<TVideoCapture>(window, folder, ipc::CreateClientIPC(), TVideoCapture::Timing{3500, 5, 20});
@@ -441,8 +441,8 @@ TEST(Video, APhotoOfTheLivePictureIsStoredAsTheJpegOfWhatWasShown)
         j.ctrl->bSaveClick();
     });
     j.ctrl->OpenAct();
-    server.terminate();
-    server.waitForFinished(2000);
+    server.Terminate();
+    server.WaitForEnd(30000);
 
     const QByteArray stored = j.StoredPhoto(1);
     ASSERT_FALSE(stored.isEmpty());

@@ -318,11 +318,23 @@ TEST_F(BuildTest, ScriptNewPageTakesEffectWhenTheBandIsOutput)
     data->Script = QStringList{"if [N] = 3 then NewPage"};
     TrpMemoView* m = f.Memo(0, 100, 100, 20, "[N]");
     m->Script = QStringList{"if [N] = 4 then Visible := 0 else Visible := 1"};
-    ASSERT_TRUE(f.Prepare());
+    const TrpBuildResult built = f.Prepare();
+    ASSERT_TRUE(built);
     ASSERT_EQ(f.PageCount(), 2);
     EXPECT_EQ(f.TextList(0), (QStringList{"1", "2"}));
     EXPECT_EQ(f.TextList(1), QStringList{"3"});
-    EXPECT_TRUE(ScriptErrors.isEmpty());
+    EXPECT_TRUE(built.ScriptErrors.isEmpty());
+}
+
+TEST_F(BuildTest, AScriptThatDoesNotCompileIsListedInTheResultAndItsViewPrintsWithoutIt)
+{
+    f.AddRows(2);
+    f.Band(btMasterData, 100, 20, "rpQ", 0);
+    f.Memo(0, 100, 100, 20, "[N]")->Script = QStringList{"if a b := 1"};
+    const TrpBuildResult built = f.Prepare();
+    ASSERT_TRUE(built) << built.ErrorText.toStdString();
+    EXPECT_EQ(f.TextList(0), (QStringList{"1", "2"}));
+    EXPECT_EQ(built.ScriptErrors, QStringList{QString::fromUtf8("Строка 1/5: Здесь требуется \"then\"")});
 }
 
 TEST_F(BuildTest, MemoFieldTextIsReadInTheTableCodePage)
@@ -354,7 +366,8 @@ TEST_F(BuildTest, RecordTextWithAQuotePassesThroughTextFunctions)
     f.Band(btMasterData, 100, 20, "rpQ", 0);
     f.Memo(0, 100, 300, 20, "[UPPERCASE([TXT])] [LOWERCASE([Q.TXT])]");
     f.Memo(0, 120, 300, 20, R"([NAMECASE('o''neil')] [FORMATFLOAT('0"''"', 2)] [FORMATDATETIME('dd"''"mm', 45356)])");
-    ASSERT_TRUE(f.Prepare()) << BuildErrorText.toStdString();
+    const TrpBuildResult built = f.Prepare();
+    ASSERT_TRUE(built) << built.ErrorText.toStdString();
     EXPECT_EQ(f.TextList(0), (QStringList{QString::fromUtf8("Д'АРТАНЬЯН д'артаньян"), "O'neil 2' 05'03"}));
 }
 
@@ -365,8 +378,7 @@ TEST_F(BuildTest, UnclosedDoubleQuoteInANameFailsTheBuildInsteadOfRecursing)
     f.AddRows(1);
     f.Band(btMasterData, 100, 20, "rpQ", 0);
     f.Memo(0, 100, 300, 20, "[Q.\"TXT]");
-    EXPECT_FALSE(f.Prepare());
-    EXPECT_TRUE(BuildError);
+    EXPECT_EQ(f.Prepare().End, TrpBuildResult::brFailed);
 }
 
 TEST_F(BuildTest, MutatedTemplatesBuildAndDrawWithoutCrashing)
@@ -433,19 +445,20 @@ TEST_F(BuildTest, BuildErrorFailsThePreparationWithItsText)
     f.AddRows(2);
     f.Band(btMasterData, 100, 20, "rpQ", 0);
     f.Memo(0, 100, 100, 20, "[ 'x' * 2 ]");
-    EXPECT_FALSE(f.Prepare());
-    EXPECT_TRUE(BuildError);
-    EXPECT_EQ(BuildErrorText, QStringLiteral("An error occured during calculating\r[ 'x' * 2 ]\rReport: TestReport\r"
-                                             "Band: Master data"));
+    const TrpBuildResult built = f.Prepare();
+    EXPECT_FALSE(built);
+    EXPECT_EQ(built.End, TrpBuildResult::brFailed);
+    EXPECT_EQ(built.ErrorText, QStringLiteral("An error occured during calculating\r[ 'x' * 2 ]\rReport: TestReport\r"
+                                              "Band: Master data"));
 
     ctl::TScriptedMessageBoxPort boxes;
     rpShowReport(f.report.get());
-    EXPECT_EQ(boxes.Texts(), QStringList{BuildErrorText});
+    EXPECT_EQ(boxes.Texts(), QStringList{built.ErrorText});
     EXPECT_EQ(boxes.Captions(), QStringList{"Error"});
     EXPECT_EQ(f.PageCount(), 0);
 }
 
-TEST_F(BuildTest, DataSetThatCannotOpenRaisesAndLeavesNothingBehind)
+TEST_F(BuildTest, DataSetThatCannotOpenFailsTheBuildWithWhatItSaidAndLeavesNothingBehind)
 {
     f.AddRows(2);
     TrpDBDataSet unbound;
@@ -454,7 +467,9 @@ TEST_F(BuildTest, DataSetThatCannotOpenRaisesAndLeavesNothingBehind)
     TrpBandView* band = f.Band(btMasterData, 100, 20, "rpNone", 0);
     f.Memo(0, 100, 100, 20, "[N]");
     f.report->ShowProgress = true;
-    EXPECT_THROW(f.Prepare(), std::exception);
+    const TrpBuildResult built = f.Prepare();
+    EXPECT_EQ(built.End, TrpBuildResult::brFailed);
+    EXPECT_EQ(built.ErrorText, "Unable to open dataset rpNone");
     EXPECT_EQ(TrpBuild::Current(), nullptr); // the build and its runtime bands and objects are gone
     EXPECT_EQ(f.page->Objects.size(), 2);
     EXPECT_FALSE(DisableDrawing);
@@ -491,7 +506,7 @@ TEST_F(BuildTest, CancelStopsTheBuildAndReportsIt)
         if (f.table.FieldByName("N")->Value().toInt() == 5)
             f.report->Cancelled = true;
     };
-    EXPECT_FALSE(f.Prepare());
+    EXPECT_EQ(f.Prepare().End, TrpBuildResult::brCancelled);
     EXPECT_FALSE(f.report->Cancelled); // cleared again when the build ends
     EXPECT_LT(f.TextList(0).size(), 50);
 }

@@ -74,30 +74,36 @@ TEST(NestedBuilds, AReportPreparedFromAValueOfAnotherLeavesBothAsTheyAreAlone)
         value = inner.PageCount();
     };
     TrpReport* const before = CurReport;
-    ASSERT_TRUE(outer.Prepare()) << BuildErrorText.toStdString();
+    const TrpBuildResult built = outer.Prepare();
+    ASSERT_TRUE(built) << built.ErrorText.toStdString();
     EXPECT_FALSE(innerFailed);
     EXPECT_GE(asked, 120); // every record asked
     const QStringList outerNested = allTexts(outer);
     for (int i = 0; i < std::max(outerNested.size(), outerAlone.size()); ++i)
         ASSERT_EQ(outerNested.value(i), outerAlone.value(i)) << i;
     EXPECT_EQ(allTexts(inner), innerAlone);
-    EXPECT_FALSE(BuildError);
     EXPECT_EQ(TrpBuild::Current(), nullptr);
     EXPECT_EQ(CurReport, before); // what ran before the outer build has its names back
     EXPECT_EQ(DocMode, dmDesigning);
     EXPECT_FALSE(DisableDrawing);
     EXPECT_FALSE(rpProgressForm().isVisible());
 
-    // A report asked to prepare itself again from inside its own build is refused, and its build goes on.
-    bool refused = false;
+    // A report asked to prepare itself again from inside its own build is refused, says why, and its build
+    // goes on.
+    QStringList refusals;
+    outer.report->Name = QStringLiteral("Outer");
     outer.report->OnGetValue = [&](const QString& name, QVariant& value) {
         if (name == QLatin1String("INNER")) {
-            refused |= !outer.Prepare();
+            const TrpBuildResult again = outer.Prepare();
+            EXPECT_EQ(again.End, TrpBuildResult::brRefused);
+            refusals << again.ErrorText;
             value = innerPages;
         }
     };
     ASSERT_TRUE(outer.Prepare());
-    EXPECT_TRUE(refused);
+    ASSERT_FALSE(refusals.isEmpty());
+    EXPECT_EQ(refusals[0], QStringLiteral("The report \"Outer\" is being built already: it is not built again from inside "
+                                          "that build."));
     EXPECT_EQ(allTexts(outer), outerAlone);
 }
 
@@ -114,15 +120,18 @@ TEST(NestedBuilds, AnInnerBuildsErrorIsItsOwn)
     outer.AddRows(3);
     outer.Band(btMasterData, 100, 20, "rpQ", 0);
     outer.Memo(0, 100, 100, 20, "[N] [INNER]");
-    bool innerPrepared = true;
+    TrpBuildResult innerBuilt;
     outer.report->OnGetValue = [&](const QString& name, QVariant& value) {
         if (name == QLatin1String("INNER")) {
-            innerPrepared = inner.Prepare();
+            innerBuilt = inner.Prepare();
             value = QStringLiteral("i");
         }
     };
-    ASSERT_TRUE(outer.Prepare()) << BuildErrorText.toStdString();
-    EXPECT_FALSE(innerPrepared);
-    EXPECT_FALSE(BuildError);
+    const TrpBuildResult outerBuilt = outer.Prepare();
+    ASSERT_TRUE(outerBuilt) << outerBuilt.ErrorText.toStdString();
+    EXPECT_EQ(innerBuilt.End, TrpBuildResult::brFailed);
+    EXPECT_TRUE(innerBuilt.ErrorText.startsWith("An error occured during calculating\r[ 'x' * 2 ]"))
+        << innerBuilt.ErrorText.toStdString();
+    EXPECT_TRUE(outerBuilt.ErrorText.isEmpty());
     EXPECT_EQ(outer.TextList(0), (QStringList{"1 i", "2 i", "3 i"}));
 }

@@ -71,7 +71,7 @@ TrpMemoView* ReportFixture::Memo(int x, int y, int width, int height, const QStr
     return m;
 }
 
-bool ReportFixture::Prepare()
+TrpBuildResult ReportFixture::Prepare()
 {
     return rpPrepareReport(report.get());
 }

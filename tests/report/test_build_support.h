@@ -34,7 +34,7 @@ public:
     TrpBandView* Band(int type, int y, int height, const QString& source = QString(), quint16 flags = 48);
     TrpMemoView* Memo(int x, int y, int width, int height, const QString& text);
 
-    bool Prepare();
+    TrpBuildResult Prepare();
     int PageCount() const;
     // Texts of a prepared page, top to bottom, left to right.
     std::vector<PageText> Texts(int page) const;

@@ -17,6 +17,7 @@
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "reportfixture.h"
+#include "platform/system/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
-#include <QProcess>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -74,10 +74,7 @@ protected:
 
 QStringList pdfPages(const QString& file)
 {
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    p.waitForFinished(30000);
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    QStringList pages = QString::fromUtf8(sys::RunProgram("pdftotext", {"-layout", file, "-"}).output).split('\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     for (QString& s : pages)

@@ -16,13 +16,13 @@
 #include "report/rpPreview.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
+#include "platform/system/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -35,11 +35,7 @@ namespace {
 
 QString runTool(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(sys::RunProgram(program, args).output);
 }
 
 // The text of each page of a PDF.
@@ -64,6 +60,8 @@ protected:
         f.AddRows(5);
         f.Band(btMasterData, 100, 20, "rpQ", bfStartNewPage);
         f.Memo(40, 100, 400, 20, QString::fromUtf8("Запись [N]"));
+        // Printed as the journal's report windows print: what is asked and told is in Russian.
+        f.report->PrintPort = &rpPrintPort(ctl::TLanguage::Russian);
     }
 
     // Prints into out.pdf as if the print dialog had chosen it.
@@ -307,6 +305,40 @@ TEST_F(PrintTest, AChosenFileOrAPrinterThatCannotTakeTheJobIsTold)
         QString::fromUtf8("Принтер «Office» не принял задание. Отчёт не напечатан.\n\nСистема печати: ")))
         << boxes.AskedSoFar()[0].text.toStdString();
     EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONERROR);
+}
+
+// A report that no window of the program prints (the engine's own preview, the designer's) asks and tells in
+// the engine's language.
+TEST_F(PrintTest, WithNoPortOfItsCallerTheEngineTellsInEnglish)
+{
+    ASSERT_TRUE(f.Prepare());
+    f.report->PrintPort = nullptr;
+    f.report->Title = QStringLiteral("Journal");
+    const QString gone = dir.filePath("gone/out.pdf");
+    testutil::TempHome home;
+    QFile::link("/proc/1", home.documents());
+    struct Case {
+        const char* what;
+        QString chosen; // the print dialog's file; none: the documents folder's
+        QString told;
+    };
+    const Case cases[] = {
+        {"chosen folder gone", gone,
+         QStringLiteral("The report was not saved to \"%1\". The folder \"%2\" does not exist.").arg(gone, dir.filePath("gone"))},
+        {"documents folder not written", QString(),
+         QStringLiteral("Cannot save the report to \"%1\". The folder \"%2\" cannot be written to.")
+             .arg(home.documents() + "/Journal.pdf", home.documents())},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        Prn().OutputFile = c.chosen;
+        EXPECT_FALSE(rpPrintPreparedReport(f.report.get(), "", 1)) << c.what;
+        ASSERT_EQ(boxes.Count(), 1) << c.what;
+        const auto told = boxes.AskedSoFar()[0];
+        EXPECT_EQ(told.text, c.told) << c.what;
+        EXPECT_EQ(told.caption, "Error") << c.what;
+        EXPECT_EQ(told.language, ctl::TLanguage::English) << c.what;
+    }
 }
 
 // A disk that fills up: the PDF, the report, its template, its prepared pages and an export are each told

@@ -6,12 +6,12 @@
 #include "report/rpPage.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPrinter>
-#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -110,10 +110,9 @@ TEST(PrinterWrapper, PreparedPageToPdfReadBackByAnOutsideReader)
     report.EMFPages->Draw(0, &canvas, gfx::TRect(0, 0, page.width(), page.height()));
     painter.end();
 
-    QProcess p;
-    p.start(pdftotext, {pdf, QStringLiteral("-")});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    const sys::TRunResult run = sys::RunProgram(pdftotext, {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(run.ended);
+    const QString text = QString::fromUtf8(run.output);
     EXPECT_TRUE(text.contains(QString::fromUtf8("Акт освидетельствования 0,25 мг/л"))) << text.toStdString();
     QFile::remove(pdf);
     CurReport = nullptr;

@@ -15,11 +15,11 @@
 #include "report/rpPrinter.h"
 #include "report/rpScriptNames.h"
 #include "reportfixture.h"
+#include "platform/system/ChildProcess.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -29,11 +29,10 @@ namespace {
 
 QStringList pdfPages(const QString& file)
 {
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    if (!p.waitForFinished(30000))
+    const sys::TRunResult run = sys::RunProgram("pdftotext", {"-layout", file, "-"});
+    if (!run.ended)
         return {};
-    QStringList pages = QString::fromUtf8(p.readAllStandardOutput()).split('\f');
+    QStringList pages = QString::fromUtf8(run.output).split('\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
     for (QString& page : pages)
@@ -147,9 +146,10 @@ TEST(EngineStartUp, FirstReportMadeSetsUpTheParserAndScriptsForItsBuild)
     f.Band(btReportTitle, 0, 20)->Script = QStringList{"s := 0"};
     f.Band(btMasterData, 100, 20, "rpQ", 0)->Script = QStringList{"s := s + [N]"};
     f.Memo(0, 100, 200, 20, "[N * 2]/[s]")->Script = QStringList{"Visible := [N] <> 2"};
-    ASSERT_TRUE(f.report->PrepareReport());
+    const TrpBuildResult built = f.report->PrepareReport();
+    ASSERT_TRUE(built);
     EXPECT_EQ(f.TextList(0), (QStringList{"2/1", "6/6"}));
-    EXPECT_TRUE(ScriptErrors.isEmpty());
+    EXPECT_TRUE(built.ScriptErrors.isEmpty());
     EXPECT_EQ(rpParser, &rpTheParser());
     EXPECT_EQ(rpInterpretator, &rpTheInterpretator());
     EXPECT_EQ(rpVariables, &rpTheVariables());

@@ -458,3 +458,79 @@ TEST(TemplateStream, TemplateFileFormPropertyAndTableBlob)
     ASSERT_NO_THROW(target.LoadFromFile(rpf));
     EXPECT_EQ(target.FileName, rpf);
 }
+
+// Loading, saving and designing work on the report as the current one, and put back the one that was current
+// when they end, also when they fail.
+TEST(TemplateStream, LoadSaveAndDesignLeaveTheCurrentReportAsTheyFoundIt)
+{
+    testutil::TempDir dir;
+    TrpReport report;
+    buildSampleReport(report);
+    const QByteArray whole = saveToBytes(report);
+    const QString rpf = dir.file(QStringLiteral("r.rpf")), rpt = dir.file(QStringLiteral("r.rpt")),
+                  rpp = dir.file(QStringLiteral("r.rpp"));
+    report.SaveTemplate(rpt, {QStringLiteral("Journal")}, nullptr);
+    report.SavePreparedReport(rpp);
+    const QString cutRpf = dir.file(QStringLiteral("cut.rpf")), cutRpt = dir.file(QStringLiteral("cut.rpt")),
+                  cutRpp = dir.file(QStringLiteral("cut.rpp"));
+    testutil::writeFile(cutRpf, whole.left(40));
+    testutil::writeFile(cutRpt, testutil::readFile(rpt).left(60));
+    testutil::writeFile(cutRpp, QByteArray("not prepared pages"));
+
+    // A designer that looks at the current report while it is shown, and may fail.
+    struct Designer : TrpDesignerBase {
+        void RegisterObject(const QImage&, const QString&, int) override {}
+        void RegisterTool(const QString&, const QImage&, const std::function<void()>&) override {}
+        void ShowModal() override
+        {
+            shown = CurReport;
+            if (fail)
+                throw ErpError(QStringLiteral("the designer failed"));
+        }
+        TrpReport* shown = nullptr;
+        bool fail = false;
+    } designer;
+    TrpDesignerBase* const registered = rpDesigner;
+    rpRegisterDesigner(&designer);
+
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        bool throws;
+    };
+    QStringList desc;
+    const Case cases[] = {
+        {"save to a stream", [&] { saveToBytes(report); }, false},
+        {"load from a stream", [&] { ASSERT_TRUE(loadFromBytes(report, whole)); }, false},
+        {"load a cut stream", [&] { EXPECT_FALSE(loadFromBytes(report, whole.left(40))); }, false},
+        {"save to a file", [&] { report.SaveToFile(rpf); }, false},
+        {"save into no folder", [&] { report.SaveToFile(dir.file(QStringLiteral("none/r.rpf"))); }, true},
+        {"load from a file", [&] { report.LoadFromFile(rpf); }, false},
+        {"load a cut file", [&] { report.LoadFromFile(cutRpf); }, true},
+        {"save a template", [&] { report.SaveTemplate(rpt, {QStringLiteral("Journal")}, nullptr); }, false},
+        {"load a template", [&] { report.LoadTemplate(rpt, desc, nullptr, true); }, false},
+        {"load a cut template", [&] { report.LoadTemplate(cutRpt, desc, nullptr, true); }, true},
+        {"load prepared pages", [&] { report.LoadPreparedReport(rpp); }, false},
+        {"load other bytes as prepared pages", [&] { report.LoadPreparedReport(cutRpp); }, true},
+        {"design", [&] { report.DesignReport(); }, false},
+        {"design and fail", [&] {
+             designer.fail = true;
+             report.DesignReport();
+         }, true},
+    };
+    TrpReport before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (TrpReport* current : {&before, static_cast<TrpReport*>(nullptr)}) {
+            CurReport = current;
+            designer.fail = false;
+            if (c.throws)
+                EXPECT_THROW(c.run(), std::exception);
+            else
+                EXPECT_NO_THROW(c.run());
+            EXPECT_EQ(CurReport, current);
+        }
+    }
+    EXPECT_EQ(designer.shown, &report); // the designer showed the report it designs
+    rpRegisterDesigner(registered);
+}

@@ -7,12 +7,12 @@
 #include "platform/ipc/UnixClientIPC.h"
 #include "platform/ipc/UnixSocket.h"
 #include "tools/velt-capture/TestPattern.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -39,15 +39,12 @@ public:
     // openFiles > 0: the server's descriptor limit.
     explicit Server(const QStringList& args, const QString& socket, int openFiles = 0)
     {
+        const QStringList arguments = QStringList{QStringLiteral("--socket"), socket} + args;
         if (openFiles > 0)
-            process_.setChildProcessModifier([openFiles] {
-                const rlimit limit{rlim_t(openFiles), rlim_t(openFiles)};
-                ::setrlimit(RLIMIT_NOFILE, &limit);
-            });
-        process_.setProgram(kServer);
-        process_.setArguments(QStringList{QStringLiteral("--socket"), socket} + args);
-        process_.start();
-        process_.waitForStarted(3000);
+            process_.Start(QStringLiteral("prlimit"),
+                           QStringList{QStringLiteral("--nofile=%1:%1").arg(openFiles), QStringLiteral("--"), kServer} + arguments);
+        else
+            process_.Start(kServer, arguments);
         QElapsedTimer t;
         t.start();
         while (!QFile::exists(socket) && t.elapsed() < 10000)
@@ -69,21 +66,21 @@ public:
     bool Says(const char* text, int ms = 30000)
     {
         return testutil::PumpUntil([&] {
-            said_ += process_.readAllStandardError();
+            said_ = process_.Errors();
             return said_.contains(text);
         }, ms);
     }
     std::string said() const { return said_.toStdString(); }
     ~Server()
     {
-        process_.terminate();
-        if (!process_.waitForFinished(2000))
-            process_.kill();
+        process_.Terminate();
+        if (!process_.WaitForEnd(2000))
+            process_.Kill();
     }
-    QProcess& process() { return process_; }
+    sys::TChildProcess& process() { return process_; }
 
 private:
-    QProcess process_;
+    sys::TChildProcess process_;
     QByteArray said_;
 };
 
@@ -114,9 +111,9 @@ struct Window : QObject {
 };
 
 // A line of the server's /proc status ("VmHWM": the most memory it has held), in kB.
-long ProcStatusKb(const QProcess& p, const char* key)
+long ProcStatusKb(const sys::TChildProcess& p, const char* key)
 {
-    const QByteArray status = testutil::readFile(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    const QByteArray status = testutil::readFile(QStringLiteral("/proc/%1/status").arg(p.Pid()));
     for (const QByteArray& line : status.split('\n'))
         if (line.startsWith(QByteArray(key) + ':'))
             return line.mid(int(strlen(key)) + 1).trimmed().split(' ').front().toLong();
@@ -124,9 +121,9 @@ long ProcStatusKb(const QProcess& p, const char* key)
 }
 
 // The processor time the server has used, in seconds.
-double CpuSeconds(const QProcess& p)
+double CpuSeconds(const sys::TChildProcess& p)
 {
-    const QByteArray stat = testutil::readFile(QStringLiteral("/proc/%1/stat").arg(p.processId()));
+    const QByteArray stat = testutil::readFile(QStringLiteral("/proc/%1/stat").arg(p.Pid()));
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
     return double(fields.value(11).toLong() + fields.value(12).toLong()) / double(::sysconf(_SC_CLK_TCK));
 }
@@ -389,11 +386,9 @@ TEST(CaptureServer, FailuresEndItWithTheReason)
         {{QStringLiteral("--colour"), QStringLiteral("1")}, 2, "unknown option"},
     };
     for (const Case& c : cases) {
-        QProcess p;
-        p.start(kServer, QStringList{QStringLiteral("--socket"), dir.file("s")} + c.args);
-        ASSERT_TRUE(p.waitForFinished(5000));
-        EXPECT_EQ(p.exitCode(), c.status) << c.args.join(' ').toStdString();
-        EXPECT_TRUE(p.readAllStandardError().contains(c.says)) << c.says;
+        const sys::TRunResult p = sys::RunProgram(kServer, QStringList{QStringLiteral("--socket"), dir.file("s")} + c.args);
+        EXPECT_EQ(p.exitCode, c.status) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(p.errors.contains(c.says)) << c.says;
     }
 
     // A socket another server holds is left to it; an idle server ends by itself.
@@ -401,13 +396,11 @@ TEST(CaptureServer, FailuresEndItWithTheReason)
     Server first({QStringLiteral("--test-pattern"), QStringLiteral("64x48x4"), QStringLiteral("--idle-exit"),
                   QStringLiteral("1")},
                  sock);
-    QProcess second;
-    second.start(kServer, {QStringLiteral("--socket"), sock});
-    ASSERT_TRUE(second.waitForFinished(5000));
-    EXPECT_EQ(second.exitCode(), 1);
-    EXPECT_TRUE(second.readAllStandardError().contains("in use"));
-    EXPECT_TRUE(first.process().waitForFinished(4000)) << "idle for a second";
-    EXPECT_EQ(first.process().exitCode(), 0);
+    const sys::TRunResult second = sys::RunProgram(kServer, {QStringLiteral("--socket"), sock});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.errors.contains("in use"));
+    EXPECT_TRUE(first.process().WaitForEnd(4000)) << "idle for a second";
+    EXPECT_EQ(first.process().ExitCode(), 0);
     EXPECT_FALSE(QFile::exists(sock));
 }
 
@@ -510,7 +503,7 @@ TEST(CaptureServer, TheUnreadRepliesOfAllClientsTogetherAreBounded)
     const long peak = ProcStatusKb(server.process(), "VmHWM");
     EXPECT_LT(peak - before, long(kMaxQueuedReplyBytes / 1024) + 3 * long(f.FrameSize() / 1024) + 32 * 1024)
         << peak << " kB at most, " << before << " kB before";
-    EXPECT_EQ(server.process().state(), QProcess::Running);
+    EXPECT_TRUE(server.process().Running());
     // The dropped ones hear their stream end once they read what had reached them.
     const auto ended = [](int fd) {
         char buf[1 << 16];

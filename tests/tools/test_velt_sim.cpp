@@ -5,25 +5,21 @@
 #include "Devices/MeasurementsFacade.h"
 #include "Devices/VELT_A/Printout.h"
 #include "Devices/VELT_A/Velt_A.h"
+#include "common/SimProcess.h"
 #include "common/testutil.h"
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/FormatDateTime.h"
+#include "platform/system/ChildProcess.h"
 #include "platform/system/SerialPorts.h"
 
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,64 +61,9 @@ public:
     }
 };
 
-// The simulator on its own pseudo-terminal, mapped as COMn for as long as it lives.
-// Started with posix_spawn, not QProcess: QProcess starts its child in the parent's memory (a vfork-like clone)
-// and runs intercepted library calls there, after which ThreadSanitizer no longer sees the main thread's locks
-// and reports races in code that holds them; a run of these tests under it would prove nothing.
-class Simulator {
-public:
-    Simulator(int number, const QStringList& args) : number_(number)
-    {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<QByteArray> bytes{QByteArrayLiteral(VELT_BINARY_DIR "/bin/velt-sim")};
-        for (const QString& a : args)
-            bytes.push_back(a.toLocal8Bit());
-        std::vector<char*> argv;
-        for (QByteArray& b : bytes)
-            argv.push_back(b.data());
-        argv.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        // The first line of its output is the path of the line.
-        QByteArray line;
-        const auto deadline = steady_clock::now() + seconds(5);
-        while (pid_ > 0 && !line.contains('\n') && steady_clock::now() < deadline) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0)
-                continue;
-            char c[256];
-            const ssize_t n = ::read(out[0], c, sizeof c);
-            if (n <= 0)
-                break;
-            line.append(c, n);
-        }
-        ::close(out[0]);
-        path_ = QString::fromLocal8Bit(line.left(line.indexOf('\n'))).trimmed();
-        if (!path_.isEmpty())
-            sys::SetSerialPortOverride(number_, path_);
-    }
-    ~Simulator()
-    {
-        sys::SetSerialPortOverride(number_, QString());
-        if (pid_ > 0) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Ready() const { return path_.startsWith("/dev/"); }
-
-private:
-    int number_;
-    pid_t pid_ = -1;
-    QString path_;
+// The simulator on its own pseudo-terminal, mapped as COMn for as long as it lives; what it heard is not shown.
+struct Simulator : testutil::SimProcess {
+    Simulator(int number, const QStringList& args) : SimProcess(number, args, QStringLiteral("/dev/null")) {}
 };
 
 struct EndToEnd : ::testing::Test {
@@ -252,9 +193,7 @@ TEST_F(EndToEnd, TheSimulatorRefusesBadArguments)
 {
     for (const QStringList& args : {QStringList{"--values", "0.1,99"}, QStringList{"--fault", "smoke"},
                                     QStringList{"--time", "2024-02-30 10:00"}, QStringList{"--count"}}) {
-        QProcess p;
-        p.start(QStringLiteral(VELT_BINARY_DIR "/bin/velt-sim"), args);
-        ASSERT_TRUE(p.waitForFinished(5000));
-        EXPECT_EQ(p.exitCode(), 2) << args.join(' ').toStdString();
+        const sys::TRunResult run = sys::RunProgram(QStringLiteral(VELT_BINARY_DIR "/bin/velt-sim"), args);
+        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
     }
 }

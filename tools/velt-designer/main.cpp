@@ -15,6 +15,7 @@
 #include "report/designer/rpDesignerForm.h"
 #include "report/rpCtrls.h"
 #include "report/rpParser.h"
+#include "report/rpPrintJobs.h"
 #include "report/rpReport.h"
 #include "report/rpStrings.h"
 
@@ -114,5 +115,7 @@ int main(int argc, char** argv)
         }
     }
     rpDesignerShutdown();
+    // Jobs printed from the preview and still followed are logged as last seen while the application stands.
+    LetGoOfPrintJobs();
     return rc;
 }

@@ -20,6 +20,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/rtl/CodePage.h"
+#include "platform/rtl/Utf8.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,10 +36,7 @@
 
 namespace {
 
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+using rtl::u;
 
 using testutil::runPython;
 
@@ -364,17 +362,25 @@ TEST(InstrumentsEndToEnd, ResultsThatFindTheStackFullAreLoggedWholeAndToldOnce)
     TManager* manager = p.window->Manager.get();
     const TStackHooks stack = manager->StackHooks();
 
-    // The main thread busy elsewhere: the manager takes at most one record and waits for it, the stack fills.
+    // The main thread busy elsewhere: the manager takes one record and waits for it, the stack fills. An idle
+    // manager looks at the stack only now and then, so it may take its record after the stack is full: the
+    // stack is topped up once it has.
     int fillers = 0;
-    while (StackCount(stack) < stack.Capacity) {
-        TVELTMeasurement filler = ZeroMeasurement();
-        filler.SerialNumber = 9999;
-        filler.Probe.Timestamp = 45000.0;
-        filler.Probe.RecordType = 1;
-        filler.DeviceType = 3;
-        ASSERT_TRUE(PushMeasurement(stack, &filler));
-        ++fillers;
-    }
+    const auto fill = [&] {
+        while (StackCount(stack) < stack.Capacity) {
+            TVELTMeasurement filler = ZeroMeasurement();
+            filler.SerialNumber = 9999;
+            filler.Probe.Timestamp = 45000.0;
+            filler.Probe.RecordType = 1;
+            filler.DeviceType = 3;
+            ASSERT_TRUE(PushMeasurement(stack, &filler));
+            ++fillers;
+        }
+    };
+    fill();
+    ASSERT_TRUE(devtest::WaitUnserved([&] { return fillers - StackCount(stack) == 1; }, 30000))
+        << fillers - StackCount(stack) << " taken";
+    fill();
     simA.Tell("push 3 400 1");
     simB.Tell("push 5 250");
     ASSERT_TRUE(devtest::WaitUnserved([&] { return stack.Tally->Refused.load() == 2; }, 30000))

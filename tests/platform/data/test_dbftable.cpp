@@ -11,11 +11,11 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "common/FailingSync.h"
 #include "common/testutil.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -551,10 +551,9 @@ TEST(DbfTable, AnInsertKilledAtAnyInstantLeavesWhatOutsideReadersCountAlike)
         QFile::copy(path, state);
         states << state;
     }
-    QProcess python;
-    python.start("/usr/bin/python3", QStringList{"-c", "import sys, dbfread\nfor p in sys.argv[1:]: print(len(list(dbfread.DBF(p, encoding='cp1251', ignore_missing_memofile=True, raw=True))))"} + states);
-    ASSERT_TRUE(python.waitForFinished(20000));
-    EXPECT_EQ(QString::fromLatin1(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts), counts) << python.readAllStandardError().constData();
+    const sys::TRunResult python = sys::RunProgram("/usr/bin/python3", QStringList{"-c", "import sys, dbfread\nfor p in sys.argv[1:]: print(len(list(dbfread.DBF(p, encoding='cp1251', ignore_missing_memofile=True, raw=True))))"} + states);
+    ASSERT_TRUE(python.ended);
+    EXPECT_EQ(QString::fromLatin1(python.output).split('\n', Qt::SkipEmptyParts), counts) << python.errors.constData();
     EXPECT_TRUE(finished);
     EXPECT_TRUE(counts.contains("1") && counts.contains("2"));
 }

@@ -3,10 +3,10 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Edge.h"
 #include "common/testutil.h"
+#include "platform/system/ChildProcess.h"
 #include <QPicture>
 #include <QPixmap>
 #include <QPrinter>
-#include <QProcess>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -95,10 +95,9 @@ TEST(Surfaces, PrinterPageKeepsPointSizesAndWritesText)
     }
     painter.end();
 
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    const QString html = QString::fromUtf8(pdftotext.readAllStandardOutput());
+    const sys::TRunResult pdftotext = sys::RunProgram(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.ended);
+    const QString html = QString::fromUtf8(pdftotext.output);
     EXPECT_TRUE(html.contains(QStringLiteral(">Журнал<"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral(">2024.01.02<")));
     // The word box of 12-point text is roughly 12 points tall.

@@ -6,11 +6,11 @@
 #include "platform/ipc/ClientIPC.h"
 #include "platform/ipc/UnixClientIPC.h"
 #include "platform/ipc/UnixSocket.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -317,16 +317,13 @@ TEST(CaptureLink, TheSocketLivesOnlyInAFolderOfTheUsersOwn)
         // The server on its default socket, with no private runtime folder (one open to others is passed
         // over): its folder in the user's home, never a fixed name in the shared temporary folder.
         makeFolder(base.file(QStringLiteral("run")), 0777);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("VELT_CAPTURE_SOCKET"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), base.file(QStringLiteral("run")));
-        env.insert(QStringLiteral("HOME"), base.path());
-        env.insert(QStringLiteral("TMPDIR"), base.path());
-        QProcess server;
-        server.setProcessEnvironment(env);
-        server.start(program, {QStringLiteral("--test-pattern"), QStringLiteral("64x48x4"), QStringLiteral("--idle-exit"),
-                               QStringLiteral("1")});
-        ASSERT_TRUE(server.waitForStarted(10000));
+        sys::TChildProcess::Setup setup;
+        setup.environment = {QStringLiteral("VELT_CAPTURE_SOCKET"), QStringLiteral("XDG_RUNTIME_DIR=") + base.file(QStringLiteral("run")),
+                             QStringLiteral("HOME=") + base.path(), QStringLiteral("TMPDIR=") + base.path()};
+        sys::TChildProcess server;
+        ASSERT_TRUE(server.Start(program, {QStringLiteral("--test-pattern"), QStringLiteral("64x48x4"), QStringLiteral("--idle-exit"),
+                                           QStringLiteral("1")},
+                                 setup));
         if (!c.refusal) {
             TUnixClientIPC link(socket);
             EXPECT_TRUE(testutil::PumpUntil([&] { return link.Connect(1000, nullptr); }, 30000));
@@ -337,12 +334,12 @@ TEST(CaptureLink, TheSocketLivesOnlyInAFolderOfTheUsersOwn)
             EXPECT_EQ(st.st_mode & 07777, 0700u);
             EXPECT_EQ(st.st_uid, ::getuid());
             link.Disconnect();
-            EXPECT_TRUE(server.waitForFinished(30000)) << "idle";
+            EXPECT_TRUE(server.WaitForEnd(30000)) << "idle";
             continue;
         }
-        ASSERT_TRUE(server.waitForFinished(30000));
-        EXPECT_EQ(server.exitCode(), 1);
-        const QByteArray said = server.readAllStandardError();
+        ASSERT_TRUE(server.WaitForEnd(30000));
+        EXPECT_EQ(server.ExitCode(), 1);
+        const QByteArray said = server.Errors();
         EXPECT_TRUE(said.contains(c.refusal)) << said.toStdString();
 
         // The journal's link: refused at once, with the folder and the reason, and no server started.

@@ -1,9 +1,9 @@
 #include "platform/rtl/FormatDateTime.h"
 #include "platform/rtl/FormatFloat.h"
+#include "platform/rtl/Utf8.h"
 #include "common/testutil.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <clocale>
@@ -12,11 +12,6 @@
 using namespace rtl;
 
 namespace {
-
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 const TFormatSettings& en()
 {

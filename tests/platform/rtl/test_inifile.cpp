@@ -1,5 +1,6 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/Utf8.h"
 
 #include "common/testutil.h"
 
@@ -19,10 +20,7 @@ using testutil::writeFile;
 
 namespace {
 
-QString u(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using rtl::u;
 
 // A settings file as the old program and a hand editor leave it: CR LF, comments, blanks, mixed case.
 QByteArray windowsFixture()

@@ -28,7 +28,7 @@ TEST(PrintJobStatus, AJobTheServiceDoesNotKnowAndAServiceThatDoesNotAnswer)
         GTEST_SKIP() << server.Why();
     const QByteArray none = qgetenv("CUPS_SERVER");
     const rtl::TScopeGuard restore([&] { qputenv("CUPS_SERVER", none); });
-    qputenv("CUPS_SERVER", server.Environment().value("CUPS_SERVER").toLocal8Bit());
+    qputenv("CUPS_SERVER", QFile::encodeName(server.Socket()));
     const TPrintJobStatus unknown = sys::PrintJobStatus(4711);
     EXPECT_TRUE(unknown.Gone) << unknown.Error.toStdString();
     EXPECT_EQ(TPrintJobWatch::EndOf(unknown), TPrintJobWatch::Gone);

@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -240,8 +239,7 @@ TEST(SystemInfo, OpenWithProgramHandsThePathToXdgOpen)
     const QString file = QString::fromUtf8("/tmp/отчёт 1.xls");
     EXPECT_TRUE(sys::OpenWithProgram(file));
     qputenv("PATH", savedPath);
-    for (int i = 0; i < 200 && QFileInfo(out).size() == 0; ++i)
-        QThread::msleep(10);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return QFileInfo(out).size() > 0; }, 30000));
     EXPECT_EQ(QString::fromUtf8(testutil::readFile(out)), file);
 
     qputenv("PATH", bin.file("empty").toLocal8Bit());

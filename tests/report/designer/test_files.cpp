@@ -10,6 +10,9 @@
 #include "report/designer/rpTemplForm.h"
 #include "report/rpPrepare.h"
 #include "report/rpPreviewForm.h"
+#include "report/rpPrintForm.h"
+#include "report/rpPrintOutput.h"
+#include "report/rpPrinter.h"
 
 #include <QDir>
 #include <QTest>
@@ -17,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -398,6 +402,62 @@ TEST_F(FileTest, PreviewShowsTheBuiltReportModallyAndReturnsToDesigning)
     EXPECT_FALSE(report->ModalPreview);
     EXPECT_EQ(DocMode, dmDesigning);
     EXPECT_EQ(form->Page, report->Pages->Pages(0));
+}
+
+// A print from the designer's preview asks and tells in the designer's language, also for a report that a
+// window of the program prints in its own; the boxes are the program's, answered as a user answers them.
+TEST_F(DesignerTest, PrintFromThePreviewAsksWhetherToReplaceTheFileInEnglish)
+{
+    ASSERT_TRUE(Prn().IsDefault());
+    testutil::TempHome home;
+    ASSERT_TRUE(QDir().mkpath(home.documents()));
+    const QString file = home.documents() + "/Journal.pdf";
+    testutil::writeFile(file, "old");
+    Band(btReportTitle, 20, 40);
+    Memo(20, 30, 200, 20, "Title");
+    report->ShowProgress = false;
+    report->Title = QStringLiteral("Journal");
+    const TrpPrintPort* const journals = &rpPrintPort(ctl::TLanguage::Russian);
+    report->PrintPort = journals;
+
+    struct Box {
+        QString caption, text;
+        QStringList buttons;
+    };
+    QList<Box> boxes;
+    // Answers the box by clicking its button of that caption.
+    const auto answer = [&boxes](const char* button) {
+        return [&boxes, button](QMessageBox* box) {
+            Box b{box->windowTitle(), box->text(), {}};
+            QAbstractButton* chosen = nullptr;
+            for (QAbstractButton* each : box->buttons()) {
+                b.buttons << each->text();
+                if (each->text() == QLatin1String(button))
+                    chosen = each;
+            }
+            boxes << b;
+            ASSERT_NE(chosen, nullptr) << button;
+            QTest::mouseClick(chosen, Qt::LeftButton);
+        };
+    };
+    DialogScript script(DialogScript::FailUnscripted);
+    script.Then<TrpPreviewForm>([&](TrpPreviewForm* preview) {
+        script.Then<TrpPrintForm>([](TrpPrintForm* p) { testutil::ClickOn(p->OkButton); });
+        script.Then<QMessageBox>(std::function<void(QMessageBox*)>(answer("&Yes")));
+        script.Then<QMessageBox>(std::function<void(QMessageBox*)>(answer("OK")));
+        testutil::ClickOn(preview->PrintBtn);
+        preview->close();
+    });
+    form->FileBtn4->OnClick();
+
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[0].caption, "Print");
+    EXPECT_EQ(boxes[0].text, QStringLiteral("File \"%1\" already exists. Replace it?").arg(file));
+    EXPECT_EQ(boxes[0].buttons, (QStringList{"&Yes", "&No"}));
+    EXPECT_EQ(boxes[1].caption, "Print");
+    EXPECT_EQ(boxes[1].text, QStringLiteral("The report was saved to \"%1\".").arg(file));
+    EXPECT_TRUE(testutil::readFile(file).startsWith("%PDF"));
+    EXPECT_EQ(report->PrintPort, journals); // the report's own port is its own again
 }
 
 TEST_F(FileTest, PreviewOfACompositeReportDoesNothing)

@@ -17,12 +17,12 @@
 #include "report/rpPrepare.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -61,11 +61,7 @@ void drag(TrpDesignerPage* s, int x0, int y0, int x1, int y1)
 
 QString pdfText(const QString& file)
 {
-    QProcess p;
-    p.start("pdftotext", {"-layout", file, "-"});
-    if (!p.waitForFinished(30000))
-        return QString();
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return QString::fromUtf8(sys::RunProgram("pdftotext", {"-layout", file, "-"}).output);
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 #include "report/rpPages.h"
 #include "report/rpReport.h"
 #include "common/testutil.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -20,18 +20,14 @@ struct ToolRun {
 
 ToolRun snapshot(const QString& picture, const QString& file)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VELT_REGISTRY_FILE"), picture + QStringLiteral(".ini"));
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VELT_BINARY_DIR "/bin/velt-designer"), {QStringLiteral("--snapshot"), picture, file});
+    sys::TChildProcess::Setup setup;
+    setup.environment = {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("VELT_REGISTRY_FILE=") + picture + QStringLiteral(".ini")};
+    const sys::TRunResult p =
+        sys::RunProgram(QStringLiteral(VELT_BINARY_DIR "/bin/velt-designer"), {QStringLiteral("--snapshot"), picture, file}, setup);
     ToolRun run;
-    run.finished = p.waitForFinished(60000);
-    if (!run.finished)
-        p.kill(), p.waitForFinished();
-    run.status = p.exitCode();
-    run.errors = QString::fromLocal8Bit(p.readAllStandardError());
+    run.finished = p.ended;
+    run.status = p.exitCode;
+    run.errors = QString::fromLocal8Bit(p.errors);
     return run;
 }
 
@@ -93,28 +89,21 @@ TEST(DesignerToolOnScreen, AFileItCannotReadIsToldInABoxAndTheToolEndsWithStatus
     const QString cut = dir.file("cut.rpf");
     testutil::writeFile(cut, header);
 
-    QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELT_REGISTRY_FILE"), dir.file("registry.ini"));
-    tool.setProcessEnvironment(env);
-    tool.start(QStringLiteral(VELT_BINARY_DIR "/bin/velt-designer"), {cut});
-    ASSERT_TRUE(tool.waitForStarted(60000));
+    sys::TChildProcess::Setup setup;
+    setup.environment = {QStringLiteral("VELT_REGISTRY_FILE=") + dir.file("registry.ini")};
+    sys::TChildProcess tool;
+    ASSERT_TRUE(tool.Start(QStringLiteral(VELT_BINARY_DIR "/bin/velt-designer"), {cut}, setup)) << tool.ErrorText().toStdString();
     // The box the author meets, answered by the keyboard once it has the focus.
-    QProcess answer;
-    answer.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
-                                             QStringLiteral("^velt-designer$"), QStringLiteral("windowfocus"),
-                                             QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")});
-    const bool answered = answer.waitForFinished(60000);
-    if (!answered)
-        answer.kill(), answer.waitForFinished();
-    const bool finished = tool.waitForFinished(60000);
-    if (!finished)
-        tool.kill(), tool.waitForFinished();
-    ASSERT_TRUE(answered) << "no box named velt-designer: " << answer.readAllStandardError().toStdString();
+    const sys::TRunResult answer =
+        sys::RunProgram(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--name"),
+                                                    QStringLiteral("^velt-designer$"), QStringLiteral("windowfocus"),
+                                                    QStringLiteral("--sync"), QStringLiteral("key"), QStringLiteral("Return")});
+    const bool finished = tool.WaitForEnd(60000);
+    ASSERT_TRUE(answer.ended) << "no box named velt-designer: " << answer.errors.toStdString();
     ASSERT_TRUE(finished) << "the tool went on after its box";
-    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(tool.exitCode(), 1);
-    const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
+    EXPECT_TRUE(tool.Exited());
+    EXPECT_EQ(tool.ExitCode(), 1);
+    const QString errors = QString::fromLocal8Bit(tool.Errors());
     EXPECT_TRUE(errors.contains(cut + QStringLiteral("\": file is cut short."))) << errors.toStdString();
     EXPECT_EQ(testutil::readFile(cut), header) << "the file is left as it was";
 }

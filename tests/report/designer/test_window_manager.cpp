@@ -7,11 +7,11 @@
 #include "common/testutil.h"
 #include "report/designer/rpDock.h"
 #include "report/designer/rpInspForm.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMenuBar>
-#include <QProcess>
 #include <QWindow>
 #include <cstdio>
 
@@ -120,12 +120,12 @@ namespace {
 // The windows the manager manages, bottom to top.
 QList<WId> Stacking()
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    if (!testutil::PumpUntil([&xprop] { return xprop.state() == QProcess::NotRunning; }, 30000))
+    sys::TChildProcess xprop;
+    if (!xprop.Start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}) ||
+        !testutil::PumpUntil([&xprop] { return !xprop.Running(); }, 30000))
         return {};
     QList<WId> ids;
-    const QString said = QString::fromLatin1(xprop.readAllStandardOutput());
+    const QString said = QString::fromLatin1(xprop.Output());
     for (const QString& word : said.mid(said.indexOf(QLatin1Char('#')) + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
         ids.append(word.trimmed().toULongLong(nullptr, 16));
     return ids;
@@ -152,9 +152,9 @@ TEST_F(WindowManagerTest, ToolWindowsStandAboveTheDesignerWhileItIsActiveAndUnde
 
     // Another program's window, over the place of the tool windows: it comes on top of them.
     const QList<WId> ours = Stacking();
-    QProcess other;
-    other.start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"),
-                                          QStringLiteral("700x400+%1+%2").arg(form->x() + 250).arg(form->y() + 250)});
+    sys::TChildProcess other;
+    ASSERT_TRUE(other.Start(QStringLiteral("xlogo"), {QStringLiteral("-geometry"),
+                                                      QStringLiteral("700x400+%1+%2").arg(form->x() + 250).arg(form->y() + 250)}));
     WId logo = 0;
     ASSERT_TRUE(testutil::PumpUntil([&] {
         for (WId id : Stacking())
@@ -174,8 +174,8 @@ TEST_F(WindowManagerTest, ToolWindowsStandAboveTheDesignerWhileItIsActiveAndUnde
         EXPECT_TRUE(testutil::PumpUntil([&] { return above(tool, logo) && above(tool, designer); }, 30000));
     }
     EXPECT_TRUE(above(designer, logo));
-    other.kill();
-    other.waitForFinished(30000);
+    other.Kill();
+    other.WaitForEnd(30000);
 }
 
 TEST_F(WindowManagerTest, F10OrALoneAltOpensTheMenusAndTheArrowsWalkThemNotTheSelection)

@@ -1,10 +1,7 @@
-#include "journal/reports/PrintJobs.h"
+#include "report/rpPrintJobs.h"
 
 #include "core/Debug.h"
-#include "platform/controls/MessageBox.h"
 #include "platform/controls/Synchronize.h"
-#include "platform/system/PrintJobWatch.h"
-#include "report/rpReport.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,21 +11,9 @@ namespace {
 
 using sys::TPrintJobWatch;
 
-QString u(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 qint64 seconds(std::chrono::milliseconds limit)
 {
     return std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-}
-
-// "5 мин" for a limit of whole minutes, else seconds.
-QString limitText(std::chrono::milliseconds limit)
-{
-    const qint64 s = seconds(limit);
-    return s >= 60 && s % 60 == 0 ? u("%1 мин").arg(s / 60) : u("%1 с").arg(s);
 }
 
 QString said(const sys::TPrintJobStatus& status)
@@ -43,10 +28,10 @@ class TPrintJobFollower {
 public:
     ~TPrintJobFollower() { LetGo(); }
 
-    void Follow(const TrpPrintJob& job)
+    void Follow(const TrpPrintJob& job, TrpJobNotPrinted notPrinted)
     {
         auto ended = [id = job.Id](const TPrintJobWatch::TResult& r) { ctl::Queue([id, r] { follower().ended(id, r); }); };
-        jobs_.push_back({job, Limit, std::make_unique<TPrintJobWatch>(job.Id, Limit, ended)});
+        jobs_.push_back({job, Limit, std::move(notPrinted), std::make_unique<TPrintJobWatch>(job.Id, Limit, ended)});
     }
 
     void LetGo()
@@ -74,6 +59,7 @@ private:
     struct TFollowed {
         TrpPrintJob job;
         std::chrono::milliseconds limit;
+        TrpJobNotPrinted notPrinted;
         std::unique_ptr<TPrintJobWatch> watch;
     };
 
@@ -89,13 +75,13 @@ void TPrintJobFollower::ended(int id, const TPrintJobWatch::TResult& result)
         return;
     const TrpPrintJob job = at->job;
     const std::chrono::milliseconds limit = at->limit;
+    const TrpJobNotPrinted notPrinted = std::move(at->notPrinted);
     jobs_.erase(at);
 
     const QByteArray title = job.Title.toUtf8();
     const QByteArray printer = job.Printer.toUtf8();
     const QByteArray words = said(result.Status).toUtf8();
     const QByteArray state = result.Status.StateName().toUtf8();
-    QString detail;
     switch (result.End) {
     case TPrintJobWatch::Completed:
         Dbg().Print("Print: job %i \"%s\" on \"%s\" printed", job.Id, title.constData(), printer.constData());
@@ -109,27 +95,23 @@ void TPrintJobFollower::ended(int id, const TPrintJobWatch::TResult& result)
         Dbg().Print("Print: job %i \"%s\" on \"%s\" still %s after %lld s; no longer followed (the print service said: %s)",
                     job.Id, title.constData(), printer.constData(), state.constData(), static_cast<long long>(seconds(limit)),
                     words.constData());
-        detail = u("Задание ждёт в очереди уже %1.").arg(limitText(limit));
         break;
-    case TPrintJobWatch::Aborted: detail = u("Задание прервано."); break;
-    case TPrintJobWatch::Cancelled: detail = u("Задание отменено."); break;
-    case TPrintJobWatch::Stopped: detail = u("Задание остановлено и ждёт в очереди."); break;
-    }
-    if (result.End != TPrintJobWatch::TimedOut)
+    case TPrintJobWatch::Aborted:
+    case TPrintJobWatch::Cancelled:
+    case TPrintJobWatch::Stopped:
         Dbg().Print("Print: job %i \"%s\" on \"%s\" not printed: %s (the print service said: %s)", job.Id,
                     title.constData(), printer.constData(), state.constData(), words.constData());
-    const QString report = job.Title.isEmpty() ? u("Отчёт") : u("Отчёт «%1»").arg(job.Title);
-    QString text = u("%1 не напечатан на принтере «%2».\n%3").arg(report, job.Printer, detail);
-    if (const QString service = result.Status.Said(); !service.isEmpty())
-        text += u("\n\nСистема печати: %1").arg(service);
-    ctl::MessageBox(text, u("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
+        break;
+    }
+    if (notPrinted)
+        notPrinted(job, result, limit);
 }
 
 } // namespace
 
-void FollowPrintJob(const TrpPrintJob& job)
+void FollowPrintJob(const TrpPrintJob& job, TrpJobNotPrinted notPrinted)
 {
-    TPrintJobFollower::follower().Follow(job);
+    TPrintJobFollower::follower().Follow(job, std::move(notPrinted));
 }
 
 int PrintJobsFollowed()

@@ -1,4 +1,4 @@
-#include "journal/acts/Default_Akt.h"
+#include "journal/Default_Akt.h"
 #include "journal/reports/Default_Report.h"
 
 #include "core/Debug.h"
