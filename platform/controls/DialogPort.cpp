@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QPoint>
+#include <QPointer>
 
 namespace ctl {
 
@@ -18,7 +19,15 @@ TDialogPort* g_port = &g_qtPort;
 
 int ExecDialog(QDialog& dialog)
 {
-    return g_port->Exec(dialog);
+    // The window the dialog was opened from gets the keyboard back when it ends. A window manager may leave no
+    // window active once a dialog has gone (openbox, when the dialog went before it had settled), and an
+    // operator at the keyboard alone would then have no way back in.
+    const QPointer<QWidget> from = QApplication::activeWindow();
+    const int result = g_port->Exec(dialog);
+    const QWidget* active = QApplication::activeWindow();
+    if (from && from != &dialog && from->isVisible() && (!active || active == &dialog))
+        from->activateWindow();
+    return result;
 }
 
 QWidget* MainWindow()
