@@ -11,6 +11,7 @@
 #include "report/designer/rpGEditorForm.h"
 #include "report/designer/rpInspForm.h"
 #include "report/rpPictureView.h"
+#include "report/designer/rpEvForm.h"
 #include "report/designer/rpFieldsForm.h"
 #include "report/designer/rpVarForm.h"
 #include "report/rpComponents.h"
@@ -184,6 +185,39 @@ TEST_F(MemoEditorTest, FieldPickerWritesDataSetAndQuotedField)
     surface->DClick();
     EXPECT_EQ(m->Memo, QStringList{QStringLiteral("[rpJournal.\"RESULT\"]")});
     EXPECT_EQ(TrpFieldsForm::LastDataSet, QStringLiteral("rpJournal"));
+    report->Owner = nullptr;
+}
+
+TEST_F(MemoEditorTest, FieldListsFindTheDataSetsOnTheirReportAndLeaveTheCurrentReportAsItWas)
+{
+    TMemDataSet table;
+    table.AddFieldDef("NAME", ftString, 20);
+    table.AddFieldDef("RESULT", ftFloat);
+    table.Open();
+    TrpDBDataSet rpTable;
+    rpTable.SetName("rpJournal");
+    rpTable.SetDataSet(&table);
+    TrpOwner owner(QStringLiteral("fmJournal"));
+    owner.Add("Journal", &table);
+    owner.Add("rpJournal", &rpTable);
+    report->Owner = &owner;
+    const TrpStateScope engine;
+    TrpReport other;
+    CurReport = &other;
+
+    TrpFieldsForm picker(report.get());
+    picker.FormActivate();
+    picker.ValCombo->setCurrentIndex(picker.ValCombo->findText(QStringLiteral("rpJournal")));
+    picker.FillList();
+    EXPECT_EQ(picker.ValList->count(), 2);
+    EXPECT_EQ(CurReport, &other);
+
+    TrpEvForm values(report.get());
+    values.Init();
+    values.ValCombo->setCurrentIndex(values.ValCombo->findText(QStringLiteral("Journal")));
+    values.ValComboClick();
+    EXPECT_EQ(values.ValList->count(), 3); // none and the two fields
+    EXPECT_EQ(CurReport, &other);
     report->Owner = nullptr;
 }
 
