@@ -196,30 +196,26 @@ void TrpDesignerSession::Paste(int x, int y)
 
 void TrpDesignerSession::BringToFront()
 {
-    if (!page_)
-        return;
-    TrpViewList& objs = objects();
-    const int n = int(objs.size());
-    for (int step = 0, i = 0; step < n; ++step) {
-        if (objs[i]->Selected)
-            objs.move(i, n - 1);
-        else
-            ++i;
-    }
-    SendBandsToBack();
+    moveSelected(true);
 }
 
 void TrpDesignerSession::SendToBack()
+{
+    moveSelected(false);
+}
+
+void TrpDesignerSession::moveSelected(bool toFront)
 {
     if (!page_)
         return;
     TrpViewList& objs = objects();
     const int n = int(objs.size());
-    for (int step = 0, i = n - 1; step < n; ++step) {
+    // Each selected view goes to the far end, keeping the order of the selected among themselves.
+    for (int step = 0, i = toFront ? 0 : n - 1; step < n; ++step) {
         if (objs[i]->Selected)
-            objs.move(i, 0);
+            objs.move(i, toFront ? n - 1 : 0);
         else
-            --i;
+            i += toFront ? 1 : -1;
     }
     SendBandsToBack();
 }

@@ -92,6 +92,7 @@ private:
     struct ProcessTag {};
     explicit TrpDesignerSession(ProcessTag);
     TrpViewList& objects() const;
+    void moveSelected(bool toFront);
 
     TrpDesignerSession* outer_ = nullptr;
     bool linked_ = false;
