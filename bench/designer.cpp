@@ -46,7 +46,7 @@ void BM_MoveSelectionOf200(benchmark::State& state)
     TrpDesignerPage* s = form.PageSurface;
     form.SelAllBClick();
     form.Page->Objects[0]->Selected = false; // the band stays
-    --SelectedCount;
+    --SelectedCount();
     s->MMove(Qt::NoModifier, 50, 135);
     s->MDown(Qt::LeftButton, Qt::NoModifier, 50, 135);
     int x = 50;

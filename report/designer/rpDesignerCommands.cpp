@@ -32,44 +32,24 @@ bool isBand(const TrpView* v)
     return v->Typ == gtBand;
 }
 
-int bandTypeOf(const TrpView* v)
-{
-    return v->FrameTyp & 0xFF;
-}
-
-// Band types that may stand more than once on a page.
-bool repeatable(int bandType)
-{
-    return (bandType >= btMasterHeader && bandType <= btSubDetailFooter) || bandType == btGroupHeader ||
-           bandType == btGroupFooter;
-}
-
 } // namespace
 
 // ---- selection ----------------------------------------------------------------------------------------
 
 void TrpDesignerForm::Unselect()
 {
-    if (Page)
-        for (TrpView* v : objects())
-            v->Selected = false;
-    SelectedCount = 0;
+    Session.Unselect();
 }
 
 void TrpDesignerForm::SelectAll()
 {
-    SelectedCount = 0;
-    if (Page)
-        for (TrpView* v : objects()) {
-            v->Selected = true;
-            ++SelectedCount;
-        }
+    Session.SelectAll();
 }
 
 void TrpDesignerForm::ResetSelection()
 {
     Unselect();
-    ReferenceView = nullptr;
+    Session.ReferenceView = nullptr;
     PageSurface->GetMultipleSelected();
     EnableControls();
     ShowPosition();
@@ -90,19 +70,7 @@ int TrpDesignerForm::TopSelectedIndex() const
 
 TrpSelectionStatus TrpDesignerForm::SelStatus() const
 {
-    TrpSelectionStatus s = 0;
-    if (SelectedCount == 1 && Page) {
-        for (const TrpView* v : objects())
-            if (v->Selected) {
-                s = isBand(v) ? ssBand : dynamic_cast<const TrpMemoView*>(v) ? ssMemo : ssOther;
-                break;
-            }
-    } else if (SelectedCount > 1) {
-        s = ssMultiple;
-    }
-    if (!PasteList.isEmpty())
-        s |= ssClipboardFull;
-    return s;
+    return Session.SelStatus();
 }
 
 bool TrpDesignerForm::RectTypEnabled() const
@@ -171,9 +139,9 @@ void TrpDesignerForm::GetDefaultSize(int& w, int& h) const
 {
     w = GridSize == 18 ? 108 : 96;
     h = 18;
-    if (LastStyle.FontSize == 12 || LastStyle.FontSize == 13)
+    if (Session.LastStyle.FontSize == 12 || Session.LastStyle.FontSize == 13)
         h = 20;
-    else if (LastStyle.FontSize >= 14 && LastStyle.FontSize <= 16)
+    else if (Session.LastStyle.FontSize >= 14 && Session.LastStyle.FontSize <= 16)
         h = 24;
 }
 
@@ -181,22 +149,12 @@ void TrpDesignerForm::GetDefaultSize(int& w, int& h) const
 
 void TrpDesignerForm::CopyToClipboard()
 {
-    rpClearPasteList();
-    for (TrpView* v : objects())
-        if (v->Selected) {
-            PasteList.append(rpCreateObject(v->Typ, v->ClassName()).release());
-            PasteList.last()->Assign(*v);
-        }
+    Session.CopyToClipboard();
 }
 
 void TrpDesignerForm::CutToClipboard()
 {
-    CopyToClipboard();
-    TrpViewList& objs = objects();
-    for (int i = objs.size() - 1; i >= 0; --i)
-        if (objs[i]->Selected)
-            objs.removeAt(i);
-    SelectedCount = 0;
+    Session.CutToClipboard();
 }
 
 void TrpDesignerForm::CopyBClick()
@@ -213,7 +171,6 @@ void TrpDesignerForm::CutBClick()
         return;
     AddUndoAction(acDelete);
     CutToClipboard();
-    ReferenceView = nullptr;
     SetPageTitles();
     ResetSelection();
     RedrawPage();
@@ -223,28 +180,8 @@ void TrpDesignerForm::PstBClick()
 {
     if (!Page)
         return;
-    Unselect();
-    int minX = 32767, minY = 32767;
-    for (const TrpView* c : PasteList) {
-        minX = std::min(minX, c->x);
-        minY = std::min(minY, c->y);
-    }
     const int g = GridSize;
-    const int sx = ScrollBox1->horizontalScrollBar()->value() / g * g;
-    const int sy = ScrollBox1->verticalScrollBar()->value() / g * g;
-    for (TrpView* c : PasteList) {
-        if (isBand(c) && !repeatable(bandTypeOf(c)) && rpCheckBand(bandTypeOf(c)))
-            continue;
-        c->x = c->x - minX + sx;
-        c->y = c->y - minY + sy;
-        ++SelectedCount;
-        std::unique_ptr<TrpView> v = rpCreateObject(c->Typ, c->ClassName());
-        v->Assign(*c);
-        v->Selected = true;
-        if (Report() && Report()->FindObject(v->Name))
-            v->CreateUniqueName();
-        objects().append(std::move(v));
-    }
+    Session.Paste(ScrollBox1->horizontalScrollBar()->value() / g * g, ScrollBox1->verticalScrollBar()->value() / g * g);
     SelectionChanged();
     SendBandsToBack();
     PageSurface->GetMultipleSelected();
@@ -271,15 +208,7 @@ void TrpDesignerForm::ZB1Click()
     if (!Page)
         return;
     AddUndoAction(acZOrder);
-    TrpViewList& objs = objects();
-    const int n = int(objs.size());
-    for (int step = 0, i = 0; step < n; ++step) {
-        if (objs[i]->Selected)
-            objs.move(i, n - 1);
-        else
-            ++i;
-    }
-    SendBandsToBack();
+    Session.BringToFront();
     PageSurface->GetMultipleSelected();
     RedrawPage();
 }
@@ -289,55 +218,19 @@ void TrpDesignerForm::ZB2Click()
     if (!Page)
         return;
     AddUndoAction(acZOrder);
-    TrpViewList& objs = objects();
-    const int n = int(objs.size());
-    for (int step = 0, i = n - 1; step < n; ++step) {
-        if (objs[i]->Selected)
-            objs.move(i, 0);
-        else
-            --i;
-    }
-    SendBandsToBack();
+    Session.SendToBack();
     PageSurface->GetMultipleSelected();
     RedrawPage();
 }
 
 void TrpDesignerForm::SendBandsToBack()
 {
-    if (!Page)
-        return;
-    TrpViewList& objs = objects();
-    const int n = int(objs.size());
-    int bands = 0;
-    for (int step = 0, i = n - 1; step < n && i >= 0; ++step) {
-        if (isBand(objs[i])) {
-            objs.move(i, 0);
-            ++bands;
-        } else {
-            --i;
-        }
-    }
-    for (int i = 0; i < bands; ++i)
-        if (bandTypeOf(objs[i]) == btOverlay) {
-            objs.move(i, 0);
-            break;
-        }
-    for (int step = 0, j = 0; step < n && j < n; ++step) {
-        const int t = isBand(objs[j]) ? bandTypeOf(objs[j]) : -1;
-        if (t >= btCrossHeader && t <= btCrossFooter)
-            objs.move(j, bands - 1);
-        else
-            ++j;
-    }
+    Session.SendBandsToBack();
 }
 
 bool TrpDesignerForm::rpCheckBand(int bandType) const
 {
-    if (Page)
-        for (const TrpView* v : objects())
-            if (isBand(v) && bandTypeOf(v) == bandType)
-                return true;
-    return false;
+    return Session.HasBand(bandType);
 }
 
 int TrpDesignerForm::FirstFreeBandType() const
@@ -416,19 +309,15 @@ void TrpDesignerForm::DeleteObjects()
     AddUndoAction(acDelete);
     const QRegion region = BuildSelectionRegion();
     PageSurface->ShowMarks(false);
-    TrpViewList& objs = objects();
-    for (int i = objs.size() - 1; i >= 0; --i)
-        if (objs[i]->Selected)
-            objs.removeAt(i);
+    Session.DeleteSelected();
     SetPageTitles();
     ResetSelection();
-    ReferenceView = nullptr;
     PageSurface->Draw(10000, &region);
 }
 
 void TrpDesignerForm::ShowEditor()
 {
-    if (!Page || SelectedCount < 1)
+    if (!Page || Session.SelectedCount < 1)
         return;
     const int top = TopSelectedIndex();
     if (top < 0)
@@ -560,7 +449,7 @@ bool TrpDesignerForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     case Qt::Key_Right: dx = 1; break;
     default: return false;
     }
-    if (SelectedCount < 1)
+    if (Session.SelectedCount < 1)
         return true;
     if (ctrl) {
         MoveObjects(dx, dy, false);
@@ -570,7 +459,7 @@ bool TrpDesignerForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         MoveObjects(dx, dy, true);
         return true;
     }
-    if (SelectedCount != 1)
+    if (Session.SelectedCount != 1)
         return true;
     TrpView* s = objects()[TopSelectedIndex()];
     // The nearest unselected object in the arrow's direction.
@@ -611,8 +500,8 @@ bool TrpDesignerForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
         PageSurface->ShowMarks(false);
         Unselect();
         best->Selected = true;
-        SelectedCount = 1;
-        ReferenceView = best;
+        Session.SelectedCount = 1;
+        Session.ReferenceView = best;
         PageSurface->GetMultipleSelected();
         PageSurface->ShowMarks(true);
     } else {
@@ -698,14 +587,14 @@ void TrpDesignerForm::done(int result)
 void TrpDesignerForm::AlignClick(int n)
 {
     static const int needs[10] = {2, 2, 1, 3, 2, 2, 2, 1, 3, 2};
-    if (!Page || n < 1 || n > 10 || SelectedCount < needs[n - 1])
+    if (!Page || n < 1 || n > 10 || Session.SelectedCount < needs[n - 1])
         return;
     BeforeChange();
     QList<TrpView*> sel;
     for (TrpView* v : objects())
         if (v->Selected)
             sel.append(v);
-    const TrpView* ref = ReferenceView && ReferenceView->Selected ? ReferenceView : sel.last();
+    const TrpView* ref = Session.ReferenceView && Session.ReferenceView->Selected ? Session.ReferenceView : sel.last();
     const bool vertical = n >= 6;
     auto pos = [vertical](TrpView* v) -> int& { return vertical ? v->y : v->x; };
     auto len = [vertical](const TrpView* v) { return vertical ? v->dy : v->dx; };

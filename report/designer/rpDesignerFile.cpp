@@ -67,7 +67,8 @@ void TrpDesignerForm::New()
     if (!report || !AskToSave())
         return;
     Page = nullptr;
-    ReferenceView = nullptr;
+    Session.SetPage(report, nullptr, CurPage);
+    Session.ReferenceView = nullptr;
     report->Pages->Clear();
     report->Pages->Add();
     ReportReplaced(rpLoadStr(55209));
@@ -124,7 +125,8 @@ void TrpDesignerForm::ReportReplaced(const QString& docName)
     ClearUndoBuffer();
     ClearRedoBuffer();
     Page = nullptr;
-    ReferenceView = nullptr;
+    Session.SetPage(Report(), nullptr, CurPage);
+    Session.ReferenceView = nullptr;
     SetCurDocName(docName);
     SetCurPage(0);
 }

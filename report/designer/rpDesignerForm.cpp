@@ -471,7 +471,7 @@ void TrpDesignerForm::buildToolBars()
     OB6 = button(b, "OB6", "Draw lines", "/", gtLine);
     for (TrpTBButton* x : {OB1, OB2, OB3, OB4, OB5, OB6})
         x->SetGroupIndex(1);
-    OB1->OnClick = [] { StickyInsert = false; };
+    OB1->OnClick = [this] { Session.StickyInsert = false; };
     for (TrpTBButton* x : {OB2, OB3, OB4, OB5, OB6})
         x->OnClick = [this, x] { ObjectButtonDown(x, QApplication::keyboardModifiers() & Qt::ShiftModifier); };
 
@@ -647,23 +647,11 @@ private:
 bool TrpDesignerForm::DesignPreparedPage(int pageNo)
 {
     // A second designer: it adds no pages, bands or subreports and has no preview, and this one may be
-    // showing the report whose preview asks. While it runs, the engine's calls go to it; the selection
-    // state all designers share is this one's again afterwards.
-    const rtl::TScopeGuard restore([outer = rpDesigner, page = ::CurPage, selected = SelectedCount,
-                                    reference = ReferenceView, group = GroupFrame, sticky = StickyInsert,
-                                    firstMove = FirstMove, positionOnly = PositionOnly, rect = OldRect,
-                                    rect1 = OldRect1] {
-        rpDesigner = outer;
-        ::CurPage = page;
-        SelectedCount = selected;
-        ReferenceView = reference;
-        GroupFrame = group;
-        StickyInsert = sticky;
-        FirstMove = firstMove;
-        PositionOnly = positionOnly;
-        OldRect = rect;
-        OldRect1 = rect1;
-    });
+    // showing the report whose preview asks. While it runs, the engine's calls go to it and its session is
+    // the active one; the engine's names (CurPage), the registered designer and this one's session are
+    // back however it ends.
+    const TrpStateScope engine;
+    const rtl::TScopeGuard registered([outer = rpDesigner] { rpDesigner = outer; });
     TrpPageDesigner designer(pageNo);
     rpDesigner = &designer;
     return designer.ExecModal() == QDialog::Accepted;
@@ -715,7 +703,7 @@ void TrpDesignerForm::FormShow()
     PageSurface->Init();
     EnableControls();
     OB1->SetDown(true);
-    StickyInsert = false;
+    Session.StickyInsert = false;
     for (TrpSpeedButton* b : {static_cast<TrpSpeedButton*>(ClB1), static_cast<TrpSpeedButton*>(ClB2),
                               static_cast<TrpSpeedButton*>(ClB3)})
         SetColorButton(b, gfx::clBlack);
@@ -748,6 +736,7 @@ void TrpDesignerForm::SetCurPage(int n)
         return;
     CurPage = n;
     Page = report->Pages->Pages(n);
+    Session.SetPage(report, Page, n);
     ::CurPage = Page;
     ScrollBox1->horizontalScrollBar()->setValue(0);
     ScrollBox1->verticalScrollBar()->setValue(0);
@@ -821,6 +810,7 @@ void TrpDesignerForm::RemovePage(int n)
     if (n >= 0 && n < report->Pages->Count()) {
         if (report->Pages->Count() > 1) {
             Page = nullptr;
+            Session.SetPage(report, nullptr, CurPage);
             report->Pages->Delete(n);
             {
                 const QSignalBlocker block(Tab1);
@@ -832,8 +822,8 @@ void TrpDesignerForm::RemovePage(int n)
                 for (int i = objs.size() - 1; i >= 0; --i)
                     if (auto* sub = dynamic_cast<TrpSubReportView*>(objs[i])) {
                         if (sub->SubPage == n) {
-                            if (ReferenceView == sub)
-                                ReferenceView = nullptr;
+                            if (Session.ReferenceView == sub)
+                                Session.ReferenceView = nullptr;
                             objs.removeAt(i);
                         } else if (sub->SubPage > n) {
                             --sub->SubPage;
@@ -843,7 +833,7 @@ void TrpDesignerForm::RemovePage(int n)
             SetCurPage(0);
         } else {
             report->Pages->Pages(0)->Clear();
-            ReferenceView = nullptr;
+            Session.ReferenceView = nullptr;
             SetCurPage(0);
         }
     }
@@ -967,13 +957,13 @@ bool TrpDesignerForm::BandToolDown() const
 void TrpDesignerForm::PressArrowTool()
 {
     OB1->SetDown(true);
-    StickyInsert = false;
+    Session.StickyInsert = false;
 }
 
 void TrpDesignerForm::ObjectButtonDown(TrpSpeedButton* b, bool shift)
 {
     b->SetDown(true);
-    StickyInsert = shift;
+    Session.StickyInsert = shift;
     PageSurface->SetDesignCursor(dcDefault);
 }
 
@@ -1146,8 +1136,8 @@ void rpDesignerStartup()
     if (started)
         return;
     started = true;
-    PasteList.clear();
-    LastStyle = TrpLastStyle();
+    rpClearPasteList();
+    LastStyle() = TrpLastStyle();
     rpDockRegRoot = QStringLiteral("Software\\ReportEngine\\") + QCoreApplication::applicationName();
     auto* designer = new TrpDesignerForm;
     rpRegisterDesigner(designer);
@@ -1161,6 +1151,6 @@ void rpDesignerShutdown()
     }
     rpFreeFloatingToolBars();
     rpClearPasteList();
-    LastStyle.FontName.clear();
+    LastStyle().FontName.clear();
     rpTemplateDir.clear();
 }

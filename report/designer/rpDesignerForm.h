@@ -2,7 +2,7 @@
 // The report designer's window and the engine's designer object: tool bars in four docks, one tab per
 // report page above the design surface, and a status bar with the position box. Made hidden once at
 // start-up; the engine shows it modally to design a report.
-#include "report/designer/rpDesignerState.h"
+#include "report/designer/rpDesignerSession.h"
 #include "report/rpGlobals.h"
 
 #include <QDialog>
@@ -37,39 +37,6 @@ class TrpView;
 class TrpViewList;
 
 enum TrpReportUnits { ruPixels = 0, ruMM = 1, ruInches = 2 };
-enum TrpUndoAction : quint8 { acInsert = 0, acDelete = 1, acEdit = 2, acZOrder = 3 };
-
-// One view of an undo record; a record owns its chain.
-struct TrpUndoObj {
-    std::unique_ptr<TrpUndoObj> Next;
-    qint32 ObjectID = 0;
-    std::unique_ptr<TrpView> Copy; // acDelete, acEdit: the view as it was
-    TrpView* View = nullptr;        // acZOrder: the view itself, filled in while undoing (not owned)
-    qint32 Index = 0;
-};
-struct TrpUndoRec {
-    TrpUndoAction Action = acInsert;
-    qint32 Page = 0;
-    std::unique_ptr<TrpUndoObj> Objects;
-
-    TrpUndoRec();
-    TrpUndoRec(TrpUndoRec&& other) noexcept;
-    TrpUndoRec& operator=(TrpUndoRec&& other) noexcept;
-    ~TrpUndoRec();
-    // Frees the chain (entry by entry: a record of many views holds a long one).
-    void Release() noexcept;
-};
-constexpr int rpUndoDepth = 100;
-using TrpUndoBuffer = std::array<TrpUndoRec, rpUndoDepth>;
-// What is handed to AddAction: a view and its place in the page's list.
-struct TrpUndoRec1 {
-    TrpView* View;
-    int Index;
-};
-
-enum TrpSelectionType { ssBand = 1, ssMemo = 2, ssOther = 4, ssMultiple = 8, ssClipboardFull = 16 };
-using TrpSelectionStatus = unsigned;
-
 // The font type an item of the font-name box carries, and its bit of outline fonts.
 constexpr int rpFontTypeRole = Qt::UserRole;
 constexpr int rpTrueTypeFont = 4;
@@ -328,10 +295,12 @@ public:
     bool GridAlign = true;
     TrpReportUnits Units = ruPixels;
     bool GrayButtons = false;
-    TrpUndoBuffer UndoBuffer{};
-    TrpUndoBuffer RedoBuffer{};
-    int UndoBufferLength = 0;
-    int RedoBufferLength = 0;
+    // This window's state; active while the window lives, the innermost window's winning.
+    TrpDesignerSession Session;
+    TrpUndoBuffer& UndoBuffer = Session.UndoBuffer;
+    TrpUndoBuffer& RedoBuffer = Session.RedoBuffer;
+    int& UndoBufferLength = Session.UndoBufferLength;
+    int& RedoBufferLength = Session.RedoBufferLength;
     // The inspector's value texts: Name, Left, Top, Width, Height, Visible, Memo.
     std::array<QString, 7> InspValues;
     TrpView* InspObject = nullptr;
@@ -366,6 +335,8 @@ private:
     TrpViewList& objects() const;
     void setEnabled(QObject* control, bool enabled);
     void redrawSelection(const QRegion& region);
+    // The undo and redo controls show what the histories hold; recorded: a change was recorded.
+    void historyChanged(bool recorded);
     bool busy_ = false;
     bool helpMode_ = false;
 };

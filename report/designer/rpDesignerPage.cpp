@@ -49,6 +49,11 @@ TrpViewList& TrpDesignerPage::objects() const
     return FDesigner->Page->Objects;
 }
 
+TrpDesignerSession& TrpDesignerPage::session() const
+{
+    return FDesigner->Session;
+}
+
 void TrpDesignerPage::Init()
 {
     Pressed = false;
@@ -245,7 +250,7 @@ void TrpDesignerPage::ShowOutline(bool show)
     if (outline_ == show && !show)
         return;
     outline_ = show;
-    gfx::TRect r = OldRect;
+    gfx::TRect r = session().OldRect;
     NormalizeRect(r);
     requestRepaint(QRegion(r.Left - 1, r.Top - 1, r.Width() + 3, r.Height() + 3));
 }
@@ -255,9 +260,9 @@ void TrpDesignerPage::ShowLine(bool show)
     if (line_ == show && !show)
         return;
     line_ = show;
-    gfx::TRect r = OldRect;
+    gfx::TRect r = session().OldRect;
     NormalizeRect(r);
-    const int w = std::max(1, rpRound(LastStyle.LineWidth)) + 2;
+    const int w = std::max(1, rpRound(session().LastStyle.LineWidth)) + 2;
     requestRepaint(QRegion(r.Left - w, r.Top - w, r.Width() + 2 * w + 1, r.Height() + 2 * w + 1));
 }
 
@@ -288,7 +293,7 @@ void TrpDesignerPage::paintOverlays(QPainter& p) const
             mark(v->x + v->dx, v->y, markColor);
             mark(v->x, v->y + v->dy, markColor);
             mark(v->x + v->dx, v->y + v->dy, i == RightBottom ? groupMarkColor : markColor);
-            if (SelectedCount == 1) {
+            if (session().SelectedCount == 1) {
                 mark(v->x + v->dx / 2, v->y, markColor);
                 mark(v->x + v->dx / 2, v->y + v->dy, markColor);
                 mark(v->x, v->y + v->dy / 2, markColor);
@@ -310,16 +315,16 @@ void TrpDesignerPage::paintOverlays(QPainter& p) const
             if (v->Selected)
                 focusRect(gfx::Rect(v->x, v->y, v->x + v->dx + 1, v->y + v->dy + 1));
     if (outline_)
-        focusRect(OldRect);
+        focusRect(session().OldRect);
     if (splitter_)
         p.drawLine(splitterLine_.Left, splitterLine_.Top, splitterLine_.Right, splitterLine_.Bottom);
     if (line_) {
-        p.setPen(QPen(Qt::black, std::max(1, rpRound(LastStyle.LineWidth)), Qt::SolidLine, Qt::FlatCap));
-        const int w = OldRect.Right - OldRect.Left, h = OldRect.Bottom - OldRect.Top;
+        p.setPen(QPen(Qt::black, std::max(1, rpRound(session().LastStyle.LineWidth)), Qt::SolidLine, Qt::FlatCap));
+        const int w = session().OldRect.Right - session().OldRect.Left, h = session().OldRect.Bottom - session().OldRect.Top;
         if (std::abs(w) > std::abs(h))
-            p.drawLine(OldRect.Left, OldRect.Top, OldRect.Right, OldRect.Top);
+            p.drawLine(session().OldRect.Left, session().OldRect.Top, session().OldRect.Right, session().OldRect.Top);
         else
-            p.drawLine(OldRect.Left, OldRect.Top, OldRect.Left, OldRect.Bottom);
+            p.drawLine(session().OldRect.Left, session().OldRect.Top, session().OldRect.Left, session().OldRect.Bottom);
     }
 }
 
@@ -405,9 +410,9 @@ void TrpDesignerPage::GetMultipleSelected()
 {
     LeftTop = gfx::TPoint(10000, 10000);
     RightBottom = -1;
-    GroupFrame = false;
+    session().GroupFrame = false;
     groupSaved_.clear();
-    if (SelectedCount <= 1)
+    if (session().SelectedCount <= 1)
         return;
     const TrpViewList& objs = objects();
     int bestRight = 0, bestBottom = 0;
@@ -427,8 +432,8 @@ void TrpDesignerPage::GetMultipleSelected()
     }
     if (RightBottom < 0)
         return;
-    OldRect = OldRect1 = gfx::Rect(LeftTop.X, LeftTop.Y, bestRight, bestBottom);
-    GroupFrame = true;
+    session().OldRect = session().OldRect1 = gfx::Rect(LeftTop.X, LeftTop.Y, bestRight, bestBottom);
+    session().GroupFrame = true;
 }
 
 int TrpDesignerPage::topSelectedIndex() const
@@ -490,6 +495,6 @@ void TrpDesignerPage::MouseLeave()
 {
     if (Mode == mdInsert && !Pressed) {
         ShowOutline(false);
-        gfx::OffsetRect(OldRect, -10000, -10000);
+        gfx::OffsetRect(session().OldRect, -10000, -10000);
     }
 }

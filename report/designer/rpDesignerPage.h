@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class TrpDesignerForm;
+class TrpDesignerSession;
 class TrpView;
 class TrpViewList;
 
@@ -87,6 +88,8 @@ protected:
 
 private:
     TrpViewList& objects() const;
+    // The state of the designer that shows this surface.
+    TrpDesignerSession& session() const;
     void paintOverlays(QPainter& p) const;
     void requestRepaint(const QRegion& region);
     void fillBackground(QPainter& p, const QRegion& area);

@@ -28,12 +28,12 @@ bool isSizeCursor(TrpDesignCursor c)
 
 void TrpDesignerPage::startRectangle(int x, int y)
 {
-    OldRect = gfx::Rect(x, y, x, y);
+    session().OldRect = gfx::Rect(x, y, x, y);
     FDesigner->Unselect();
     RightBottom = -1;
-    GroupFrame = false;
-    ReferenceView = nullptr;
-    FirstMove = false;
+    session().GroupFrame = false;
+    session().ReferenceView = nullptr;
+    session().FirstMove = false;
 }
 
 void TrpDesignerPage::MDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
@@ -54,7 +54,7 @@ void TrpDesignerPage::MDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
         if (cursor_ == dcCross) {
             ShowOutline(false);
             RoundCoord(x, y);
-            OldRect1 = OldRect;
+            session().OldRect1 = session().OldRect;
         }
         startRectangle(x, y);
         return;
@@ -83,27 +83,27 @@ void TrpDesignerPage::MDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
             TrpView* v = objs[found];
             if (shift & Qt::ShiftModifier) {
                 v->Selected = !v->Selected;
-                SelectedCount += v->Selected ? 1 : -1;
+                session().SelectedCount += v->Selected ? 1 : -1;
             } else if (!v->Selected) {
                 FDesigner->Unselect();
                 v->Selected = true;
-                SelectedCount = 1;
+                session().SelectedCount = 1;
             } else {
                 notify = false;
             }
-            if (SelectedCount == 0)
-                ReferenceView = nullptr;
-            else if (SelectedCount == 1)
-                ReferenceView = v->Selected ? v : singleSelected();
-            else if (ReferenceView && !ReferenceView->Selected)
-                ReferenceView = nullptr;
+            if (session().SelectedCount == 0)
+                session().ReferenceView = nullptr;
+            else if (session().SelectedCount == 1)
+                session().ReferenceView = v->Selected ? v : singleSelected();
+            else if (session().ReferenceView && !session().ReferenceView->Selected)
+                session().ReferenceView = nullptr;
         } else {
             FDesigner->Unselect();
-            ReferenceView = nullptr;
+            session().ReferenceView = nullptr;
             if (button == Qt::LeftButton) {
                 RFlag = true;
-                OldRect = gfx::Rect(x, y, x, y);
-                FirstMove = false;
+                session().OldRect = gfx::Rect(x, y, x, y);
+                session().FirstMove = false;
                 return;
             }
         }
@@ -111,14 +111,14 @@ void TrpDesignerPage::MDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
         if (notify)
             FDesigner->SelectionChanged();
     }
-    if (SelectedCount == 0) {
+    if (session().SelectedCount == 0) {
         RightBottom = -1;
-        GroupFrame = false;
+        session().GroupFrame = false;
     }
     LastX = x;
     LastY = y;
     DFlag = false;
-    FirstMove = true;
+    session().FirstMove = true;
     FirstBandMove = true;
     if (button == Qt::LeftButton || button == Qt::MiddleButton) {
         if (FDesigner->ShapeMode == smFrame)
@@ -126,14 +126,14 @@ void TrpDesignerPage::MDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
     } else if (button == Qt::RightButton) {
         ShowMarks(true);
         Pressed = false;
-        FirstMove = false;
+        session().FirstMove = false;
         FDesigner->ShowPopup(mapToGlobal(QPoint(x, y)));
     }
 }
 
 void TrpDesignerPage::dragAlongBand(Qt::KeyboardModifiers shift, int dx, int dy)
 {
-    if (!FirstBandMove || SelectedCount != 1 || (dx == 0 && dy == 0) || (shift & Qt::AltModifier))
+    if (!FirstBandMove || session().SelectedCount != 1 || (dx == 0 && dy == 0) || (shift & Qt::AltModifier))
         return;
     TrpView* band = singleSelected();
     FirstBandMove = false;
@@ -143,7 +143,7 @@ void TrpDesignerPage::dragAlongBand(Qt::KeyboardModifiers shift, int dx, int dy)
         if (v->Typ != gtBand && v->x >= band->x && v->y >= band->y && v->x + v->dx <= band->x + band->dx &&
             v->y + v->dy <= band->y + band->dy) {
             v->Selected = true;
-            ++SelectedCount;
+            ++session().SelectedCount;
         }
     FDesigner->SelectionChanged();
     GetMultipleSelected();
@@ -152,7 +152,7 @@ void TrpDesignerPage::dragAlongBand(Qt::KeyboardModifiers shift, int dx, int dy)
 void TrpDesignerPage::hoverCursor(int x, int y)
 {
     TrpDesignCursor c = dcDefault;
-    if (SelectedCount == 1 && !FDesigner->LineToolDown()) {
+    if (session().SelectedCount == 1 && !FDesigner->LineToolDown()) {
         if (const TrpView* v = singleSelected()) {
             const int r = v->x + v->dx, b = v->y + v->dy, mx = v->x + v->dx / 2, my = v->y + v->dy / 2;
             if (near(x, y, v->x, v->y, 2) || near(x, y, r, b, 2))
@@ -164,7 +164,7 @@ void TrpDesignerPage::hoverCursor(int x, int y)
             else if (near(x, y, v->x, my, 2) || near(x, y, r, my, 2))
                 c = dcSizeWE;
         }
-    } else if (SelectedCount > 1) {
+    } else if (session().SelectedCount > 1) {
         const TrpViewList& objs = objects();
         if (RightBottom >= 0 && RightBottom < objs.size()) {
             const TrpView* v = objs[RightBottom];
@@ -218,10 +218,10 @@ void TrpDesignerPage::applyChange(const std::function<void()>& change)
 
 void TrpDesignerPage::groupResize(int dx, int dy)
 {
-    OldRect.Right += dx;
-    OldRect.Bottom += dy;
-    const double kx = OldRect1.Width() != 0 ? double(OldRect.Width()) / OldRect1.Width() : 1.0;
-    const double ky = OldRect1.Height() != 0 ? double(OldRect.Height()) / OldRect1.Height() : 1.0;
+    session().OldRect.Right += dx;
+    session().OldRect.Bottom += dy;
+    const double kx = session().OldRect1.Width() != 0 ? double(session().OldRect.Width()) / session().OldRect1.Width() : 1.0;
+    const double ky = session().OldRect1.Height() != 0 ? double(session().OldRect.Height()) / session().OldRect1.Height() : 1.0;
     for (auto it = groupSaved_.cbegin(); it != groupSaved_.cend(); ++it) {
         TrpView* v = it.key();
         const gfx::TRect& s = it.value(); // Left, Top = x0, y0; Right, Bottom = dx0, dy0
@@ -266,10 +266,10 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
     if (!FDesigner->Page)
         return;
     DFlag = true;
-    if (FirstMove && Pressed && !RFlag) {
+    if (session().FirstMove && Pressed && !RFlag) {
         int dx = x - LastX, dy = y - LastY;
         if ((dx != 0 || dy != 0) && GridStep(dx, dy)) {
-            FirstMove = false;
+            session().FirstMove = false;
             // The objects a band drags along belong to the same undo step as the band.
             if (cursor_ == dcDefault && Mode == mdSelect)
                 dragAlongBand(shift, dx, dy);
@@ -292,7 +292,7 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
                 int w = width(), h = 40;
                 if (!FDesigner->BandToolDown())
                     FDesigner->GetDefaultSize(w, h);
-                OldRect = gfx::Rect(sx, sy, sx + w, sy + h);
+                session().OldRect = gfx::Rect(sx, sy, sx + w, sy + h);
                 ShowOutline(true);
                 SetDesignCursor(dcCross);
             }
@@ -301,11 +301,11 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
     if (Mode == mdInsert && !Pressed) {
         ShowOutline(false);
         RoundCoord(x, y);
-        gfx::OffsetRect(OldRect, x - OldRect.Left, y - OldRect.Top);
+        gfx::OffsetRect(session().OldRect, x - session().OldRect.Left, y - session().OldRect.Top);
         ShowOutline(true);
-        PositionOnly = true;
+        session().PositionOnly = true;
         FDesigner->RepaintPositionBox();
-        PositionOnly = false;
+        session().PositionOnly = false;
         return;
     }
     if (!Pressed) {
@@ -318,8 +318,8 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
         if (!GridStep(dx, dy))
             return;
         ShowLine(false);
-        OldRect.Right += dx;
-        OldRect.Bottom += dy;
+        session().OldRect.Right += dx;
+        session().OldRect.Bottom += dy;
         ShowLine(true);
         LastX += dx;
         LastY += dy;
@@ -329,19 +329,19 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
         ShowOutline(false);
         if (cursor_ == dcCross)
             RoundCoord(x, y);
-        OldRect = gfx::Rect(OldRect.Left, OldRect.Top, x, y);
+        session().OldRect = gfx::Rect(session().OldRect.Left, session().OldRect.Top, x, y);
         ShowOutline(true);
         if (cursor_ == dcCross) {
-            PositionOnly = true;
+            session().PositionOnly = true;
             FDesigner->RepaintPositionBox();
-            PositionOnly = false;
+            session().PositionOnly = false;
         }
         return;
     }
     if (Mode != mdSelect)
         return;
     int dx = x - LastX, dy = y - LastY;
-    if (GroupFrame && cursor_ == dcHSplit) {
+    if (session().GroupFrame && cursor_ == dcHSplit) {
         dy = 0;
         if (!GridStep(dx, dy))
             return;
@@ -351,11 +351,11 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
         LastX += dx;
         return;
     }
-    if (GroupFrame && isSizeCursor(cursor_)) {
+    if (session().GroupFrame && isSizeCursor(cursor_)) {
         if (!GridStep(dx, dy))
             return;
         applyChange([&] { groupResize(dx, dy); });
-    } else if (cursor_ == dcDefault && SelectedCount > 0) {
+    } else if (cursor_ == dcDefault && session().SelectedCount > 0) {
         if (!GridStep(dx, dy))
             return;
         dragAlongBand(shift, dx, dy);
@@ -378,7 +378,7 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
         } else {
             applyChange(move);
         }
-    } else if (SelectedCount == 1 && isSizeCursor(cursor_)) {
+    } else if (session().SelectedCount == 1 && isSizeCursor(cursor_)) {
         if (!GridStep(dx, dy))
             return;
         applyChange([&] { resizeOne(dx, dy); });
@@ -394,9 +394,9 @@ void TrpDesignerPage::insertObject()
 {
     Mode = mdSelect;
     ShowOutline(false);
-    if (OldRect.Width() == 0 && OldRect.Height() == 0)
-        OldRect = OldRect1;
-    NormalizeRect(OldRect);
+    if (session().OldRect.Width() == 0 && session().OldRect.Height() == 0)
+        session().OldRect = session().OldRect1;
+    NormalizeRect(session().OldRect);
     RFlag = false;
     TrpReport* report = FDesigner->Report();
     const int tag = FDesigner->InsertToolTag();
@@ -422,33 +422,33 @@ void TrpDesignerPage::insertObject()
     if (made) {
         TrpView* v = objects().append(std::move(made));
         v->CreateUniqueName();
-        if (OldRect.Width() == 0 || OldRect.Height() == 0) {
+        if (session().OldRect.Width() == 0 || session().OldRect.Height() == 0) {
             int w = 40, h = 40;
             if (v->Typ == gtMemo)
                 FDesigner->GetDefaultSize(w, h);
-            OldRect.Right = OldRect.Left + w;
-            OldRect.Bottom = OldRect.Top + h;
+            session().OldRect.Right = session().OldRect.Left + w;
+            session().OldRect.Bottom = session().OldRect.Top + h;
         }
         FDesigner->Unselect();
-        v->SetBounds(OldRect.Left, OldRect.Top, OldRect.Width(), OldRect.Height());
+        v->SetBounds(session().OldRect.Left, session().OldRect.Top, session().OldRect.Width(), session().OldRect.Height());
         if (auto* band = dynamic_cast<TrpBandView*>(v); band && band->IsCross() && v->dx > width() - 10)
             v->dx = 40;
-        v->FrameWidth = LastStyle.FrameWidth;
-        v->FrameColor = LastStyle.FrameColor;
-        v->FillColor = LastStyle.FillColor;
+        v->FrameWidth = session().LastStyle.FrameWidth;
+        v->FrameColor = session().LastStyle.FrameColor;
+        v->FillColor = session().LastStyle.FillColor;
         v->Selected = true;
         if (v->Typ != gtBand)
-            v->FrameTyp = LastStyle.FrameTyp;
+            v->FrameTyp = session().LastStyle.FrameTyp;
         if (auto* memo = dynamic_cast<TrpMemoView*>(v)) {
-            if (!LastStyle.FontName.isEmpty())
-                memo->Font.SetName(LastStyle.FontName);
-            memo->Font.SetSize(LastStyle.FontSize);
-            memo->Font.SetColor(LastStyle.FontColor);
-            memo->Font.SetStyle(rpCodeToStyle(LastStyle.FontStyle));
-            memo->Adjust = LastStyle.Adjust;
+            if (!session().LastStyle.FontName.isEmpty())
+                memo->Font.SetName(session().LastStyle.FontName);
+            memo->Font.SetSize(session().LastStyle.FontSize);
+            memo->Font.SetColor(session().LastStyle.FontColor);
+            memo->Font.SetStyle(rpCodeToStyle(session().LastStyle.FontStyle));
+            memo->Adjust = session().LastStyle.Adjust;
         }
-        SelectedCount = 1;
-        ReferenceView = v;
+        session().SelectedCount = 1;
+        session().ReferenceView = v;
         FDesigner->SendBandsToBack();
         GetMultipleSelected();
         if (v->Typ == gtBand) {
@@ -462,7 +462,7 @@ void TrpDesignerPage::insertObject()
         if (FDesigner->EditAfterInsert)
             FDesigner->ShowEditor();
     }
-    if (!StickyInsert) {
+    if (!session().StickyInsert) {
         FDesigner->PressArrowTool();
         SetDesignCursor(dcDefault);
     } else {
@@ -475,7 +475,7 @@ void TrpDesignerPage::insertLine()
     ShowLine(false);
     TrpView* v = objects().append(rpCreateObject(gtLine, QString()));
     v->CreateUniqueName();
-    const int x1 = OldRect.Left, y1 = OldRect.Top, x2 = OldRect.Right, y2 = OldRect.Bottom;
+    const int x1 = session().OldRect.Left, y1 = session().OldRect.Top, x2 = session().OldRect.Right, y2 = session().OldRect.Bottom;
     v->SetBounds(x1, y1, x2 - x1, y2 - y1);
     const bool horizontal = std::abs(v->dx) > std::abs(v->dy);
     if (v->dx < 0) {
@@ -490,10 +490,10 @@ void TrpDesignerPage::insertLine()
     }
     FDesigner->Unselect();
     v->Selected = true;
-    v->FrameWidth = LastStyle.LineWidth;
-    v->FrameColor = LastStyle.FrameColor;
-    SelectedCount = 1;
-    ReferenceView = v;
+    v->FrameWidth = session().LastStyle.LineWidth;
+    v->FrameColor = session().LastStyle.FrameColor;
+    session().SelectedCount = 1;
+    session().ReferenceView = v;
     GetMultipleSelected();
     const QRegion area = v->GetClipRgn(rtExtended);
     Draw(10000, &area);
@@ -521,7 +521,7 @@ void TrpDesignerPage::MUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, in
         ShowShapes(false);
     if (layerActive_) {
         dropDragLayer();
-        if (!DFlag || SelectedCount == 0)
+        if (!DFlag || session().SelectedCount == 0)
             Draw(10000);
     }
     if (!wasPressed) {
@@ -535,17 +535,17 @@ void TrpDesignerPage::MUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, in
     } else if (RFlag) {
         ShowOutline(false);
         RFlag = false;
-        NormalizeRect(OldRect);
+        NormalizeRect(session().OldRect);
         for (TrpView* v : objects())
-            if (v->Typ != gtBand && v->x <= OldRect.Right && v->x + v->dx >= OldRect.Left && v->y <= OldRect.Bottom &&
-                v->y + v->dy >= OldRect.Top) {
+            if (v->Typ != gtBand && v->x <= session().OldRect.Right && v->x + v->dx >= session().OldRect.Left && v->y <= session().OldRect.Bottom &&
+                v->y + v->dy >= session().OldRect.Top) {
                 v->Selected = true;
-                ++SelectedCount;
+                ++session().SelectedCount;
             }
         GetMultipleSelected();
         FDesigner->SelectionChanged();
         ShowMarks(true);
-    } else if (GroupFrame && cursor_ == dcHSplit) {
+    } else if (session().GroupFrame && cursor_ == dcHSplit) {
         ShowSplitter(false);
         const int d = splitterLine_.Left - splitterStartX_;
         if (leftObject_ && rightObject_ && leftObject_->dx + d > 0 && rightObject_->dx - d > 0) {
@@ -555,18 +555,18 @@ void TrpDesignerPage::MUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, in
         }
         GetMultipleSelected();
         Draw(topSelectedIndex());
-    } else if (GroupFrame && isSizeCursor(cursor_)) {
+    } else if (session().GroupFrame && isSizeCursor(cursor_)) {
         Draw(topSelectedIndex());
     } else if (!DFlag) {
         ShowMarks(true);
-    } else if (SelectedCount == 1) {
+    } else if (session().SelectedCount == 1) {
         TrpView* v = singleSelected();
         NormalizeCoord(v);
         if (Handle != 0)
             v->Resized();
         Draw(topSelectedIndex());
         FDesigner->ShowPosition();
-    } else if (SelectedCount > 1) {
+    } else if (session().SelectedCount > 1) {
         Draw(topSelectedIndex());
         GetMultipleSelected();
         FDesigner->ShowPosition();
@@ -580,10 +580,10 @@ void TrpDesignerPage::MUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, in
 void TrpDesignerPage::DClick()
 {
     Pressed = false;
-    if (SelectedCount == 0) {
+    if (session().SelectedCount == 0) {
         skip_ = true;
         FDesigner->PageOptions();
-    } else if (SelectedCount == 1) {
+    } else if (session().SelectedCount == 1) {
         skip_ = true;
         FDesigner->ShowEditor();
     }

@@ -2,19 +2,27 @@
 
 #include "report/rpView.h"
 
-int SelectedCount = 0;
-TrpView* ReferenceView = nullptr;
-bool GroupFrame = false;
-bool StickyInsert = false;
-gfx::TRect OldRect;
-gfx::TRect OldRect1;
-bool FirstMove = false;
-bool PositionOnly = false;
-TrpLastStyle LastStyle;
-QList<TrpView*> PasteList;
+TrpUndoRec::TrpUndoRec() = default;
+TrpUndoRec::TrpUndoRec(TrpUndoRec&& other) noexcept = default;
 
-void rpClearPasteList()
+TrpUndoRec& TrpUndoRec::operator=(TrpUndoRec&& other) noexcept
 {
-    qDeleteAll(PasteList);
-    PasteList.clear();
+    if (this != &other) {
+        Release();
+        Action = other.Action;
+        Page = other.Page;
+        Objects = std::move(other.Objects);
+    }
+    return *this;
+}
+
+TrpUndoRec::~TrpUndoRec()
+{
+    Release();
+}
+
+void TrpUndoRec::Release() noexcept
+{
+    while (Objects)
+        Objects = std::move(Objects->Next);
 }

@@ -94,12 +94,12 @@ void TrpDesignerForm::GetFontList()
         C2->setItemData(C2->count() - 1, QFontDatabase::isSmoothlyScalable(f) ? rpTrueTypeFont : 0, rpFontTypeRole);
     }
     if (families.contains(QStringLiteral("Arial")))
-        LastStyle.FontName = QStringLiteral("Arial");
+        Session.LastStyle.FontName = QStringLiteral("Arial");
     else if (families.contains(QStringLiteral("Arial Cyr")))
-        LastStyle.FontName = QStringLiteral("Arial Cyr");
+        Session.LastStyle.FontName = QStringLiteral("Arial Cyr");
     else
-        LastStyle.FontName = families.value(0);
-    LastStyle.FontSize = 10;
+        Session.LastStyle.FontName = families.value(0);
+    Session.LastStyle.FontSize = 10;
 }
 
 void TrpFontItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -127,7 +127,7 @@ void TrpDesignerForm::SelectionChanged()
     ColorSelector->hide();
     EnableControls();
     TrpView* one = nullptr;
-    if (SelectedCount == 1)
+    if (Session.SelectedCount == 1)
         for (TrpView* v : objects())
             if (v->Selected)
                 one = v;
@@ -162,7 +162,7 @@ void TrpDesignerForm::SelectionChanged()
                                                                &TrpDesignerForm::AlB3, &TrpDesignerForm::AlB8};
             (this->*horiz[m->Adjust & 3])->SetDown(true);
         }
-    } else if (SelectedCount > 1) {
+    } else if (Session.SelectedCount > 1) {
         for (TrpTBButton* b : {FrB1, FrB2, FrB3, FrB4})
             b->SetDown(false);
         SetColorButton(ClB1, gfx::clBlack);
@@ -199,7 +199,7 @@ void TrpDesignerForm::DoClick(QWidget* sender)
             case 7:
                 if (C2->currentIndex() != 0 && !C2->currentText().isEmpty()) {
                     m->Font.SetName(C2->currentText());
-                    LastStyle.FontName = C2->currentText();
+                    Session.LastStyle.FontName = C2->currentText();
                 }
                 break;
             case 8: {
@@ -207,35 +207,35 @@ void TrpDesignerForm::DoClick(QWidget* sender)
                 const int size = C3->currentText().toInt(&ok);
                 if (ok && size > 0) {
                     m->Font.SetSize(size);
-                    LastStyle.FontSize = size;
+                    Session.LastStyle.FontSize = size;
                 }
                 break;
             }
             case 9: case 10: case 18: {
                 const gfx::TFontStyles bit = tag == 9 ? gfx::fsBold : tag == 10 ? gfx::fsItalic : gfx::fsUnderline;
                 m->Font.SetStyle(down() ? (m->Font.Style() | bit) : (m->Font.Style() & ~bit));
-                LastStyle.FontStyle = rpStyleToCode(m->Font.Style());
+                Session.LastStyle.FontStyle = rpStyleToCode(m->Font.Style());
                 break;
             }
             case 11: case 12: case 13:
                 m->Adjust = (m->Adjust & ~3) | (tag - 11);
-                LastStyle.Adjust = m->Adjust;
+                Session.LastStyle.Adjust = m->Adjust;
                 break;
             case 22:
                 m->Adjust = (m->Adjust & ~3) | 3;
-                LastStyle.Adjust = m->Adjust;
+                Session.LastStyle.Adjust = m->Adjust;
                 break;
             case 14:
                 m->Adjust = AlB4->Down() ? (m->Adjust | adTurned) : (m->Adjust & ~adTurned);
-                LastStyle.Adjust = m->Adjust;
+                Session.LastStyle.Adjust = m->Adjust;
                 break;
             case 15:
                 m->Adjust = (m->Adjust & ~(3 << 3)) | ((AlB5->Down() ? 1 : AlB7->Down() ? 2 : 0) << 3);
-                LastStyle.Adjust = m->Adjust;
+                Session.LastStyle.Adjust = m->Adjust;
                 break;
             case 17:
                 m->Font.SetColor(SelectorColor);
-                LastStyle.FontColor = SelectorColor;
+                Session.LastStyle.FontColor = SelectorColor;
                 break;
             }
         }
@@ -244,12 +244,12 @@ void TrpDesignerForm::DoClick(QWidget* sender)
             static const quint16 bits[] = {frTop, frLeft, frBottom, frRight};
             const quint16 bit = bits[tag - 1];
             v->FrameTyp = down() ? (v->FrameTyp | bit) : (v->FrameTyp & ~bit);
-            LastStyle.FrameTyp = v->FrameTyp;
+            Session.LastStyle.FrameTyp = v->FrameTyp;
             break;
         }
         case 5:
             v->FillColor = SelectorColor;
-            LastStyle.FillColor = SelectorColor;
+            Session.LastStyle.FillColor = SelectorColor;
             break;
         case 6: {
             QString text = E1->text();
@@ -258,21 +258,21 @@ void TrpDesignerForm::DoClick(QWidget* sender)
             const double w = text.toDouble(&ok);
             if (ok && w > 0) {
                 v->FrameWidth = w;
-                (v->Typ == gtLine ? LastStyle.LineWidth : LastStyle.FrameWidth) = w;
+                (v->Typ == gtLine ? Session.LastStyle.LineWidth : Session.LastStyle.FrameWidth) = w;
             }
             break;
         }
         case 19:
             v->FrameColor = SelectorColor;
-            LastStyle.FrameColor = SelectorColor;
+            Session.LastStyle.FrameColor = SelectorColor;
             break;
         case 20:
             v->FrameTyp |= frAll;
-            LastStyle.FrameTyp = frAll;
+            Session.LastStyle.FrameTyp = frAll;
             break;
         case 21:
             v->FrameTyp &= ~frAll;
-            LastStyle.FrameTyp = 0;
+            Session.LastStyle.FrameTyp = 0;
             break;
         case 25: case 26: case 27: case 28: case 29: case 30:
             v->FrameStyle = quint16(tag - 25);
@@ -291,10 +291,10 @@ void TrpDesignerForm::FillInspFields()
     for (QString& s : InspValues)
         s.clear();
     InspObject = nullptr;
-    InspNothingSelected = SelectedCount == 0;
+    InspNothingSelected = Session.SelectedCount == 0;
     InspForm->CurView = nullptr;
     InspForm->Busy = InspNothingSelected;
-    if (!Page || SelectedCount == 0)
+    if (!Page || Session.SelectedCount == 0)
         return;
     QList<TrpView*> sel;
     for (TrpView* v : objects())
@@ -328,7 +328,7 @@ void TrpDesignerForm::OnModify(int row, const QString& value)
         return;
     AddUndoAction(acEdit);
     if (row == 0) {
-        if (InspObject && SelectedCount == 1) {
+        if (InspObject && Session.SelectedCount == 1) {
             if (TrpView* other = Report() ? Report()->FindObject(value) : nullptr; other && other != InspObject)
                 InspValues[0] = InspObject->Name;
             else if (!value.isEmpty())
@@ -373,7 +373,7 @@ void TrpDesignerForm::ShowPosition()
 
 QString TrpDesignerForm::ContentText() const
 {
-    if (SelectedCount != 1 || !Page)
+    if (Session.SelectedCount != 1 || !Page)
         return QString();
     for (TrpView* v : objects())
         if (v->Selected) {
@@ -403,13 +403,13 @@ void TrpDesignerForm::PositionParts(QString& position, QString& size, QString& s
         position = positionValue(this, x) + sep + positionValue(this, y);
         size = positionValue(this, w) + sep + positionValue(this, h);
     };
-    if (PositionOnly) {
-        gfx::TRect r = OldRect;
+    if (Session.PositionOnly) {
+        gfx::TRect r = Session.OldRect;
         TrpDesignerPage::NormalizeRect(r);
         show(r.Left, r.Top, r.Width(), r.Height());
         return;
     }
-    if (SelectedCount == 1) {
+    if (Session.SelectedCount == 1) {
         for (TrpView* v : objects())
             if (v->Selected) {
                 show(v->x, v->y, v->dx, v->dy);
@@ -418,8 +418,8 @@ void TrpDesignerForm::PositionParts(QString& position, QString& size, QString& s
                     scale = QStringLiteral("% ") + QString::number(v->dx * 100 / p->Picture.Width()) + QStringLiteral(",") +
                             QString::number(v->dy * 100 / p->Picture.Height());
             }
-    } else if (GroupFrame && OldRect1.Width() > 0 && OldRect1.Height() > 0) {
-        scale = QStringLiteral("% ") + QString::number(rpRound(OldRect.Width() * 100.0 / OldRect1.Width())) +
-                QStringLiteral(",") + QString::number(rpRound(OldRect.Height() * 100.0 / OldRect1.Height()));
+    } else if (Session.GroupFrame && Session.OldRect1.Width() > 0 && Session.OldRect1.Height() > 0) {
+        scale = QStringLiteral("% ") + QString::number(rpRound(Session.OldRect.Width() * 100.0 / Session.OldRect1.Width())) +
+                QStringLiteral(",") + QString::number(rpRound(Session.OldRect.Height() * 100.0 / Session.OldRect1.Height()));
     }
 }

@@ -71,13 +71,13 @@ void TrpDesignerForm::Popup1Popup()
         Popup1->removeAction(items[i]);
         delete items[i];
     }
-    if (!Page || SelectedCount < 1)
+    if (!Page || Session.SelectedCount < 1)
         return;
     const int top = TopSelectedIndex();
     if (top < 0 || top >= objects().size())
         return;
     TrpView* t = objects()[top];
-    if (SelectedCount == 1) {
+    if (Session.SelectedCount == 1) {
         rpDefinePopupMenu(t, Popup1);
         return;
     }

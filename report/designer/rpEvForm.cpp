@@ -176,6 +176,7 @@ void TrpEvForm::ValComboClick()
             ValList->addItem(rpSpecialValueName(kind));
     } else if (ValCombo->currentIndex() >= 0) {
         // The data set is looked up on the edited report's owner; one that cannot list its fields shows none.
+        const TrpStateScope lookup;
         CurReport = report_;
         QStringList names;
         try {

@@ -35,6 +35,7 @@ void TrpFieldsForm::FillList()
     if (ValCombo->currentIndex() < 0)
         return;
     // The data set is looked up on the edited report's owner.
+    const TrpStateScope lookup;
     CurReport = Report;
     // A data set that cannot list its fields just shows none.
     try {

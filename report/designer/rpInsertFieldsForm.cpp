@@ -151,8 +151,8 @@ void TrpDesignerForm::InsFieldsClick()
     int x = left;
     int y = top;
     Unselect();
-    SelectedCount = 0;
-    ReferenceView = nullptr;
+    Session.SelectedCount = 0;
+    Session.ReferenceView = nullptr;
     QList<TrpView*> H;
     QList<TrpView*> F;
     gfx::TBitmap measure(8, 8);
@@ -161,16 +161,16 @@ void TrpDesignerForm::InsFieldsClick()
         v->CreateUniqueName();
         int w = 0, h = 0;
         GetDefaultSize(w, h);
-        if (!LastStyle.FontName.isEmpty())
-            v->Font.SetName(LastStyle.FontName);
-        v->Font.SetSize(LastStyle.FontSize);
+        if (!Session.LastStyle.FontName.isEmpty())
+            v->Font.SetName(Session.LastStyle.FontName);
+        v->Font.SetSize(Session.LastStyle.FontSize);
         v->Font.SetStyle(bold ? gfx::TFontStyles(gfx::fsBold) : 0u);
         measure.Canvas().Font().Assign(v->Font);
         w = measure.Canvas().TextWidth(widthText) / GridSize * GridSize;
         v->SetBounds(at, atY, w, h);
         v->Memo = QStringList{text};
         v->Selected = true;
-        ++SelectedCount;
+        ++Session.SelectedCount;
         return v;
     };
     TrpView* last = nullptr;
@@ -226,7 +226,7 @@ void TrpDesignerForm::InsFieldsClick()
             b->CreateUniqueName();
             b->SetBounds(0, atY, Page->PrnInfo.Pgw, h);
             b->Selected = true;
-            ++SelectedCount;
+            ++Session.SelectedCount;
             return b;
         };
         if (headers && horizontal) {

@@ -72,7 +72,8 @@ int widthFor(const QStringList& lines, int size, bool bold)
     return width;
 }
 
-// One template being made: its page and what the page already holds.
+// One template being made: its page and what the page already holds. The engine names the objects it
+// adds on its report, the current one while the maker lives.
 class Maker {
 public:
     Maker(TrpReport& report, bool landscape) : report_(report)
@@ -219,7 +220,6 @@ private:
     template <class T>
     T* add(std::unique_ptr<T> v)
     {
-        CurReport = &report_;
         v->CreateUniqueName();
         return page_->Objects.append(std::move(v));
     }
@@ -240,6 +240,7 @@ private:
         }
     }
 
+    const TrpStateScope engine_;
     TrpReport& report_;
     TrpPage* page_;
 };

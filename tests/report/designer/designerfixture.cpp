@@ -15,7 +15,7 @@ DesignerTest::DesignerTest()
     qputenv("VELT_REGISTRY_FILE", dir.filePath("registry.ini").toLocal8Bit());
     rpTheParser();
     rpClearPasteList();
-    LastStyle = TrpLastStyle();
+    LastStyle() = TrpLastStyle();
     report = std::make_unique<TrpReport>();
     report->Pages->Clear();
     page = report->Pages->Add();
@@ -79,9 +79,9 @@ void DesignerTest::Select(std::initializer_list<TrpView*> views)
     form->Unselect();
     for (TrpView* v : views) {
         v->Selected = true;
-        ++SelectedCount;
+        ++SelectedCount();
     }
-    ReferenceView = SelectedCount == 1 ? *views.begin() : nullptr;
+    ReferenceView() = SelectedCount() == 1 ? *views.begin() : nullptr;
     surface->GetMultipleSelected();
     form->SelectionChanged();
 }

@@ -36,7 +36,7 @@ TEST_F(CommandTest, PasteSkipsBandsThePageHasOnlyOnceAndRenamesWhatItRepeats)
     form->CopyBClick();
     form->PstBClick();
     EXPECT_EQ(objects().size(), 5) << "the second page header is left out";
-    EXPECT_EQ(SelectedCount, 2);
+    EXPECT_EQ(SelectedCount(), 2);
     // The group lands at the page's origin, selected, and bands stay in front of the other views.
     EXPECT_EQ(Types(), (QList<int>{btPageHeader, btMasterData, btMasterData, 100, 100}));
     TrpView* pasted = objects().last();
@@ -62,7 +62,7 @@ TEST_F(CommandTest, PasteOfAnEmptyClipboardClearsTheSelectionAndRecordsNothingBu
     Select({m});
     form->PstBClick();
     EXPECT_FALSE(m->Selected);
-    EXPECT_EQ(SelectedCount, 0);
+    EXPECT_EQ(SelectedCount(), 0);
     EXPECT_EQ(form->UndoBufferLength, 1);
 }
 
@@ -171,7 +171,7 @@ TEST_F(CommandTest, SelectionStatusDecidesWhichCommandsAreOpen)
         form->Unselect();
         for (TrpView* v : c.sel) {
             v->Selected = true;
-            ++SelectedCount;
+            ++SelectedCount();
         }
         form->EnableControls();
         EXPECT_EQ(form->SelStatus(), c.status);
@@ -216,7 +216,7 @@ TEST_F(CommandTest, ArrowsSelectTheNearestObjectOrWithAltMoveUpToIt)
     // Nothing selected: arrows do nothing.
     Select({});
     EXPECT_TRUE(form->FormKeyDown(Qt::Key_Right, Qt::NoModifier));
-    EXPECT_EQ(SelectedCount, 0);
+    EXPECT_EQ(SelectedCount(), 0);
 }
 
 TEST_F(CommandTest, KeysForFramesAndTheGrid)
@@ -261,9 +261,9 @@ TEST_F(CommandTest, AlignmentPalette)
         form->Unselect();
         for (TrpView* v : views) {
             v->Selected = true;
-            ++SelectedCount;
+            ++SelectedCount();
         }
-        ReferenceView = nullptr;
+        ReferenceView() = nullptr;
         form->AlignClick(c.button);
         for (size_t i = 0; i < views.size(); ++i)
             EXPECT_EQ(views[i]->x, c.expected[i]) << c.button << " #" << i;

@@ -152,7 +152,7 @@ TEST_F(InsertFieldsTest, FieldsSideBySideGetBoldHeadersAboveAndFitThePrintableWi
     // 280 characters do not fit across: the row is scaled to end inside the right margin.
     EXPECT_LE(data[2]->x + data[2]->dx, page->RightMargin());
     EXPECT_GT(data[2]->x + data[2]->dx, page->RightMargin() - 3 * grid);
-    EXPECT_EQ(SelectedCount, 6);
+    EXPECT_EQ(SelectedCount(), 6);
     EXPECT_TRUE(BandTypes().isEmpty());
     // One step undoes it all.
     EXPECT_EQ(form->UndoBufferLength, 1);
@@ -178,7 +178,7 @@ TEST_F(InsertFieldsTest, FieldsDownwardsWithABandBoundToTheReportDataSet)
     EXPECT_EQ(band->y, page->TopMargin());
     EXPECT_EQ(band->y + band->dy, t[1]->y + t[1]->dy);
     EXPECT_TRUE(band->Name.startsWith("MasterData"));
-    EXPECT_EQ(SelectedCount, 3);
+    EXPECT_EQ(SelectedCount(), 3);
 }
 
 TEST_F(InsertFieldsTest, BandsWithHeadersAddAPageHeaderOnlyWhereThereIsNone)

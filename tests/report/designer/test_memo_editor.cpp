@@ -11,6 +11,7 @@
 #include "report/designer/rpGEditorForm.h"
 #include "report/designer/rpInspForm.h"
 #include "report/rpPictureView.h"
+#include "report/designer/rpEvForm.h"
 #include "report/designer/rpFieldsForm.h"
 #include "report/designer/rpVarForm.h"
 #include "report/rpComponents.h"
@@ -31,6 +32,27 @@
 using namespace destest;
 
 namespace {
+
+// A table "Journal" (NAME, RESULT) and the report data set "rpJournal" over it, on the report's owner while
+// it lives.
+struct JournalOwner {
+    explicit JournalOwner(TrpReport& report) : report_(report)
+    {
+        table.AddFieldDef("NAME", ftString, 20);
+        table.AddFieldDef("RESULT", ftFloat);
+        table.Open();
+        rpTable.SetName("rpJournal");
+        rpTable.SetDataSet(&table);
+        owner.Add("Journal", &table);
+        owner.Add("rpJournal", &rpTable);
+        report.Owner = &owner;
+    }
+    ~JournalOwner() { report_.Owner = nullptr; }
+    TrpReport& report_;
+    TMemDataSet table;
+    TrpDBDataSet rpTable;
+    TrpOwner owner{QStringLiteral("fmJournal")};
+};
 
 class MemoEditorTest : public EngineDesignerTest {
 protected:
@@ -158,17 +180,7 @@ TEST_F(MemoEditorTest, PickersInsertIntoTheMemoThatHadTheFocusAndEscapeInsertsNo
 
 TEST_F(MemoEditorTest, FieldPickerWritesDataSetAndQuotedField)
 {
-    TMemDataSet table;
-    table.AddFieldDef("NAME", ftString, 20);
-    table.AddFieldDef("RESULT", ftFloat);
-    table.Open();
-    TrpDBDataSet rpTable;
-    rpTable.SetName("rpJournal");
-    rpTable.SetDataSet(&table);
-    TrpOwner owner(QStringLiteral("fmJournal"));
-    owner.Add("Journal", &table);
-    owner.Add("rpJournal", &rpTable);
-    report->Owner = &owner;
+    const JournalOwner journal(*report);
     TrpMemoView* m = Memo(20, 20, 100, 20);
     Select({m});
     OnModalOf<TrpEditorForm>([&](TrpEditorForm* e) {
@@ -184,7 +196,28 @@ TEST_F(MemoEditorTest, FieldPickerWritesDataSetAndQuotedField)
     surface->DClick();
     EXPECT_EQ(m->Memo, QStringList{QStringLiteral("[rpJournal.\"RESULT\"]")});
     EXPECT_EQ(TrpFieldsForm::LastDataSet, QStringLiteral("rpJournal"));
-    report->Owner = nullptr;
+}
+
+TEST_F(MemoEditorTest, FieldListsFindTheDataSetsOnTheirReportAndLeaveTheCurrentReportAsItWas)
+{
+    const JournalOwner journal(*report);
+    const TrpStateScope engine;
+    TrpReport other;
+    CurReport = &other;
+
+    TrpFieldsForm picker(report.get());
+    picker.FormActivate();
+    picker.ValCombo->setCurrentIndex(picker.ValCombo->findText(QStringLiteral("rpJournal")));
+    picker.FillList();
+    EXPECT_EQ(picker.ValList->count(), 2);
+    EXPECT_EQ(CurReport, &other);
+
+    TrpEvForm values(report.get());
+    values.Init();
+    values.ValCombo->setCurrentIndex(values.ValCombo->findText(QStringLiteral("Journal")));
+    values.ValComboClick();
+    EXPECT_EQ(values.ValList->count(), 3); // none and the two fields
+    EXPECT_EQ(CurReport, &other);
 }
 
 TEST_F(MemoEditorTest, NoViewMeansNoEditorAndOnlyTextViewsHaveAFormat)

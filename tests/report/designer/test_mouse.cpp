@@ -53,7 +53,7 @@ TEST_F(MouseTest, InsertedObjectIsTheSameWhicheverWayItsRectangleIsDrawn)
         EXPECT_EQ(v->Typ, gtMemo);
         EXPECT_EQ(Bounds(v), gfx::Rect(100, 100, 100, 50)) << backwards;
         EXPECT_TRUE(v->Selected);
-        EXPECT_EQ(SelectedCount, 1);
+        EXPECT_EQ(SelectedCount(), 1);
         EXPECT_TRUE(form->OB1->Down()) << "back to the arrow after one insertion";
     }
     EXPECT_EQ(objects().size(), 2);
@@ -105,7 +105,7 @@ TEST_F(MouseTest, LinesAreDrawnWithThePencil)
     EXPECT_EQ(line->Typ, gtLine);
     // A right-to-left line starts at its second point; a mostly horizontal one is drawn flat.
     EXPECT_EQ(Bounds(line), gfx::Rect(200, 300, 100, 0));
-    EXPECT_EQ(line->FrameWidth, LastStyle.LineWidth);
+    EXPECT_EQ(line->FrameWidth, LastStyle().LineWidth);
     EXPECT_FALSE(surface->LineShown());
 }
 
@@ -213,18 +213,18 @@ TEST_F(MouseTest, SelectingByClickShiftClickAndRubberBand)
     TrpView* band = Band(btPageHeader, 300, 40);
     Click(110, 110);
     EXPECT_TRUE(a->Selected);
-    EXPECT_EQ(ReferenceView, a);
+    EXPECT_EQ(ReferenceView(), a);
     Click(210, 110, Qt::ShiftModifier);
-    EXPECT_EQ(SelectedCount, 2);
-    EXPECT_TRUE(GroupFrame);
+    EXPECT_EQ(SelectedCount(), 2);
+    EXPECT_TRUE(GroupFrame());
     Click(210, 110, Qt::ShiftModifier);
     EXPECT_FALSE(b->Selected);
-    EXPECT_EQ(SelectedCount, 1);
+    EXPECT_EQ(SelectedCount(), 1);
     // A rubber band from empty paper takes every object it meets, bands excepted.
     Drag(90, 90, 260, 320);
     EXPECT_TRUE(a->Selected && b->Selected);
     EXPECT_FALSE(band->Selected);
-    EXPECT_EQ(SelectedCount, 2);
+    EXPECT_EQ(SelectedCount(), 2);
     EXPECT_FALSE(surface->OutlineShown());
     // Ctrl starts a rubber band even over an object.
     Drag(110, 110, 120, 115, Qt::ControlModifier);
@@ -233,7 +233,7 @@ TEST_F(MouseTest, SelectingByClickShiftClickAndRubberBand)
     EXPECT_EQ(a->x, 100) << "nothing moved";
     // A click on empty paper clears the selection.
     Click(600, 600);
-    EXPECT_EQ(SelectedCount, 0);
+    EXPECT_EQ(SelectedCount(), 0);
 }
 
 TEST_F(MouseTest, OutlinesFollowTheMouseAsOverlaysAndAskForRepaints)

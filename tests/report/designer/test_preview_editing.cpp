@@ -162,6 +162,41 @@ TEST_F(PreviewEditingTest, CtrlEEditsTheCurrentPageAndTheDesignersCloseKeepsTheE
     EXPECT_EQ(pages(), (QStringList{one, QString::fromUtf8("Запись 2"), three}));
 }
 
+TEST_F(PreviewEditingTest, WhatTheMainDesignerCopiedIsPastedInThePageDesignerWhoseSelectionIsItsOwn)
+{
+    {
+        const TrpStateScope designing;
+        CurReport = f.report.get();
+        registered.SetCurPage(0);
+        registered.Unselect();
+        TrpView* record = nullptr;
+        for (TrpView* v : registered.Page->Objects)
+            if (v->Memo.join('\n') == QString::fromUtf8("Запись [N]"))
+                record = v;
+        ASSERT_NE(record, nullptr);
+        record->Selected = true;
+        registered.Session.SelectedCount = 1;
+        registered.CopyBClick();
+        registered.SelectAll();
+    }
+    const int selected = registered.Session.SelectedCount;
+    ASSERT_EQ(selected, 3);
+    open();
+    key(Qt::Key_PageDown, Qt::ControlModifier);
+    dialogs.Then<TrpDesignerForm>([&](TrpDesignerForm& d) {
+        EXPECT_EQ(&TrpDesignerSession::Active(), &d.Session);
+        Activate(d);
+        QTest::keyClick(Focused(d), Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(SelectedCount(), 1);
+        EXPECT_EQ(registered.Session.SelectedCount, selected);
+        QTest::mouseClick(d.ExitB, Qt::LeftButton);
+    });
+    key(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(pages(), (QStringList{one, two + QString::fromUtf8("|Запись [N]"), three}));
+    EXPECT_EQ(&TrpDesignerSession::Active(), &registered.Session);
+    EXPECT_EQ(SelectedCount(), selected);
+}
+
 TEST_F(PreviewEditingTest, DoubleClickAndMenuOpenTheEditorWhoseWindowAsksBeforeDroppingTheEdits)
 {
     open();

@@ -323,7 +323,7 @@ TEST_F(ShownDesignerTest, UndoAndRedoAreTheKeysEveryAuthorPresses)
     Key(Qt::Key_Z, Qt::ControlModifier);
     ASSERT_EQ(objects().size(), 1) << "Ctrl+Z brings the deleted view back";
     EXPECT_EQ(objects()[0]->Memo, QStringList{"text"});
-    EXPECT_EQ(SelectedCount, 0);
+    EXPECT_EQ(SelectedCount(), 0);
     EXPECT_EQ(form->StatusContent->text(), QString()) << "nothing is selected: nothing is described";
     // Both redo keys.
     for (const QKeyCombination redo : {Qt::ControlModifier | Qt::Key_Y, Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_Z}) {

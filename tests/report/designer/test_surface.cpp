@@ -52,11 +52,11 @@ TEST_F(SurfaceTest, GroupRectangleAndItsRightBottomObject)
     TrpView* b = Memo(20, 40, 40, 30);  // right 60, bottom 70: same right, lower
     TrpView* c = Memo(5, 80, 30, 10);
     Select({a, b, c});
-    EXPECT_TRUE(GroupFrame);
+    EXPECT_TRUE(GroupFrame());
     EXPECT_EQ(surface->RightBottom, objects().indexOf(b));
-    EXPECT_EQ(OldRect, gfx::Rect(5, 10, 60, 70));
+    EXPECT_EQ(OldRect(), gfx::Rect(5, 10, 60, 70));
     Select({a});
-    EXPECT_FALSE(GroupFrame);
+    EXPECT_FALSE(GroupFrame());
     EXPECT_EQ(surface->RightBottom, -1);
 }
 

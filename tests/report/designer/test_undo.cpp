@@ -79,7 +79,7 @@ TEST_F(UndoTest, EveryEditUndoneGivesBackTheTemplateAndRedoneTheEditedOne)
     EXPECT_EQ(form->UndoBufferLength, 0);
     EXPECT_EQ(form->RedoBufferLength, steps);
     EXPECT_FALSE(form->UndoB->isEnabled());
-    EXPECT_EQ(SelectedCount, 0);
+    EXPECT_EQ(SelectedCount(), 0);
     EXPECT_EQ(Saved(), original);
 
     for (int i = 0; i < steps; ++i)
