@@ -26,3 +26,11 @@ std::unique_ptr<TrpView> rpCreateObject(int typ, const QString& className)
         return nullptr;
     }
 }
+
+std::unique_ptr<TrpView> rpCopyObject(const TrpView& from)
+{
+    std::unique_ptr<TrpView> copy = rpCreateObject(from.Typ, from.ClassName());
+    if (copy)
+        copy->Assign(from);
+    return copy;
+}

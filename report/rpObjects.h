@@ -10,3 +10,5 @@ class TrpView;
 // className ("Не найден класс <name>" when there is none); other codes give null. Every object made
 // gets the next ID of a process-wide counter starting at 0.
 std::unique_ptr<TrpView> rpCreateObject(int typ, const QString& className);
+// A new object of from's kind holding what from holds, under an ID of its own; null as rpCreateObject gives it.
+std::unique_ptr<TrpView> rpCopyObject(const TrpView& from);

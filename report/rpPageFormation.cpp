@@ -229,10 +229,9 @@ void TrpPageRun::TossObjects()
 {
     QList<TrpView*>& run = RunObjects;
     for (TrpView* v : Page->Objects) {
-        std::unique_ptr<TrpView> copy = rpCreateObject(v->Typ, v->ClassName());
+        std::unique_ptr<TrpView> copy = rpCopyObject(*v);
         if (!copy)
             continue;
-        copy->Assign(*v);
         copy->StreamMode = smPrinting; // a runtime copy writes its prepared-page record
         run.append(copy.get());
         objects_.push_back(std::move(copy));

@@ -144,10 +144,8 @@ void TrpDesignerSession::CopyToClipboard()
         return;
     TrpPasteList copies;
     for (TrpView* v : objects())
-        if (v->Selected) {
-            copies.push_back(rpCreateObject(v->Typ, v->ClassName()));
-            copies.back()->Assign(*v);
-        }
+        if (v->Selected)
+            copies.push_back(rpCopyObject(*v));
     *pasteList_ = std::move(copies);
 }
 
@@ -185,8 +183,7 @@ void TrpDesignerSession::Paste(int x, int y)
         c->x = c->x - minX + x;
         c->y = c->y - minY + y;
         ++SelectedCount;
-        std::unique_ptr<TrpView> v = rpCreateObject(c->Typ, c->ClassName());
-        v->Assign(*c);
+        std::unique_ptr<TrpView> v = rpCopyObject(*c);
         v->Selected = true;
         if (report_ && report_->FindObject(v->Name))
             v->CreateUniqueName();
@@ -285,8 +282,7 @@ void TrpDesignerSession::AddAction(TrpUndoBuffer& buffer, TrpUndoAction action, 
         entry->ObjectID = item.View->ID;
         entry->Index = item.Index;
         if (action == acDelete || action == acEdit) {
-            entry->Copy = rpCreateObject(item.View->Typ, item.View->ClassName());
-            entry->Copy->Assign(*item.View);
+            entry->Copy = rpCopyObject(*item.View);
             entry->Copy->ID = item.View->ID;
         }
         *tail = std::move(entry);
