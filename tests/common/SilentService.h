@@ -3,10 +3,11 @@
 // accepted from and read by a thread of its own, and named by CUPS_SERVER for as long as the object lives.
 // It counts the connections it took and those their client has closed, so a test can tell a request
 // blocked on it from one that ended.
-#include "common/testutil.h"
+#include "platform/system/PrintService.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
@@ -21,9 +22,24 @@
 
 namespace testutil {
 
+// The print service's time limit for the life of the object.
+class PrintServiceTimeout {
+public:
+    explicit PrintServiceTimeout(std::chrono::milliseconds limit) : saved_(sys::PrintServiceTimeout())
+    {
+        sys::SetPrintServiceTimeout(limit);
+    }
+    ~PrintServiceTimeout() { sys::SetPrintServiceTimeout(saved_); }
+    PrintServiceTimeout(const PrintServiceTimeout&) = delete;
+    PrintServiceTimeout& operator=(const PrintServiceTimeout&) = delete;
+
+private:
+    std::chrono::milliseconds saved_;
+};
+
 class SilentService {
 public:
-    SilentService() : socket_(dir_.file("silent.sock")), saved_(qgetenv("CUPS_SERVER"))
+    SilentService() : socket_(dir_.filePath("silent.sock")), saved_(qgetenv("CUPS_SERVER"))
     {
         listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un at{};
@@ -93,7 +109,7 @@ private:
             ::close(fd);
     }
 
-    TempDir dir_;
+    QTemporaryDir dir_;
     QString socket_;
     QByteArray saved_;
     int listen_ = -1;

@@ -21,19 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The service's time limit for the life of the object.
-class ServiceTimeout {
-public:
-    explicit ServiceTimeout(std::chrono::milliseconds limit) : saved_(sys::PrintServiceTimeout())
-    {
-        sys::SetPrintServiceTimeout(limit);
-    }
-    ~ServiceTimeout() { sys::SetPrintServiceTimeout(saved_); }
-
-private:
-    std::chrono::milliseconds saved_;
-};
-
 // A one-page PDF to hand to the service.
 QString onePagePdf(const testutil::TempDir& dir)
 {
@@ -58,7 +45,7 @@ TEST(PrintJobStatus, AJobTheServiceDoesNotKnowAndAServiceThatIsNotThereOrSilent)
     EXPECT_FALSE(TPrintJobWatch::EndOf(unreached).has_value());
 
     {
-        const ServiceTimeout limit(300ms);
+        const testutil::PrintServiceTimeout limit(300ms);
         testutil::SilentService silent;
         ASSERT_TRUE(silent.Listening());
         const TPrintJobStatus none = sys::PrintJobStatus(1);
@@ -94,7 +81,7 @@ TEST(SubmitPrintJob, AServiceNotThereOrSilentTakesNoJobAndSaysWhy)
     EXPECT_TRUE(reason.contains("could not be reached")) << reason.toStdString();
 
     // The limit is far below the minutes the system itself would wait; the bound tells the two apart.
-    const ServiceTimeout limit(500ms);
+    const testutil::PrintServiceTimeout limit(500ms);
     testutil::SilentService silent;
     ASSERT_TRUE(silent.Listening());
     std::future<int> submitted = std::async(std::launch::async, [&] { return sys::SubmitPrintJob("Office", pdf, "Journal", &reason, &fault); });
@@ -113,7 +100,7 @@ TEST(PrintJobWatch, AServiceThatDoesNotAnswerEndsTheWatchWhenItsTimeIsUp)
         bool silent;
         TPrintServiceFault fault;
     };
-    const ServiceTimeout limit(300ms);
+    const testutil::PrintServiceTimeout limit(300ms);
     for (const Case& c : {Case{"not there", false, TPrintServiceFault::Unreached}, Case{"silent", true, TPrintServiceFault::Silent}}) {
         std::optional<testutil::SilentService> silent;
         if (c.silent)
@@ -134,7 +121,7 @@ TEST(PrintJobWatch, AServiceThatDoesNotAnswerEndsTheWatchWhenItsTimeIsUp)
 // limit, the request is broken off (its connection closed), and nothing is handed on.
 TEST(PrintJobWatch, LetGoOfWhileTheServiceHoldsItsRequestItReturnsAtOnceAndSaysNothing)
 {
-    const ServiceTimeout limit(120s);
+    const testutil::PrintServiceTimeout limit(120s);
     testutil::SilentService silent;
     ASSERT_TRUE(silent.Listening());
     std::atomic<int> handedOn{0};
