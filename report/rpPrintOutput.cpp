@@ -249,7 +249,7 @@ void TrpPrintPort::FileNotWritten(const QString& file, TrpPrintFault fault, int 
     if (why.isEmpty())
         why = fault == TrpPrintFault::System && systemError != 0
                   ? t.systemError(systemError)
-                  : u(t.faults[fault == TrpPrintFault::System ? 0 : int(fault)]);
+                  : u(t.faults[int(fault) < int(std::size(t.faults)) ? int(fault) : 0]);
     Dbg().Print("Print: the report was not saved to \"%s\": %s", qUtf8Printable(path), qUtf8Printable(why));
     ctl::MessageBox(u(t.notSaved).arg(path, why), u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
 }
