@@ -591,7 +591,12 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
         *fault = TrpPrintFault::NotWhole;
         return TPrintEnd::Refused;
     }
-    *job = sys::SubmitPrintJob(prn.Printers.value(prn.PrinterIndex), document, title, refusal);
+    sys::TPrintServiceFault serviceFault = sys::TPrintServiceFault::None;
+    *job = sys::SubmitPrintJob(prn.Printers.value(prn.PrinterIndex), document, title, refusal, &serviceFault);
+    if (serviceFault == sys::TPrintServiceFault::Unreached)
+        *fault = TrpPrintFault::ServiceUnreached;
+    else if (serviceFault == sys::TPrintServiceFault::Silent)
+        *fault = TrpPrintFault::ServiceSilent;
     return *job > 0 ? TPrintEnd::Done : TPrintEnd::Refused;
 }
 
@@ -684,7 +689,7 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         if (toPdf)
             port.FileNotWritten(pdfFile, fault);
         else
-            port.PrinterRefused(prn.Printers.value(prn.PrinterIndex), refusal, fault);
+            port.PrinterRefused(prn.Printers.value(prn.PrinterIndex), refusal, fault, r->Title);
         return false;
     }
     return false;

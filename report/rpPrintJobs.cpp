@@ -3,7 +3,10 @@
 #include "core/Debug.h"
 #include "platform/controls/Synchronize.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,6 +39,10 @@ public:
 
     void LetGo()
     {
+        // An end not told yet stays untold: boxes have no place in the program's teardown.
+        for (const TUntold& n : std::exchange(untold_, {}))
+            Dbg().Print("Print: job %i \"%s\" on \"%s\" %s; not told, as the program closes", n.job.Id,
+                        qUtf8Printable(n.job.Title), qUtf8Printable(n.job.Printer), qUtf8Printable(endName(n.result)));
         for (const TFollowed& f : std::exchange(jobs_, {})) {
             const sys::TPrintJobStatus last = f.watch->LastStatus();
             Dbg().Print("Print: job %i \"%s\" on \"%s\" %s as the program closes; no longer followed (the print service "
@@ -63,9 +70,23 @@ private:
         std::unique_ptr<TPrintJobWatch> watch;
     };
 
+    // A job that did not print, to be told.
+    struct TUntold {
+        TrpPrintJob job;
+        TPrintJobWatch::TResult result;
+        std::chrono::milliseconds limit;
+        TrpJobNotPrinted notPrinted;
+    };
+
     void ended(int id, const TPrintJobWatch::TResult& result);
+    void tellLater(TUntold notice);
+    void tell();
+    static QString endName(const TPrintJobWatch::TResult& result);
 
     std::vector<TFollowed> jobs_;
+    std::deque<TUntold> untold_; // oldest first
+    bool posted_ = false;        // a tell() is on its way through the event loop
+    bool telling_ = false;
 };
 
 void TPrintJobFollower::ended(int id, const TPrintJobWatch::TResult& result)
@@ -104,7 +125,43 @@ void TPrintJobFollower::ended(int id, const TPrintJobWatch::TResult& result)
         break;
     }
     if (notPrinted)
-        notPrinted(job, result, limit);
+        tellLater({job, result, limit, notPrinted});
+}
+
+// An end arrives through the main thread's queue, which also runs inside waits that promise to re-enter
+// nothing (the manager's stop at shut-down): it is told from the event loop, once such a wait has returned.
+void TPrintJobFollower::tellLater(TUntold notice)
+{
+    untold_.push_back(std::move(notice));
+    // While a box is open, its loop tells this one after it.
+    if (posted_ || telling_)
+        return;
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        posted_ = true;
+        QMetaObject::invokeMethod(app, [] { follower().tell(); }, Qt::QueuedConnection);
+    }
+}
+
+void TPrintJobFollower::tell()
+{
+    posted_ = false;
+    if (telling_)
+        return;
+    telling_ = true;
+    while (!untold_.empty()) {
+        TUntold n = std::move(untold_.front());
+        untold_.pop_front();
+        n.notPrinted(n.job, n.result, n.limit);
+    }
+    telling_ = false;
+}
+
+QString TPrintJobFollower::endName(const TPrintJobWatch::TResult& result)
+{
+    switch (result.End) {
+    case TPrintJobWatch::TimedOut: return QStringLiteral("still ") + result.Status.StateName();
+    default: return QStringLiteral("not printed: ") + result.Status.StateName();
+    }
 }
 
 } // namespace

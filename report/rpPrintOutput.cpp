@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -79,6 +80,12 @@ struct TPrintTexts {
     const char* aborted;
     const char* cancelled;
     const char* stopped;
+    // The print service could not be reached, or did not answer.
+    const char* serviceUnreached;
+    const char* serviceSilent;
+    // The same of a job the service took, whose end is therefore not known.
+    const char* jobUnknownUnreached;
+    const char* jobUnknownSilent;
     // The system's text of an error number.
     QString (*systemError)(int);
 };
@@ -111,6 +118,10 @@ const TPrintTexts kRussian = {
     "Задание прервано.",
     "Задание отменено.",
     "Задание остановлено и ждёт в очереди.",
+    "Не удалось связаться с системой печати.",
+    "Система печати не ответила.",
+    "Не удалось связаться с системой печати, и что стало с заданием, неизвестно.",
+    "Система печати не отвечает, и что стало с заданием, неизвестно.",
     rtl::SystemErrorText,
 };
 
@@ -136,6 +147,10 @@ const TPrintTexts kEnglish = {
     "The job was aborted.",
     "The job was cancelled.",
     "The job was stopped and waits in the queue.",
+    "The print service could not be reached.",
+    "The print service did not answer.",
+    "The print service could not be reached; what became of the job is not known.",
+    "The print service does not answer; what became of the job is not known.",
     englishSystemError,
 };
 
@@ -234,20 +249,29 @@ void TrpPrintPort::FileNotWritten(const QString& file, TrpPrintFault fault, int 
     if (why.isEmpty())
         why = fault == TrpPrintFault::System && systemError != 0
                   ? t.systemError(systemError)
-                  : u(t.faults[fault == TrpPrintFault::System ? 0 : int(fault)]);
+                  : u(t.faults[int(fault) < int(std::size(t.faults)) ? int(fault) : 0]);
     Dbg().Print("Print: the report was not saved to \"%s\": %s", qUtf8Printable(path), qUtf8Printable(why));
     ctl::MessageBox(u(t.notSaved).arg(path, why), u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
 }
 
-void TrpPrintPort::PrinterRefused(const QString& printer, const QString& said, TrpPrintFault fault) const
+void TrpPrintPort::PrinterRefused(const QString& printer, const QString& said, TrpPrintFault fault,
+                                  const QString& title) const
 {
     const TPrintTexts& t = textsIn(language_);
     const QString reason = fault == TrpPrintFault::NotWhole ? u(t.jobNotWhole) : said;
     Dbg().Print("Print: the printer \"%s\" did not take the job: %s", qUtf8Printable(printer),
                 reason.isEmpty() ? "no reason given" : qUtf8Printable(reason));
-    QString text = u(t.printerRefused).arg(printer);
-    if (!reason.isEmpty())
-        text += u(t.serviceSaid).arg(reason);
+    QString text;
+    if (fault == TrpPrintFault::ServiceUnreached || fault == TrpPrintFault::ServiceSilent) {
+        // Nothing was said: the box says so, in the user's words, not the system's last error.
+        const QString report = title.isEmpty() ? u(t.report) : u(t.reportTitled).arg(title);
+        text = u(t.notPrinted).arg(report, printer,
+                                   u(fault == TrpPrintFault::ServiceUnreached ? t.serviceUnreached : t.serviceSilent));
+    } else {
+        text = u(t.printerRefused).arg(printer);
+        if (!reason.isEmpty())
+            text += u(t.serviceSaid).arg(reason);
+    }
     ctl::MessageBox(text, u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
 }
 
@@ -262,11 +286,26 @@ void TrpPrintPort::JobTaken(const TrpPrintJob& job) const
 void TrpPrintPort::JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWatch::TResult& end,
                                  std::chrono::milliseconds followedFor) const
 {
+    using sys::TPrintJobStatus;
     using sys::TPrintJobWatch;
+    using sys::TPrintServiceFault;
     const TPrintTexts& t = textsIn(language_);
+    const TPrintJobStatus& status = end.Status;
+    const bool everAnswered = status.State != TPrintJobStatus::Unanswered;
+    // Why the last question about the job found no answer, when it found none.
+    QString unanswered;
+    if (status.Fault == TPrintServiceFault::Unreached)
+        unanswered = u(everAnswered ? t.serviceUnreached : t.jobUnknownUnreached);
+    else if (status.Fault == TPrintServiceFault::Silent)
+        unanswered = u(everAnswered ? t.serviceSilent : t.jobUnknownSilent);
     QString detail;
     switch (end.End) {
     case TPrintJobWatch::TimedOut: {
+        if (!everAnswered && !unanswered.isEmpty()) {
+            // The service never told of the job: nothing is known of a queue it waits in.
+            detail = std::exchange(unanswered, QString());
+            break;
+        }
         const qint64 s = std::chrono::duration_cast<std::chrono::seconds>(followedFor).count();
         detail = u(t.waiting).arg(s >= 60 && s % 60 == 0 ? u(t.minutes).arg(s / 60) : u(t.seconds).arg(s));
         break;
@@ -277,10 +316,14 @@ void TrpPrintPort::JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWat
     case TPrintJobWatch::Completed:
     case TPrintJobWatch::Gone: return;
     }
+    if (!unanswered.isEmpty())
+        detail += QLatin1Char('\n') + unanswered;
     const QString report = job.Title.isEmpty() ? u(t.report) : u(t.reportTitled).arg(job.Title);
     QString text = u(t.notPrinted).arg(report, job.Printer, detail);
-    if (const QString service = end.Status.Said(); !service.isEmpty())
-        text += u(t.serviceSaid).arg(service);
+    // Only the service's own words: where it never answered there are none.
+    if (everAnswered || status.Gone)
+        if (const QString service = status.Said(); !service.isEmpty())
+            text += u(t.serviceSaid).arg(service);
     ctl::MessageBox(text, u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
 }
 

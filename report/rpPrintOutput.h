@@ -28,7 +28,9 @@ enum class TrpPrintFault {
     Unknown,
     NotWhole, // a file or a job that came out short
     DiskFull,
-    System    // the system's error number says
+    System,   // the system's error number says
+    ServiceUnreached, // no print service could be reached
+    ServiceSilent     // the print service took the connection and did not answer
 };
 
 // What a print asks the user and tells of its end, in one language; boxes go through the program's
@@ -46,8 +48,10 @@ public:
     // The file was not written: its place's problem when it has one, else the fault (with the system's error
     // number for a System fault).
     void FileNotWritten(const QString& file, TrpPrintFault fault, int systemError = 0) const;
-    // The printer's queue did not take the job: what the print service said, or a job not made whole.
-    void PrinterRefused(const QString& printer, const QString& said, TrpPrintFault fault = TrpPrintFault::Unknown) const;
+    // The printer's queue did not take the job: what the print service said, a job not made whole, or a
+    // service that could not be reached or did not answer (told with the report's title).
+    void PrinterRefused(const QString& printer, const QString& said, TrpPrintFault fault = TrpPrintFault::Unknown,
+                        const QString& title = QString()) const;
     // A job the queue took: followed to its end at the print service, and told here if it does not print.
     void JobTaken(const TrpPrintJob& job) const;
     void JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWatch::TResult& end,

@@ -11,25 +11,31 @@ constexpr std::chrono::milliseconds kAskEvery{1000};
 } // namespace
 
 TPrintJobWatch::TPrintJobWatch(int job, std::chrono::milliseconds limit, std::function<void(const TResult&)> ended)
-    : job_(job), ended_(std::move(ended))
+    : shared_(std::make_shared<TShared>())
 {
-    thread_ = std::thread([this, limit] { follow(limit); });
+    shared_->job = job;
+    shared_->ended = std::move(ended);
+    thread_ = std::thread([shared = shared_, limit] { follow(shared, limit); });
 }
 
 TPrintJobWatch::~TPrintJobWatch()
 {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stop_ = true;
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        shared_->stop = true;
     }
-    wake_.notify_all();
-    thread_.join();
+    shared_->wake.notify_all();
+    shared_->call.BreakOff();
+    // An end being handed on now is through before the watch is gone; any later one finds it stopped.
+    { std::lock_guard<std::mutex> handing(shared_->handing); }
+    // Not joined: a request the service holds ends on its own, and holds no one.
+    thread_.detach();
 }
 
 TPrintJobStatus TPrintJobWatch::LastStatus() const
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return last_;
+    std::lock_guard<std::mutex> lock(shared_->mutex);
+    return shared_->last;
 }
 
 std::optional<TPrintJobWatch::TEnd> TPrintJobWatch::EndOf(const TPrintJobStatus& status)
@@ -53,29 +59,38 @@ std::optional<TPrintJobWatch::TEnd> TPrintJobWatch::EndOf(const TPrintJobStatus&
     }
 }
 
-void TPrintJobWatch::follow(std::chrono::milliseconds limit)
+void TPrintJobWatch::follow(const std::shared_ptr<TShared>& shared, std::chrono::milliseconds limit)
 {
+    TShared& s = *shared;
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        const TPrintJobStatus status = PrintJobStatus(job_);
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (stop_)
+        const TPrintJobStatus status = PrintJobStatus(s.job, &s.call);
+        std::unique_lock<std::mutex> lock(s.mutex);
+        if (s.stop)
             return;
         // A service that does not answer for a moment keeps what it said before.
-        if (status.State != TPrintJobStatus::Unanswered || status.Gone || last_.State == TPrintJobStatus::Unanswered)
-            last_ = status;
-        else
-            last_.Error = status.Error;
+        if (status.State != TPrintJobStatus::Unanswered || status.Gone || s.last.State == TPrintJobStatus::Unanswered) {
+            s.last = status;
+        } else {
+            s.last.Fault = status.Fault;
+            s.last.Error = status.Error;
+        }
         std::optional<TEnd> end = EndOf(status);
         if (!end && std::chrono::steady_clock::now() >= deadline)
             end = TimedOut;
         if (end) {
-            const TResult result{*end, last_};
+            const TResult result{*end, s.last};
             lock.unlock();
-            ended_(result);
+            const std::lock_guard<std::mutex> handing(s.handing);
+            {
+                const std::lock_guard<std::mutex> again(s.mutex);
+                if (s.stop)
+                    return;
+            }
+            s.ended(result);
             return;
         }
-        if (wake_.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kAskEvery), [this] { return stop_; }))
+        if (s.wake.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kAskEvery), [&s] { return s.stop; }))
             return;
     }
 }

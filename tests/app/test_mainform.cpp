@@ -7,6 +7,9 @@
 #include "core/Measurement.h"
 #include "platform/rtl/DateTime.h"
 #include "common/testutil.h"
+#include "common/SilentService.h"
+#include "report/rpPrintJobs.h"
+#include "report/rpPrintOutput.h"
 #include "grid/DBGridEx.h"
 #include "grid/GridDataLinkEx.h"
 #include "journal/views/CellLook.h"
@@ -1599,4 +1602,33 @@ TEST(MainFormOnScreen, F10OrALoneAltReachesEveryMenuItemAndTheGridKeepsItsRow)
     EXPECT_EQ(env.terminated, 0);
     EXPECT_EQ(w.ADOQuery->RecNo(), 2);
     w.FormDestroy();
+}
+
+// The program closes with print jobs followed on a service that holds every request it is asked: the close
+// does not wait for the service, the jobs are logged as last seen, and nothing is told after it.
+TEST(MainForm, ClosingWithPrintJobsASilentServiceHoldsDoesNotWaitForIt)
+{
+    Env env;
+    const testutil::PrintServiceTimeout serviceLimit(std::chrono::seconds(120));
+    testutil::SilentService silent;
+    ASSERT_TRUE(silent.Listening());
+    TfmMain w(env.app, env.options());
+    ASSERT_TRUE(env.start(w));
+    for (int id : {21, 22})
+        rpPrintPort(TLanguage::Russian).JobTaken({"Office", id, "Journal"});
+    ASSERT_TRUE(testutil::PumpUntil([&] { return silent.Accepted() >= 2; }, 60000));
+
+    env.boxes.Answer(IDYES);
+    w.close();
+    QElapsedTimer closing;
+    closing.start();
+    w.FormDestroy();
+    EXPECT_LT(closing.elapsed(), testutil::kPromptMs);
+    EXPECT_EQ(PrintJobsFollowed(), 0);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return silent.Open() == 0; }, testutil::kPromptMs));
+    EXPECT_EQ(env.boxes.Count(), 1) << "only the question whether to close";
+    const QStringList log = env.log();
+    for (const char* job : {"job 21", "job 22"})
+        EXPECT_TRUE(log.filter(QString("Print: %1 \"Journal\" on \"Office\" not asked yet as the program closes").arg(job)).size() == 1)
+            << log.join('\n').toStdString();
 }

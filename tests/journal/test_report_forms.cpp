@@ -848,6 +848,10 @@ void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
         told.Clear();
         printOn(c.queue);
         ASSERT_TRUE(ended());
+        // A job that did not print is told from the event loop, after its end reached the main thread.
+        if (c.detail) {
+            ASSERT_TRUE(testutil::PumpUntil([&] { return told.Count() > 0; }, 10000));
+        }
         record(c.queue);
         const QString lines = log();
         if (!c.detail) {

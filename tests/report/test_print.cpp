@@ -4,6 +4,7 @@
 #include "test_build_support.h"
 
 #include "common/FullDisk.h"
+#include "common/SilentService.h"
 #include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatSettings.h"
@@ -14,6 +15,7 @@
 #include "report/rpPages.h"
 #include "report/rpPrepare.h"
 #include "report/rpPreview.h"
+#include "report/rpPrintJobs.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "platform/system/ChildProcess.h"
@@ -26,6 +28,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -290,21 +293,33 @@ TEST_F(PrintTest, AChosenFileOrAPrinterThatCannotTakeTheJobIsTold)
     EXPECT_EQ(boxes.AskedSoFar()[0].text, QString::fromUtf8("Отчёт не сохранён в файл\n%1\n\nПапка %2 не существует.")
                                                .arg(gone, dir.filePath("gone")));
 
-    // A printer whose print service is not there: the job fails, and is told with the printer's name and
-    // what was said of it. (A queue that refuses jobs: CupsQueue below.)
+    // A printer whose print service is not there, or takes the connection and never answers: the job fails
+    // within the service's time limit, and is told with the printer's name and what happened, not a stale
+    // system error. (A queue that refuses jobs: CupsQueue below.)
     QPrinter office(QPrinter::HighResolution);
     const rtl::TScopeGuard restore([] { Prn().SetPrinter(nullptr, {}, -1); });
     Prn().SetPrinter(&office, {"Office"}, 0);
-    const QByteArray savedServer = qgetenv("CUPS_SERVER");
-    const rtl::TScopeGuard server([&] { savedServer.isNull() ? qunsetenv("CUPS_SERVER") : qputenv("CUPS_SERVER", savedServer); });
-    qputenv("CUPS_SERVER", QFile::encodeName(dir.filePath("no-service.sock")));
-    boxes.Clear();
-    EXPECT_FALSE(rpPrintPreparedReport(f.report.get(), "", 1));
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_TRUE(boxes.AskedSoFar()[0].text.startsWith(
-        QString::fromUtf8("Принтер «Office» не принял задание. Отчёт не напечатан.\n\nСистема печати: ")))
-        << boxes.AskedSoFar()[0].text.toStdString();
-    EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONERROR);
+    f.report->Title = QStringLiteral("Journal");
+    const testutil::PrintServiceTimeout limit(std::chrono::milliseconds(500));
+    struct Case {
+        const char* what;
+        bool silent;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"not there", false, "Не удалось связаться с системой печати."},
+                          Case{"silent", true, "Система печати не ответила."}}) {
+        std::optional<testutil::SilentService> silent;
+        if (c.silent)
+            silent.emplace();
+        boxes.Clear();
+        EXPECT_FALSE(rpPrintPreparedReport(f.report.get(), "", 1)) << c.what;
+        ASSERT_EQ(boxes.Count(), 1) << c.what;
+        EXPECT_EQ(boxes.AskedSoFar()[0].text,
+                  QString::fromUtf8("Отчёт «Journal» не напечатан на принтере «Office».\n") + QString::fromUtf8(c.reason))
+            << c.what;
+        EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONERROR) << c.what;
+        EXPECT_EQ(PrintJobsFollowed(), 0) << c.what;
+    }
 }
 
 // A report that no window of the program prints (the engine's own preview, the designer's) asks and tells in

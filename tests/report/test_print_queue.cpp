@@ -118,6 +118,8 @@ void printOnTheFailingQueue(const QString& folder)
     ASSERT_EQ(PrintJobsFollowed(), 1);
     EXPECT_EQ(boxes.Count(), 0);
     ASSERT_TRUE(testutil::PumpUntil([] { return PrintJobsFollowed() == 0; }, 120000));
+    // Told from the event loop, after the end reached the main thread.
+    ASSERT_TRUE(testutil::PumpUntil([&] { return boxes.Count() > 0; }, 10000));
     ASSERT_EQ(boxes.Count(), 1);
     const auto told = boxes.AskedSoFar()[0];
     std::cout << "told: " << QString(told.text).replace(QLatin1Char('\n'), QLatin1String(" / ")).toStdString() << std::endl;
