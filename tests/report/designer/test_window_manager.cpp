@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTest>
 #include <QWindow>
 #include <cstdio>
 
@@ -252,14 +253,16 @@ TEST_F(WindowManagerTest, ADragWhoseReleaseABoxTookEndsAndTheObjectStaysWhereItW
     for (int step = 1; step <= 3; ++step)
         MoveTo(grip + QPoint(16 * step, 0));
     ASSERT_TRUE(surface->Pressed) << "the drag is on";
+    // The box comes up on the screen, modal, and is answered Cancel.
+    testutil::DialogScript script;
+    bool asked = false;
+    script.Then([&asked](QDialog& box) {
+        asked = box.isVisible() && box.isActiveWindow();
+        QTest::keyClick(&box, Qt::Key_Escape);
+    });
     testutil::TypeKeys("alt+F4");
-    QPointer<QWidget> box;
-    ASSERT_TRUE(testutil::PumpUntil([&] {
-        box = QApplication::activeModalWidget();
-        return box && box != form.get() && box->isActiveWindow();
-    }, 30000)) << "no box asked";
-    testutil::TypeKeys("Escape");
-    ASSERT_TRUE(testutil::PumpUntil([&] { return (!box || !box->isVisible()) && form->isActiveWindow(); }, 30000));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return asked && !QApplication::activeModalWidget() && form->isActiveWindow(); }, 30000))
+        << "no box asked";
     EXPECT_TRUE(form->isVisible()) << "Cancel keeps the designer";
     Pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
     // The pointer goes on without a button: nothing follows it.
