@@ -541,11 +541,12 @@ void TrpDesignerPage::focusOutEvent(QFocusEvent* e)
     QWidget::focusOutEvent(e);
 }
 
-void TrpDesignerPage::changeEvent(QEvent* e)
+bool TrpDesignerPage::event(QEvent* e)
 {
-    if (e->type() == QEvent::ActivationChange)
+    // The window's activation reaches every widget in it (the change of it only the window itself).
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
         CheckLostDrag();
-    QWidget::changeEvent(e);
+    return QWidget::event(e);
 }
 
 void TrpDesignerPage::CheckLostDrag()

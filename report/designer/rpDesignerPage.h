@@ -95,7 +95,7 @@ protected:
     void leaveEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     TrpViewList& objects() const;

@@ -559,3 +559,28 @@ TEST_F(ShownDesignerTest, TheAboutBoxIsWideEnoughForItsTitle)
     EXPECT_GT(needed, 0);
     EXPECT_GE(width, needed);
 }
+
+TEST_F(ShownDesignerTest, ADragEndsWhenTheWindowLosesTheKeyboardWithItsButtonReleasedElsewhere)
+{
+    TrpView* m = Memo(100, 100, 80, 20, "dragged");
+    form->RedrawPage();
+    const QPoint grip(140, 110);
+    QTest::mouseMove(surface, grip);
+    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(surface, grip + QPoint(24, 0));
+    ASSERT_TRUE(surface->Pressed);
+    // The release reaches another window (a box over the page took it), which then takes the keyboard.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QTest::mouseRelease(&other, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    other.activateWindow();
+    ASSERT_TRUE(testutil::PumpUntil([&other] { return other.isActiveWindow(); }, 30000));
+    EXPECT_TRUE(testutil::PumpUntil([this] { return !surface->Pressed; }, 30000)) << "the drag outlives its button";
+    const QRect left(m->x, m->y, m->dx, m->dy);
+    // Back on the page with no button: the pointer moves alone.
+    form->activateWindow();
+    ASSERT_TRUE(testutil::PumpUntil([this] { return form->isActiveWindow(); }, 30000));
+    QTest::mouseMove(surface, grip + QPoint(120, 80));
+    EXPECT_EQ(QRect(m->x, m->y, m->dx, m->dy), left);
+}
