@@ -180,14 +180,22 @@ void TrpDesignerForm::PstBClick()
 {
     if (!Page)
         return;
-    const int g = GridSize;
-    Session.Paste(ScrollBox1->horizontalScrollBar()->value() / g * g, ScrollBox1->verticalScrollBar()->value() / g * g);
+    // How far the page itself is scrolled off (not the scroll bar: the page lies inside a margin), down to
+    // the grid.
+    const int g = std::max(1, GridSize);
+    const QPoint at = PageSurface->mapTo(ScrollBox1->viewport(), QPoint(0, 0));
+    // Where no band may be inserted (a prepared page's designer) none is pasted either: the page would
+    // print it as a strip of its own.
+    const int refused = Session.Paste(std::max(0, -at.x()) / g * g, std::max(0, -at.y()) / g * g, FirstInstance);
     SelectionChanged();
     SendBandsToBack();
     PageSurface->GetMultipleSelected();
     SetPageTitles();
     RedrawPage();
     AddUndoAction(acInsert);
+    if (refused > 0)
+        rpMessageBox(QStringLiteral("Bands and subreports are not pasted here: this designer does not insert them."),
+                     TitleText, ctl::MB_OK | ctl::MB_ICONINFORMATION);
 }
 
 void TrpDesignerForm::SelAllBClick()

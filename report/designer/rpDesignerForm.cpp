@@ -10,6 +10,7 @@
 #include "report/designer/rpColorSelector.h"
 #include "report/designer/rpInspForm.h"
 #include "report/designer/rpDock.h"
+#include "report/designer/rpTabStrip.h"
 #include "report/designer/rpTemplForm.h"
 #include "report/rpBandView.h"
 #include "report/rpCtrls.h"
@@ -35,7 +36,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -77,6 +77,7 @@ class TrpAboutForm : public QDialog {
 public:
     explicit TrpAboutForm(QWidget* parent) : QDialog(parent)
     {
+        setObjectName(QStringLiteral("TrpAboutForm"));
         setWindowTitle(rpLoadStr(53540));
         auto* layout = new QVBoxLayout(this);
         auto* picture = new QLabel(this);
@@ -97,6 +98,13 @@ public:
         ok->setObjectName(QStringLiteral("Button1"));
         connect(ok, &QPushButton::clicked, this, &QDialog::accept);
         layout->addWidget(ok, 0, Qt::AlignHCenter);
+        // A window manager writes the title in a bold face of its own beside its buttons (window menu,
+        // minimise, maximise, close, each about as wide as the title bar is high) and cuts what does not
+        // fit: the box is as wide as its title needs, not only as its labels.
+        QFont title = QApplication::font();
+        title.setBold(true);
+        const QFontMetrics fm(title);
+        setMinimumWidth(fm.horizontalAdvance(windowTitle()) + 4 * (fm.height() + 8) + 16);
     }
 };
 
@@ -124,7 +132,7 @@ TrpDesignerForm::TrpDesignerForm(QWidget* parent) : QDialog(parent)
     for (TrpDock* d : {rpDock1, rpDock2, rpDock3, rpDock4})
         d->OnResize = [this] { LayoutDocks(); };
 
-    Tab1 = new QTabBar(this);
+    Tab1 = new TrpTabStrip(this);
     Tab1->setObjectName(QStringLiteral("Tab1"));
     Tab1->setContextMenuPolicy(Qt::CustomContextMenu);
     ScrollBox1 = new QScrollArea(this);
@@ -161,7 +169,8 @@ TrpDesignerForm::TrpDesignerForm(QWidget* parent) : QDialog(parent)
     }
     noDesignerYet = false;
 
-    connect(Tab1, &QTabBar::currentChanged, this, [this](int index) {
+    Tab1->OnRowsChanged = [this] { LayoutDocks(); };
+    connect(Tab1, &TrpTabStrip::currentChanged, this, [this](int index) {
         if (index >= 0 && index != CurPage && Report() && index < Report()->Pages->Count())
             SetCurPage(index);
     });
@@ -228,7 +237,7 @@ void TrpDesignerForm::buildMenus()
     FileMenu->addSeparator();
     N8 = action(FileMenu, "N8", "&Report options...", [this] { DocOptions(); });
     N25 = action(FileMenu, "N25", "&Page options...", [this] { PageOptions(); });
-    N42 = action(FileMenu, "N42", "&Variables list...", [this] { VariablesListClick(); });
+    N42 = action(FileMenu, "N42", "Variables &list...", [this] { VariablesListClick(); });
     FileMenu->addSeparator();
     N10 = action(FileMenu, "N10", "E&xit", [this] { ExitBClick(); });
     EditMenu = MainMenu1->addMenu(QStringLiteral("&Edit"));
@@ -249,7 +258,7 @@ void TrpDesignerForm::buildMenus()
     N32 = action(EditMenu, "N32", "Bring to &front", [this] { ZB1Click(); });
     N33 = action(EditMenu, "N33", "Send to &back", [this] { ZB2Click(); });
     EditMenu->addSeparator();
-    N37 = EditMenu->addMenu(QStringLiteral("&Toolbars"));
+    N37 = EditMenu->addMenu(QStringLiteral("Too&lbars"));
     N37->setObjectName(QStringLiteral("N37"));
     const char* bars[] = {"&Rectangle", "&Standard", "&Text", "&Objects", "Object &inspector", "&Alignment palette", "Too&ls"};
     QAction** items[] = {&Pan1, &Pan2, &Pan3, &Pan4, &Pan5, &Pan6, &Pan7};
@@ -534,7 +543,7 @@ void TrpDesignerForm::LayoutDocks()
     rpDock4->setGeometry(width() - rpDock4->width(), midTop, rpDock4->width(), midHeight);
     const int left = rpDock2->width();
     const int right = rpDock4->x();
-    const int tabHeight = Tab1->sizeHint().height();
+    const int tabHeight = Tab1->heightForWidth(std::max(1, right - left));
     Tab1->setGeometry(left, midTop, std::max(1, right - left), tabHeight);
     ScrollBox1->setGeometry(left, midTop + tabHeight, std::max(1, right - left), std::max(1, midHeight - tabHeight));
     StatusBar1->setGeometry(0, bottom, width(), statusHeight);

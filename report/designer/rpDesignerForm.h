@@ -3,6 +3,7 @@
 // report page above the design surface, and a status bar with the position box. Made hidden once at
 // start-up; the engine shows it modally to design a report.
 #include "report/designer/rpDesignerSession.h"
+#include "report/designer/rpTabStrip.h"
 #include "report/rpGlobals.h"
 
 #include <QDialog>
@@ -23,7 +24,7 @@ class QLineEdit;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
-class QTabBar;
+
 class QWidget;
 class TColorSelector;
 class TrpDesignerPage;
@@ -275,7 +276,7 @@ public:
     std::array<TrpTBButton*, 10> Align{};
     QWidget* LinePanel;
     QList<TrpTBButton*> LineStyleButtons;
-    QTabBar* Tab1;
+    TrpTabStrip* Tab1;
     QScrollArea* ScrollBox1;
     QWidget* StatusBar1 = nullptr;
     QLabel *StatusUnits, *StatusContent;

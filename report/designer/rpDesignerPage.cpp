@@ -6,7 +6,10 @@
 #include "report/rpPage.h"
 #include "report/rpView.h"
 
+#include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QScrollArea>
 #include <cmath>
@@ -449,13 +452,40 @@ TrpView* TrpDesignerPage::singleSelected() const
     return nullptr;
 }
 
+QCursor rpPencilCursor()
+{
+    // A pencil lying from the upper right down to its point at the lower left, where the hot spot is.
+    static const QCursor pencil = [] {
+        QPixmap picture(32, 32);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, false);
+        const QPolygon body{{6, 21}, {19, 8}, {23, 12}, {10, 25}};     // the painted wood
+        const QPolygon eraser{{19, 8}, {22, 5}, {26, 9}, {23, 12}};    // the end with the eraser
+        const QPolygon point{{1, 30}, {6, 21}, {10, 25}};             // the sharpened point
+        p.setPen(QPen(Qt::black, 1));
+        p.setBrush(QColor(255, 215, 0));
+        p.drawPolygon(body);
+        p.setBrush(QColor(230, 120, 140));
+        p.drawPolygon(eraser);
+        p.setBrush(QColor(240, 200, 150));
+        p.drawPolygon(point);
+        // The lead: the last pixels of the point, black down to the hot spot.
+        p.setPen(QPen(Qt::black, 2));
+        p.drawLine(1, 30, 3, 27);
+        p.end();
+        return QCursor(picture, 1, 30);
+    }();
+    return pencil;
+}
+
 void TrpDesignerPage::SetDesignCursor(TrpDesignCursor c)
 {
     cursor_ = c;
     switch (c) {
     case dcDefault: setCursor(Qt::ArrowCursor); break;
     case dcCross: setCursor(Qt::CrossCursor); break;
-    case dcPencil: setCursor(Qt::PointingHandCursor); break;
+    case dcPencil: setCursor(rpPencilCursor()); break;
     case dcSizeNWSE: setCursor(Qt::SizeFDiagCursor); break;
     case dcSizeNESW: setCursor(Qt::SizeBDiagCursor); break;
     case dcSizeNS: setCursor(Qt::SizeVerCursor); break;
@@ -468,16 +498,24 @@ void TrpDesignerPage::SetDesignCursor(TrpDesignCursor c)
 
 void TrpDesignerPage::mousePressEvent(QMouseEvent* e)
 {
+    if (!Pressed)
+        pressedButton_ = e->button();
     MDown(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
 
 void TrpDesignerPage::mouseMoveEvent(QMouseEvent* e)
 {
+    // The release went elsewhere (a box opened during the drag took it): the drag ends here, where the
+    // pointer is, and the move is a hover.
+    if (Pressed && pressedButton_ != Qt::NoButton && !(e->buttons() & pressedButton_))
+        EndLostDrag(e->modifiers(), int(e->position().x()), int(e->position().y()));
     MMove(e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
 
 void TrpDesignerPage::mouseReleaseEvent(QMouseEvent* e)
 {
+    if (e->button() == pressedButton_)
+        pressedButton_ = Qt::NoButton;
     MUp(e->button(), e->modifiers(), int(e->position().x()), int(e->position().y()));
 }
 
@@ -488,7 +526,44 @@ void TrpDesignerPage::mouseDoubleClickEvent(QMouseEvent*)
 
 void TrpDesignerPage::leaveEvent(QEvent*)
 {
+    CheckLostDrag();
     MouseLeave();
+}
+
+void TrpDesignerPage::enterEvent(QEnterEvent*)
+{
+    CheckLostDrag();
+}
+
+void TrpDesignerPage::focusOutEvent(QFocusEvent* e)
+{
+    CheckLostDrag();
+    QWidget::focusOutEvent(e);
+}
+
+bool TrpDesignerPage::event(QEvent* e)
+{
+    // The window's activation reaches every widget in it (the change of it only the window itself).
+    if (e->type() == QEvent::WindowActivate || e->type() == QEvent::WindowDeactivate)
+        CheckLostDrag();
+    return QWidget::event(e);
+}
+
+void TrpDesignerPage::CheckLostDrag()
+{
+    if (Pressed && pressedButton_ != Qt::NoButton && !(QGuiApplication::mouseButtons() & pressedButton_)) {
+        const QPoint at = mapFromGlobal(QCursor::pos());
+        EndLostDrag(QGuiApplication::keyboardModifiers(), at.x(), at.y());
+    }
+}
+
+void TrpDesignerPage::EndLostDrag(Qt::KeyboardModifiers shift, int x, int y)
+{
+    const Qt::MouseButton button = pressedButton_;
+    pressedButton_ = Qt::NoButton;
+    MUp(button, shift, x, y);
+    // A button other than the left one only ends its own drag.
+    Pressed = false;
 }
 
 void TrpDesignerPage::MouseLeave()

@@ -18,6 +18,10 @@ class TrpViewList;
 
 enum TrpDesignerDrawMode { dmAll = 0, dmSelection = 1, dmShape = 2 };
 enum TrpDesignerMode { mdInsert = 0, mdSelect = 1 };
+class QCursor;
+// The line tool's cursor: a pencil of our own, its hot spot at the point (the lower left).
+QCursor rpPencilCursor();
+
 // What a press means where the pointer is.
 enum TrpDesignCursor { dcDefault, dcCross, dcPencil, dcSizeNWSE, dcSizeNESW, dcSizeNS, dcSizeWE, dcHSplit };
 
@@ -58,6 +62,10 @@ public:
     void MUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void DClick();
     void MouseLeave();
+    // A drag whose button is no longer down (its release went to a box opened meanwhile) ends as a release
+    // at (x, y) would end it; CheckLostDrag asks the pointer's buttons now.
+    void EndLostDrag(Qt::KeyboardModifiers shift, int x, int y);
+    void CheckLostDrag();
 
     void SetDesignCursor(TrpDesignCursor cursor);
     TrpDesignCursor DesignCursor() const { return cursor_; }
@@ -85,6 +93,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     TrpViewList& objects() const;
@@ -124,6 +135,8 @@ private:
     TrpView* leftObject_ = nullptr;
     TrpView* rightObject_ = nullptr;
     TrpDesignCursor cursor_ = dcDefault;
+    // The button that began the press in progress.
+    Qt::MouseButton pressedButton_ = Qt::NoButton;
     QHash<TrpView*, gfx::TRect> groupSaved_; // x, y, dx, dy of each member when the group was taken
     QRegion pending_;
 };

@@ -167,10 +167,11 @@ void TrpDesignerSession::DeleteSelected()
     ReferenceView = nullptr;
 }
 
-void TrpDesignerSession::Paste(int x, int y)
+int TrpDesignerSession::Paste(int x, int y, bool bandsAllowed)
 {
     if (!page_)
-        return;
+        return 0;
+    int refused = 0;
     Unselect();
     int minX = 32767, minY = 32767;
     for (const auto& c : *pasteList_) {
@@ -178,6 +179,10 @@ void TrpDesignerSession::Paste(int x, int y)
         minY = std::min(minY, c->y);
     }
     for (const auto& c : *pasteList_) {
+        if (!bandsAllowed && (isBand(c.get()) || c->Typ == gtSubReport)) {
+            ++refused;
+            continue;
+        }
         if (isBand(c.get()) && !repeatable(bandTypeOf(c.get())) && HasBand(bandTypeOf(c.get())))
             continue;
         c->x = c->x - minX + x;
@@ -189,6 +194,7 @@ void TrpDesignerSession::Paste(int x, int y)
             v->CreateUniqueName();
         objects().append(std::move(v));
     }
+    return refused;
 }
 
 void TrpDesignerSession::BringToFront()

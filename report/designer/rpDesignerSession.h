@@ -67,10 +67,11 @@ public:
     bool HasBand(int bandType) const;
 
     // Clipboard and order. Paste puts copies of the clipboard's views on the page, selected, the top left
-    // of them at (x, y); a band that may stand only once and stands already is left out.
+    // of them at (x, y); a band that may stand only once and stands already is left out, and so are bands
+    // and subreports where their tools are not allowed (bandsAllowed false). The count of those refused.
     void CopyToClipboard();
     void CutToClipboard();
-    void Paste(int x, int y);
+    int Paste(int x, int y, bool bandsAllowed = true);
     void DeleteSelected();
     void BringToFront();
     void SendToBack();

@@ -41,6 +41,8 @@ TrpDocOptForm::TrpDocOptForm(QWidget* parent) : QDialog(parent)
 void TrpDocOptForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // The service's queues as they are now: one added while the program runs is offered at once.
+    Prn().TakeInstalledPrinters();
     ComB1->clear();
     ComB1->addItems(Prn().Printers);
     ComB1->setCurrentIndex(Prn().PrinterIndex);

@@ -13,6 +13,7 @@
 #include "report/rpStream.h"
 #include "report/rpStrings.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
 #include <QEvent>
@@ -111,7 +112,15 @@ TrpEvForm::TrpEvForm(TrpReport* report, QWidget* parent) : QDialog(parent), repo
 
     connect(VarCombo, &QComboBox::activated, this, [this] { VarComboClick(); });
     connect(VarList, &QListWidget::currentRowChanged, this, [this] { VarListClick(); });
-    connect(ValCombo, &QComboBox::activated, this, [this] { ValComboClick(); });
+    connect(ValCombo, &QComboBox::activated, this, [this](int index) {
+        // The stored source the editor cannot offer shows the stored binding again; any other is a choice.
+        if (index >= 0 && index == keptSource_) {
+            VarListClick();
+            return;
+        }
+        dropKeptSource();
+        ValComboClick();
+    });
     connect(ValList, &QListWidget::itemClicked, this, [this] { ValListClick(); });
     // The expression is stored as it is typed, so that no way of leaving the box can lose it.
     connect(Edit1, &QLineEdit::textEdited, this, [this] { StoreValue(); });
@@ -161,8 +170,43 @@ void TrpEvForm::VarComboClick()
     VarList->addItems(names);
 }
 
+void TrpEvForm::dropKeptSource()
+{
+    if (keptSource_ < 0)
+        return;
+    const bool current = ValCombo->currentIndex() == keptSource_;
+    ValCombo->removeItem(keptSource_);
+    keptSource_ = -1;
+    greyCombo(false);
+    if (current) {
+        ValCombo->setCurrentIndex(0);
+        ValComboClick();
+    }
+}
+
+void TrpEvForm::greyCombo(bool grey)
+{
+    QPalette palette = ValCombo->palette();
+    const QColor text = grey ? palette.color(QPalette::Disabled, QPalette::Text) : QApplication::palette(ValCombo).color(QPalette::Active, QPalette::Text);
+    const QColor button = grey ? palette.color(QPalette::Disabled, QPalette::ButtonText) : QApplication::palette(ValCombo).color(QPalette::Active, QPalette::ButtonText);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(g, QPalette::Text, text);
+        palette.setColor(g, QPalette::ButtonText, button);
+    }
+    ValCombo->setPalette(palette);
+}
+
+QListWidgetItem* TrpEvForm::addKeptItem(const QString& text)
+{
+    keptItem_ = new QListWidgetItem(text, ValList);
+    keptItem_->setForeground(ValList->palette().color(QPalette::Disabled, QPalette::Text));
+    ValList->setCurrentItem(keptItem_);
+    return keptItem_;
+}
+
 void TrpEvForm::ValComboClick()
 {
+    keptItem_ = nullptr;
     ValList->clear();
     const QString none = rpLoadStr(55076);
     if (scriptChosen()) {
@@ -174,7 +218,7 @@ void TrpEvForm::ValComboClick()
         ValList->addItem(none);
         for (int kind = svPage; kind <= svTotalPages; ++kind)
             ValList->addItem(rpSpecialValueName(kind));
-    } else if (ValCombo->currentIndex() >= 0) {
+    } else if (ValCombo->currentIndex() >= 0 && ValCombo->currentIndex() != keptSource_) {
         // The data set is looked up on the edited report's owner; one that cannot list its fields shows none.
         const TrpStateScope lookup;
         CurReport = report_;
@@ -210,6 +254,12 @@ void TrpEvForm::VarListClick()
 {
     QListWidgetItem* item = VarList->currentItem();
     TrpValue* v = item ? report_->Values.FindVariable(item->text()) : nullptr;
+    // Nothing of the variable shown before stays in the lists.
+    dropKeptSource();
+    if (keptItem_) {
+        delete keptItem_;
+        keptItem_ = nullptr;
+    }
     if (!v)
         return;
     switch (v->Typ) {
@@ -244,14 +294,30 @@ void TrpEvForm::SelectValue(const QString& text)
         source = ownForm ? dataSet : source + QLatin1Char('.') + dataSet;
         item = item.mid(second + 1);
     }
+    // A source or item the editor cannot offer (a data set gone, a field renamed) is shown as stored,
+    // greyed, and kept unless the author chooses another.
     const int s = ValCombo->findText(source, Qt::MatchExactly);
-    if (s >= 0 && s != ValCombo->currentIndex()) {
+    if (s < 0) {
+        ValCombo->addItem(source);
+        keptSource_ = ValCombo->count() - 1;
+        ValCombo->setItemData(keptSource_, ValCombo->palette().color(QPalette::Disabled, QPalette::Text), Qt::ForegroundRole);
+        ValCombo->setCurrentIndex(keptSource_);
+        greyCombo(true);
+        ValComboClick();
+        ValList->addItem(rpLoadStr(55076));
+        addKeptItem(item);
+        UpdateExpression();
+        return;
+    }
+    if (s != ValCombo->currentIndex()) {
         ValCombo->setCurrentIndex(s);
         ValComboClick();
     }
     const QList<QListWidgetItem*> found = ValList->findItems(item, Qt::MatchExactly);
     if (!found.isEmpty())
         ValList->setCurrentItem(found.first());
+    else
+        addKeptItem(item);
     UpdateExpression();
 }
 
@@ -267,7 +333,8 @@ void TrpEvForm::StoreValue()
     const QListWidgetItem* variable = VarList->currentItem();
     const QListWidgetItem* item = ValList->currentItem();
     TrpValue* v = variable ? report_->Values.FindVariable(variable->text()) : nullptr;
-    if (!v || !item)
+    // The binding shown as stored is no choice of the author's: it stays as it is.
+    if (!v || !item || item == keptItem_)
         return;
     const int row = ValList->row(item);
     if (row == 0) {

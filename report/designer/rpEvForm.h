@@ -12,6 +12,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class TrpReport;
 class TrpSpeedButton;
@@ -58,6 +59,12 @@ private:
     friend bool ShowEvEditor(TrpReport* report, QWidget* parent);
     bool otherChosen() const;
     bool scriptChosen() const;
+    // The stored binding the lists cannot offer: a source entry added for it (-1 for none) and its item.
+    void dropKeptSource();
+    void greyCombo(bool grey);
+    QListWidgetItem* addKeptItem(const QString& text);
+    int keptSource_ = -1;
+    QListWidgetItem* keptItem_ = nullptr;
     TrpReport* report_;
     TrpValues backupValues_;
     QStringList backupVariables_;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSizeGrip>
 #include <cstdlib>
 #include <qdrawutil.h>
 
@@ -44,8 +45,9 @@ QFont rowFont()
 } // namespace
 
 // A tool window of its owner: the window manager keeps it above the owner, and other programs' windows
-// above both.
-TrpInspForm::TrpInspForm(QWidget* owner) : QWidget(owner, Qt::Tool)
+// above both. It draws its own caption: a window manager keeps a double click on its title bar for itself
+// (to maximise, or shade by its own rules), and the caption's double click rolls this window up.
+TrpInspForm::TrpInspForm(QWidget* owner) : QWidget(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("rpInspForm"));
     // Shown beside the designer, it leaves the keys with the designer: a window manager that met it after
@@ -69,14 +71,11 @@ TrpInspForm::TrpInspForm(QWidget* owner) : QWidget(owner, Qt::Tool)
     SpeedButton1->SetCaption(QStringLiteral("..."));
     SpeedButton1->OnClick = [this] { EditProp(); };
     SpeedButton1->hide();
-    // A window manager writes the title in a bold face of its own beside its buttons (window menu,
-    // minimise, maximise, close, each about as wide as the title bar is high), and cuts what does not fit:
-    // the window is never narrower than the title needs, rolled up or restored from a narrower past.
-    QFont title = QApplication::font();
-    title.setBold(true);
-    const QFontMetrics fm(title);
-    setMinimumWidth(fm.horizontalAdvance(windowTitle()) + 4 * (fm.height() + 8) + 16);
-    resize(std::max(180, minimumWidth()), 8 * ItemHeight + 10);
+    SizeGrip = new QSizeGrip(this);
+    // The window is never narrower than its caption needs (the title and the close box), rolled up or
+    // restored from a narrower past.
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + CaptionRect().height() + 12);
+    resize(std::max(180, minimumWidth()), 8 * ItemHeight + 10 + CaptionRect().bottom() + 1);
     W = width() - 4;
     W1 = W / 2;
     SavedHeight = height();
@@ -211,12 +210,82 @@ void TrpInspForm::EditProp()
 void TrpInspForm::RollUp()
 {
     if (!Panel1->isHidden()) {
-        resize(SavedWidth / 2, 0);
+        // Only the caption stays: no client area below it.
         Panel1->hide();
+        SizeGrip->hide();
+        setMinimumHeight(0);
+        resize(SavedWidth / 2, CaptionRect().bottom() + 2);
     } else {
         resize(SavedWidth, SavedHeight);
         Panel1->show();
+        SizeGrip->show();
     }
+}
+
+QRect TrpInspForm::CaptionRect() const
+{
+    return QRect(1, 1, std::max(1, width() - 2), fontMetrics().height() + 4);
+}
+
+QRect TrpInspForm::CloseRect() const
+{
+    const QRect c = CaptionRect();
+    return QRect(c.right() - c.height() + 2, c.top() + 1, c.height() - 2, c.height() - 2);
+}
+
+void TrpInspForm::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Button));
+    p.setPen(palette().color(QPalette::Shadow));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    const QRect c = CaptionRect();
+    p.fillRect(c, palette().color(QPalette::Highlight));
+    p.setPen(palette().color(QPalette::HighlightedText));
+    p.drawText(c.adjusted(3, 0, -c.height(), 0), Qt::AlignLeft | Qt::AlignVCenter,
+               fontMetrics().elidedText(windowTitle(), Qt::ElideRight, c.width() - c.height() - 3));
+    const QRect x = CloseRect().adjusted(2, 2, -2, -2);
+    p.drawLine(x.topLeft(), x.bottomRight());
+    p.drawLine(x.topRight(), x.bottomLeft());
+}
+
+void TrpInspForm::mousePressEvent(QMouseEvent* e)
+{
+    const QPoint at = e->position().toPoint();
+    if (e->button() != Qt::LeftButton || !CaptionRect().contains(at))
+        return QWidget::mousePressEvent(e);
+    if (CloseRect().contains(at)) {
+        // The close box hides the inspector; the Toolbars menu shows it again.
+        hide();
+        return;
+    }
+    grab_ = e->globalPosition().toPoint() - pos();
+    moving_ = true;
+}
+
+void TrpInspForm::mouseMoveEvent(QMouseEvent* e)
+{
+    if (moving_ && (e->buttons() & Qt::LeftButton))
+        move(e->globalPosition().toPoint() - grab_);
+    else
+        moving_ = false;
+}
+
+void TrpInspForm::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (moving_ && e->button() == Qt::LeftButton)
+        moving_ = false;
+}
+
+void TrpInspForm::mouseDoubleClickEvent(QMouseEvent* e)
+{
+    const QPoint at = e->position().toPoint();
+    if (e->button() == Qt::LeftButton && CaptionRect().contains(at) && !CloseRect().contains(at)) {
+        moving_ = false;
+        RollUp();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(e);
 }
 
 void TrpInspForm::RowsMouseDown(int y)
@@ -313,9 +382,6 @@ bool TrpInspForm::eventFilter(QObject* watched, QEvent* e)
 bool TrpInspForm::event(QEvent* e)
 {
     switch (e->type()) {
-    case QEvent::NonClientAreaMouseButtonDblClick:
-        RollUp();
-        return true;
     case QEvent::WindowDeactivate:
         commitEdit();
         break;
@@ -328,7 +394,11 @@ bool TrpInspForm::event(QEvent* e)
 void TrpInspForm::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    Panel1->setGeometry(2, 2, std::max(0, width() - 4), std::max(0, height() - 4));
+    // The client area lies below the caption; the rows fill it less 2 pixels each way.
+    const int top = CaptionRect().bottom() + 1;
+    Panel1->setGeometry(3, top + 2, std::max(0, width() - 6), std::max(0, height() - top - 5));
+    SizeGrip->setGeometry(width() - 14, height() - 14, 13, 13);
+    SizeGrip->raise();
     PaintBox1->setGeometry(0, 0, Panel1->width(), Panel1->height());
     W = PaintBox1->width();
     if (ItemIndex >= 0)

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QLineEdit;
+class QSizeGrip;
 class TrpSpeedButton;
 class TrpView;
 
@@ -51,8 +52,11 @@ public:
     void ClearItems();
     // Opens the current row's editor (the "..." button).
     void EditProp();
-    // The caption's double click: rolls the window up, or back down.
+    // The caption's double click: rolls the window up to its caption, or back down.
     void RollUp();
+    // The caption strip the window draws (dragged, it moves the window) and its close box.
+    QRect CaptionRect() const;
+    QRect CloseRect() const;
     // A click in the rows at y (paint box coordinates).
     void RowsMouseDown(int y);
     void PaintRows(QPainter& painter);
@@ -61,6 +65,7 @@ public:
     QWidget* PaintBox1;
     TrpSpeedButton* SpeedButton1;
     QLineEdit* Edit1;
+    QSizeGrip* SizeGrip;
     QList<std::pair<QString, TProp*>> Items;
     int ItemIndex = -1;
     std::function<void(int)> OnModify;
@@ -76,9 +81,16 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void commitEdit();
     void placeEdit();
     QImage bitmap_;
+    QPoint grab_;
+    bool moving_ = false;
 };

@@ -1,6 +1,7 @@
 #include "report/designer/rpViewPopups.h"
 
 #include "report/designer/rpFmtForm.h"
+#include "report/designer/rpFontForm.h"
 
 #include "platform/controls/DialogPort.h"
 #include "report/rpBandView.h"
@@ -10,34 +11,9 @@
 #include "report/rpPictureView.h"
 #include "report/rpStrings.h"
 
-#include <QFontDialog>
 #include <QMenu>
 
 namespace {
-
-// The font dialog on a copy of a font; false when cancelled.
-bool fontDialog(QWidget* parent, gfx::TFont& font)
-{
-    QFontDialog dialog(parent);
-    dialog.setCurrentFont(font.ToQFont());
-    if (ctl::ExecDialog(dialog) != QDialog::Accepted)
-        return false;
-    const QFont chosen = dialog.selectedFont();
-    font.SetName(chosen.family());
-    if (chosen.pointSize() > 0)
-        font.SetSize(chosen.pointSize());
-    gfx::TFontStyles style = 0;
-    if (chosen.bold())
-        style |= gfx::fsBold;
-    if (chosen.italic())
-        style |= gfx::fsItalic;
-    if (chosen.underline())
-        style |= gfx::fsUnderline;
-    if (chosen.strikeOut())
-        style |= gfx::fsStrikeOut;
-    font.SetStyle(style);
-    return true;
-}
 
 QWidget* designerWindow()
 {
@@ -101,23 +77,25 @@ void chooseFont(TrpMemoView* owner)
     if (!rpDesigner)
         return;
     rpDesigner->BeforeChange();
-    gfx::TFont font = owner->Font;
-    if (fontDialog(designerWindow(), font)) {
-        // Only what the user changed goes to every view; the rest keeps each view's own value.
-        const gfx::TFont was = owner->Font;
+    TrpFontForm dialog(owner->Font, designerWindow());
+    if (ctl::ExecDialog(dialog) == QDialog::Accepted) {
+        // Only what the author changed from what the dialog showed goes to every view; the rest keeps
+        // each view's own value.
+        const gfx::TFont font = dialog.Chosen();
+        const unsigned changed = dialog.Changed();
         for (TrpView* v : selectedViews()) {
             auto* m = dynamic_cast<TrpMemoView*>(v);
             if (!m)
                 continue;
-            if (font.Name() != was.Name())
+            if (changed & faName)
                 m->Font.SetName(font.Name());
-            if (font.Size() != was.Size())
+            if (changed & faSize)
                 m->Font.SetSize(font.Size());
-            if (font.Color() != was.Color())
+            if (changed & faColor)
                 m->Font.SetColor(font.Color());
-            if (font.Style() != was.Style())
+            if (changed & faStyle)
                 m->Font.SetStyle(font.Style());
-            if (font.Charset() != was.Charset())
+            if (changed & faCharset)
                 m->Font.SetCharset(font.Charset());
         }
     }

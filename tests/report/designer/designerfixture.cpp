@@ -21,6 +21,8 @@ DesignerTest::DesignerTest()
     page = report->Pages->Add();
     CurReport = report.get();
     form = std::make_unique<TrpDesignerForm>();
+    // The program's own designer, whatever designers the tests made before: it inserts and pastes bands.
+    form->FirstInstance = true;
     surface = form->PageSurface;
     Show();
 }

@@ -8,7 +8,9 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QTabBar>
+#include <QMap>
+#include <QMenuBar>
+#include "report/designer/rpTabStrip.h"
 
 using namespace destest;
 
@@ -330,4 +332,52 @@ TEST_F(CommandTest, InspectorRowsEvaluateAndCheckWhatIsTyped)
     QString position, size, scale;
     form->PositionParts(position, size, scale);
     EXPECT_EQ(position, QStringLiteral("4.17; 10.00"));
+}
+
+namespace {
+
+// The key letter of a menu text: the letter after a single "&".
+QChar Mnemonic(const QString& text)
+{
+    for (int i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toUpper();
+        ++i;
+    }
+    return QChar();
+}
+
+// Every menu with its items' key letters, walking submenus.
+void KeyLettersOf(const QString& path, const QList<QAction*>& items, QStringList& clashes)
+{
+    QMap<QChar, QString> seen;
+    for (QAction* a : items) {
+        if (a->isSeparator())
+            continue;
+        const QChar m = Mnemonic(a->text());
+        if (!m.isNull()) {
+            if (seen.contains(m))
+                clashes << QStringLiteral("%1: \"%2\" and \"%3\" share %4").arg(path, seen[m], a->text(), m);
+            seen[m] = a->text();
+        }
+        if (a->menu())
+            KeyLettersOf(path + QStringLiteral(" > ") + a->text(), a->menu()->actions(), clashes);
+    }
+}
+
+} // namespace
+
+TEST_F(CommandTest, EveryMenuGivesEachItemAKeyLetterOfItsOwn)
+{
+    // The pop-up with the items a text view adds.
+    Select({Memo(10, 10, 60, 20)});
+    form->Popup1Popup();
+    QStringList clashes;
+    KeyLettersOf(QStringLiteral("menu bar"), form->MainMenu1->actions(), clashes);
+    KeyLettersOf(QStringLiteral("page pop-up"), form->Popup1->actions(), clashes);
+    KeyLettersOf(QStringLiteral("page tab pop-up"), form->Popup2->actions(), clashes);
+    EXPECT_EQ(clashes, QStringList());
+    EXPECT_GE(form->EditMenu->actions().size(), 10) << "the walk reached the menus";
 }

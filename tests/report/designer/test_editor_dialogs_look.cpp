@@ -6,6 +6,7 @@
 #include "report/designer/rpEvForm.h"
 #include "report/designer/rpFieldsForm.h"
 #include "report/designer/rpFmtForm.h"
+#include "report/designer/rpFontForm.h"
 #include "report/designer/rpHilightForm.h"
 #include "report/designer/rpVaredForm.h"
 #include "report/designer/rpVarForm.h"
@@ -74,4 +75,7 @@ TEST_F(EditorDialogsLookTest, EveryDialogShowsItsTextsWhole)
     TrpHilightForm highlight;
     highlight.FillColor = gfx::TColor(0x00FFFF);
     Look(&highlight, QStringLiteral("highlight-editor"));
+
+    TrpFontForm font(gfx::TFont("Liberation Sans", 10, gfx::fsBold, gfx::clNavy));
+    Look(&font, QStringLiteral("font-dialog"));
 }

@@ -143,12 +143,20 @@ TEST_F(InspectorTest, TheEditorRowOpensItsEditorOnTheCurrentView)
 TEST_F(InspectorTest, TheCaptionsDoubleClickRollsTheWindowUpAndDown)
 {
     const QSize size = insp.size();
-    insp.RollUp();
+    const QRect caption = insp.CaptionRect();
+    ASSERT_GE(caption.height(), insp.fontMetrics().height()) << "a caption the title fits in";
+    const QPoint on = caption.center() - QPoint(caption.width() / 4, 0);
+    QTest::mouseDClick(&insp, Qt::LeftButton, {}, on);
     EXPECT_TRUE(insp.Panel1->isHidden());
+    EXPECT_EQ(insp.height(), caption.bottom() + 2) << "only the caption is left";
     EXPECT_EQ(insp.width(), std::max(insp.SavedWidth / 2, insp.minimumWidth())) << "half as wide, its title whole";
-    insp.RollUp();
+    EXPECT_GE(insp.width(), insp.fontMetrics().horizontalAdvance(insp.windowTitle()) + insp.CloseRect().width());
+    QTest::mouseDClick(&insp, Qt::LeftButton, {}, on);
     EXPECT_FALSE(insp.Panel1->isHidden());
     EXPECT_EQ(insp.size(), size);
+    // A double click in the rows rolls nothing up.
+    QTest::mouseDClick(insp.PaintBox1, Qt::LeftButton, {}, QPoint(20, 4));
+    EXPECT_FALSE(insp.Panel1->isHidden());
 }
 
 // ---- colour selector ----------------------------------------------------------------------------------

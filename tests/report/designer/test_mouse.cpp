@@ -6,7 +6,7 @@
 #include "report/rpCtrls.h"
 
 #include <QMenu>
-#include <QTabBar>
+#include "report/designer/rpTabStrip.h"
 
 using namespace destest;
 

@@ -3,6 +3,7 @@
 #include "dialogsupport.h"
 
 #include "report/designer/rpFmtForm.h"
+#include "report/designer/rpFontForm.h"
 #include "report/designer/rpViewPopups.h"
 #include "report/rpObjEditorForm.h"
 #include "report/rpObjects.h"
@@ -10,7 +11,9 @@
 #include "report/rpStrings.h"
 
 #include <QAction>
-#include <QFontDialog>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -193,36 +196,79 @@ TEST_F(PopupTest, PageFooterItemsSetTheBitsOfThatBand)
     EXPECT_EQ(Find(*Reloaded(), footer->Name)->Flags, 32);
 }
 
-TEST_F(PopupTest, FontCopiesOnlyWhatTheUserChanged)
+TEST_F(PopupTest, FontCopiesOnlyWhatTheAuthorChangedInTheDialog)
 {
     TrpMemoView* a = Memo(10, 10, 60, 20);
     TrpMemoView* b = Memo(10, 40, 60, 20);
     TrpMemoView* c = Memo(10, 70, 60, 20);
-    a->Font = gfx::TFont("Liberation Serif", 10, gfx::fsBold);
-    b->Font = gfx::TFont("DejaVu Sans", 12, 0, gfx::clBlack);
-    c->Font = gfx::TFont("Liberation Mono", 8, gfx::fsItalic, gfx::clRed);
-    Select({a, b, c});
-    QFont given;
-    script.Then<QFontDialog>([&given](QFontDialog* d) {
-        given = d->currentFont();
-        QFont f = given;
-        f.setPointSize(14);
-        d->setCurrentFont(f);
-        d->accept();
-    });
-    Item(rpLoadStr(55334))->trigger();
-    EXPECT_EQ(given.family(), "Liberation Mono") << "the dialog starts from the topmost view's font";
-    for (TrpMemoView* m : {a, b, c})
-        EXPECT_EQ(m->Font.Size(), 14);
-    EXPECT_EQ(a->Font.Name(), "Liberation Serif");
-    EXPECT_EQ(b->Font.Name(), "DejaVu Sans");
-    EXPECT_EQ(a->Font.Style(), gfx::fsBold);
-    EXPECT_EQ(c->Font.Color(), gfx::clRed);
-    EXPECT_EQ(b->Font.Color(), gfx::clBlack);
+    const gfx::TFont fonts[] = {gfx::TFont("Liberation Serif", 10, gfx::fsBold),
+                                gfx::TFont("DejaVu Sans", 12, 0, gfx::clBlack),
+                                // The topmost: a regular font by a name not installed here.
+                                gfx::TFont("Arial", 8, 0, gfx::clRed)};
+    TrpMemoView* views[] = {a, b, c};
+    const auto typeInto = [](QWidget* w, const QString& text) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, text);
+    };
+    const struct {
+        const char* what;
+        std::function<void(TrpFontForm*)> input;
+        std::function<void(TrpMemoView*, const gfx::TFont& was)> expect;
+    } cases[] = {
+        {"accepted untouched", [](TrpFontForm*) {},
+         [](TrpMemoView* m, const gfx::TFont& was) {
+             EXPECT_EQ(m->Font.Name(), was.Name());
+             EXPECT_EQ(m->Font.Size(), was.Size());
+             EXPECT_EQ(m->Font.Style(), was.Style());
+             EXPECT_EQ(m->Font.Color(), was.Color());
+             EXPECT_EQ(m->Font.Charset(), was.Charset());
+         }},
+        {"the size typed", [&](TrpFontForm* d) { typeInto(d->FontSize->lineEdit(), "14"); },
+         [](TrpMemoView* m, const gfx::TFont& was) {
+             EXPECT_EQ(m->Font.Size(), 14);
+             EXPECT_EQ(m->Font.Name(), was.Name());
+             EXPECT_EQ(m->Font.Style(), was.Style());
+             EXPECT_EQ(m->Font.Color(), was.Color());
+         }},
+        {"bold, colour and character set by keys",
+         [](TrpFontForm* d) {
+             d->Bold->setFocus();
+             QTest::keyClick(d->Bold, Qt::Key_Space);
+             d->FontColor->setFocus();
+             QTest::keyClick(d->FontColor, Qt::Key_Down);
+             d->FontCharset->setFocus();
+             QTest::keyClick(d->FontCharset, Qt::Key_End);
+         },
+         [](TrpMemoView* m, const gfx::TFont& was) {
+             EXPECT_EQ(m->Font.Style(), gfx::fsBold) << "the style the author set";
+             EXPECT_EQ(m->Font.Color(), gfx::clLime) << "the colour after red";
+             EXPECT_EQ(m->Font.Charset(), gfx::OEM_CHARSET) << "the last character set";
+             EXPECT_EQ(m->Font.Name(), was.Name());
+             EXPECT_EQ(m->Font.Size(), was.Size());
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        for (int i = 0; i < 3; ++i)
+            views[i]->Font = fonts[i];
+        Select({a, b, c});
+        QString shownName;
+        script.Then<TrpFontForm>([&](TrpFontForm* d) {
+            shownName = d->FontName->currentText();
+            EXPECT_TRUE(d->FontColor->isVisible() && d->FontCharset->isVisible()) << "colour and character set offered";
+            k.input(d);
+            QTest::mouseClick(d->Button1, Qt::LeftButton);
+        });
+        Item(rpLoadStr(55334))->trigger();
+        EXPECT_EQ(shownName, "Arial") << "the dialog shows the topmost view's font as it is";
+        for (int i = 0; i < 3; ++i)
+            k.expect(views[i], fonts[i]);
+    }
 
-    script.Then<QFontDialog>([](QFontDialog* d) {
-        d->setCurrentFont(QFont("Liberation Sans"));
-        d->reject();
+    script.Then<TrpFontForm>([&](TrpFontForm* d) {
+        typeInto(d->FontName->lineEdit(), "Liberation Sans");
+        QTest::mouseClick(d->Button2, Qt::LeftButton);
     });
     Item(rpLoadStr(55334))->trigger();
     EXPECT_EQ(a->Font.Name(), "Liberation Serif") << "cancelled";

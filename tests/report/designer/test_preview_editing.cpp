@@ -20,7 +20,7 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QTabBar>
+#include "report/designer/rpTabStrip.h"
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -170,12 +170,19 @@ TEST_F(PreviewEditingTest, WhatTheMainDesignerCopiedIsPastedInThePageDesignerWho
         registered.SetCurPage(0);
         registered.Unselect();
         TrpView* record = nullptr;
-        for (TrpView* v : registered.Page->Objects)
+        TrpView* band = nullptr;
+        for (TrpView* v : registered.Page->Objects) {
             if (v->Memo.join('\n') == QString::fromUtf8("Запись [N]"))
                 record = v;
+            if (v->Typ == gtBand && !band)
+                band = v;
+        }
         ASSERT_NE(record, nullptr);
+        ASSERT_NE(band, nullptr);
+        // A band goes with it: the page designer inserts no bands, and pastes none either.
         record->Selected = true;
-        registered.Session.SelectedCount = 1;
+        band->Selected = true;
+        registered.Session.SelectedCount = 2;
         registered.CopyBClick();
         registered.SelectAll();
     }
@@ -188,6 +195,9 @@ TEST_F(PreviewEditingTest, WhatTheMainDesignerCopiedIsPastedInThePageDesignerWho
         Activate(d);
         QTest::keyClick(Focused(d), Qt::Key_Insert, Qt::ShiftModifier);
         EXPECT_EQ(SelectedCount(), 1);
+        for (TrpView* v : d.Page->Objects)
+            EXPECT_NE(v->Typ, gtBand) << "a band pasted into a prepared page";
+        EXPECT_EQ(boxes.Texts(), QStringList{QStringLiteral("Bands and subreports are not pasted here: this designer does not insert them.")});
         EXPECT_EQ(registered.Session.SelectedCount, selected);
         QTest::mouseClick(d.ExitB, Qt::LeftButton);
     });

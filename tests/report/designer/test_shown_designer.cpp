@@ -2,6 +2,7 @@
 // the mouse on the page and on the tool bars, closed by every way there is, and started again.
 #include "designerfixture.h"
 
+#include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "platform/controls/Help.h"
 #include "platform/controls/MessageBox.h"
@@ -10,15 +11,17 @@
 #include "report/rpCtrls.h"
 #include "platform/graphics/Bitmap.h"
 #include "report/rpPictureView.h"
+#include "report/rpStrings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTabBar>
+#include "report/designer/rpTabStrip.h"
 #include <QTest>
 #include <QWindow>
 #include <cstdio>
@@ -452,4 +455,132 @@ TEST_F(ShownDesignerTest, TheHelpPointerShowsTheTopicOfTheControlClickedNext)
     ASSERT_EQ(help.Asked.size(), 2u);
     EXPECT_TRUE(help.Asked[1].Contents);
     EXPECT_EQ(help.Asked[1].HelpFile, QStringLiteral("RPuser.hlp"));
+}
+
+TEST_F(ShownDesignerTest, PasteAfterScrollingPutsTheGroupWhereThePageIsScrolledOffToTheGrid)
+{
+    form->SetGridSize(8);
+    // Narrower than the page, so that it scrolls both ways.
+    form->resize(600, 500);
+    ASSERT_TRUE(testutil::PumpUntil([this] { return form->ScrollBox1->horizontalScrollBar()->maximum() > 100; }, 30000));
+    TrpView* m = Memo(40, 40, 60, 20, "m");
+    form->RedrawPage();
+    ClickOn(m);
+    Key(Qt::Key_Insert, Qt::ControlModifier);
+    // Down by Page Down, right by a click in the scroll bar's track.
+    Key(Qt::Key_PageDown);
+    Key(Qt::Key_PageDown);
+    QScrollBar* h = form->ScrollBox1->horizontalScrollBar();
+    QTest::mouseClick(h, Qt::LeftButton, Qt::NoModifier, QPoint(h->width() - h->height() - 4, h->height() / 2));
+    ASSERT_TRUE(testutil::PumpUntil([h] { return h->value() > 20; }, 30000));
+    const int vx = h->value(), vy = form->ScrollBox1->verticalScrollBar()->value();
+    ASSERT_EQ(vy, 400);
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    TrpView* pasted = objects().last();
+    ASSERT_NE(pasted, m);
+    // The page lies 10 pixels inside the scrolled area: that much less of it is scrolled off.
+    EXPECT_EQ(pasted->x, (vx - 10) / 8 * 8);
+    EXPECT_EQ(pasted->y, (vy - 10) / 8 * 8);
+    // On the grid line at the top left corner of what is in sight, or the one just before it.
+    const QPoint onScreen = surface->mapTo(form->ScrollBox1->viewport(), QPoint(pasted->x, pasted->y));
+    EXPECT_TRUE(onScreen.x() > -8 && onScreen.x() <= 0) << onScreen.x();
+    EXPECT_TRUE(onScreen.y() > -8 && onScreen.y() <= 0) << onScreen.y();
+}
+
+TEST_F(ShownDesignerTest, TwentySevenPagesWrapTheirTabsOntoRowsAllInSight)
+{
+    for (int i = 1; i < 27; ++i)
+        report->Pages->Add();
+    form->SetPageTitles();
+    form->SetCurPage(0);
+    TrpTabStrip* tabs = form->Tab1;
+    ASSERT_EQ(tabs->count(), 27);
+    ASSERT_TRUE(testutil::PumpUntil([&] { return tabs->rowCount() > 1; }, 30000));
+    const QRect strip = tabs->rect();
+    for (int i = 0; i < tabs->count(); ++i) {
+        SCOPED_TRACE(tabs->tabText(i).toStdString());
+        const QRect r = tabs->tabRect(i);
+        EXPECT_TRUE(strip.contains(r)) << "a tab out of the strip";
+        EXPECT_GE(r.width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i))) << "its title cut";
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE(r.intersects(tabs->tabRect(j)));
+    }
+    // The page lies below the strip, not under it.
+    EXPECT_GE(form->ScrollBox1->geometry().top(), tabs->geometry().bottom() + 1);
+    // Each tab, the first and the last among them, shows its page when clicked.
+    for (int i : {26, 0, 13}) {
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(i).center());
+        EXPECT_EQ(form->CurPage, i);
+        EXPECT_EQ(tabs->currentIndex(), i);
+    }
+    // Fewer pages, fewer rows, and the page comes up again.
+    const int tall = tabs->height();
+    while (report->Pages->Count() > 2)
+        form->RemovePage(report->Pages->Count() - 1);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return tabs->rowCount() == 1 && tabs->height() < tall; }, 30000));
+    EXPECT_EQ(form->ScrollBox1->geometry().top(), tabs->geometry().bottom() + 1);
+}
+
+TEST_F(ShownDesignerTest, TheLineToolDrawsWithAPencilWhosePointIsTheHotSpot)
+{
+    QTest::mouseClick(form->OB6, Qt::LeftButton);
+    QTest::mouseMove(surface, QPoint(200, 200));
+    ASSERT_TRUE(testutil::PumpUntil([this] { return surface->cursor().shape() == Qt::BitmapCursor; }, 30000))
+        << "the cursor shape is " << surface->cursor().shape();
+    const QCursor c = surface->cursor();
+    const QImage picture = c.pixmap().toImage();
+    ASSERT_FALSE(picture.isNull());
+    const QPoint tip = c.hotSpot();
+    // The point is dark and opaque; the cursor's other corners are clear.
+    const QColor at = picture.pixelColor(tip);
+    EXPECT_EQ(at.alpha(), 255);
+    EXPECT_LT(at.lightness(), 64);
+    EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1).alpha(), 0);
+    EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
+    EXPECT_LT(tip.x(), picture.width() / 4);
+    EXPECT_GT(tip.y(), picture.height() * 3 / 4) << "the point at the lower left";
+}
+
+TEST_F(ShownDesignerTest, TheAboutBoxIsWideEnoughForItsTitle)
+{
+    testutil::DialogScript script;
+    int width = 0, needed = 0;
+    script.Then([&](QDialog& about) {
+        // The title as a window manager writes it (bold) beside its four buttons.
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        const QFontMetrics fm(bold);
+        needed = fm.horizontalAdvance(about.windowTitle()) + 4 * fm.height();
+        width = about.width();
+        EXPECT_EQ(about.windowTitle(), rpLoadStr(53540));
+        QTest::mouseClick(about.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    });
+    PickMenu(form->HelpMenu, {form->N34});
+    EXPECT_GT(needed, 0);
+    EXPECT_GE(width, needed);
+}
+
+TEST_F(ShownDesignerTest, ADragEndsWhenTheWindowLosesTheKeyboardWithItsButtonReleasedElsewhere)
+{
+    TrpView* m = Memo(100, 100, 80, 20, "dragged");
+    form->RedrawPage();
+    const QPoint grip(140, 110);
+    QTest::mouseMove(surface, grip);
+    QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, grip);
+    QTest::mouseMove(surface, grip + QPoint(24, 0));
+    ASSERT_TRUE(surface->Pressed);
+    // The release reaches another window (a box over the page took it), which then takes the keyboard.
+    QWidget other;
+    other.resize(200, 100);
+    other.show();
+    QTest::mouseRelease(&other, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    other.activateWindow();
+    ASSERT_TRUE(testutil::PumpUntil([&other] { return other.isActiveWindow(); }, 30000));
+    EXPECT_TRUE(testutil::PumpUntil([this] { return !surface->Pressed; }, 30000)) << "the drag outlives its button";
+    const QRect left(m->x, m->y, m->dx, m->dy);
+    // Back on the page with no button: the pointer moves alone.
+    form->activateWindow();
+    ASSERT_TRUE(testutil::PumpUntil([this] { return form->isActiveWindow(); }, 30000));
+    QTest::mouseMove(surface, grip + QPoint(120, 80));
+    EXPECT_EQ(QRect(m->x, m->y, m->dx, m->dy), left);
 }

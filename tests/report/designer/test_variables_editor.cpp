@@ -176,6 +176,58 @@ TEST_F(VariablesEditorTest, AFieldOfAnotherFormShowsThatFormsDataSet)
     }
 }
 
+TEST_F(VariablesEditorTest, ABindingTheListsCannotOfferIsShownGreyedAndKeptUnlessTheAuthorChoosesAnother)
+{
+    const auto bind = [this](const char* name, const char* dataSet, const char* field) {
+        TrpValue* v = report->Values.FindVariable(QString::fromLatin1(name));
+        v->Typ = vtDBField;
+        v->DataSet = QString::fromLatin1(dataSet);
+        v->Field = QString::fromLatin1(field);
+    };
+    bind("Result", "Journal", "NAME");
+    bind("Name", "Gone", "SUM");          // a data set no form has
+    bind("Number", "Journal", "RENAMED"); // a field the data set does not have
+    const QByteArray before = ValuesBytes();
+    const auto greyed = [](const QListWidgetItem* item) {
+        return item && item->foreground().color() == item->listWidget()->palette().color(QPalette::Disabled, QPalette::Text);
+    };
+
+    // Walked through, each shown as stored; OK keeps every binding.
+    OnModalOf<TrpEvForm>([&](TrpEvForm* e) {
+        ChooseVariable(e, QStringLiteral("Person"), QStringLiteral("Result"));
+        EXPECT_EQ(e->ValCombo->currentText(), QStringLiteral("Journal"));
+        ChooseVariable(e, QStringLiteral("Person"), QStringLiteral("Name"));
+        EXPECT_EQ(e->ValCombo->currentText(), QStringLiteral("Gone"));
+        ASSERT_NE(e->ValList->currentItem(), nullptr);
+        EXPECT_EQ(e->ValList->currentItem()->text(), QStringLiteral("SUM"));
+        EXPECT_TRUE(greyed(e->ValList->currentItem()));
+        // Leaving the list and coming back stores nothing of its own.
+        e->VarList->setFocus();
+        e->ValList->setFocus();
+        e->VarList->setFocus();
+        ChooseVariable(e, QStringLiteral("Page"), QStringLiteral("Number"));
+        EXPECT_EQ(e->ValCombo->currentText(), QStringLiteral("Journal"));
+        EXPECT_EQ(e->ValList->currentItem()->text(), QStringLiteral("RENAMED"));
+        EXPECT_TRUE(greyed(e->ValList->currentItem()));
+        EXPECT_EQ(e->ValCombo->findText(QStringLiteral("Gone")), -1) << "the missing source goes with its variable";
+        QTest::mouseClick(e->Button1, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEvEditor(report.get(), form.get()));
+    EXPECT_EQ(ValuesBytes(), before);
+
+    // A choice the author makes for it is stored.
+    OnModalOf<TrpEvForm>([&](TrpEvForm* e) {
+        ChooseVariable(e, QStringLiteral("Person"), QStringLiteral("Name"));
+        ChooseValue(e, QStringLiteral("Journal"), QStringLiteral("RESULT"));
+        QTest::mouseClick(e->Button1, Qt::LeftButton);
+    });
+    EXPECT_TRUE(ShowEvEditor(report.get(), form.get()));
+    TrpValue* name = report->Values.FindVariable(QStringLiteral("Name"));
+    EXPECT_EQ(name->DataSet, QStringLiteral("Journal"));
+    EXPECT_EQ(name->Field, QStringLiteral("RESULT"));
+    EXPECT_EQ(report->Values.FindVariable(QStringLiteral("Number"))->Field, QStringLiteral("RENAMED"));
+}
+
 TEST_F(VariablesEditorTest, RenamingInTheListDropsTheOldBindingAndAddsAnUnboundEntry)
 {
     TrpValue* name = report->Values.FindVariable(QStringLiteral("Name"));

@@ -8,10 +8,13 @@
 #include "report/designer/rpDock.h"
 #include "report/designer/rpInspForm.h"
 #include "platform/system/ChildProcess.h"
+#include "platform/controls/MessageBox.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTest>
 #include <QWindow>
 #include <cstdio>
 
@@ -79,21 +82,18 @@ protected:
 
 } // namespace
 
-TEST_F(WindowManagerTest, TheInspectorAndAFloatingToolBarAreDraggedByTheirTitleBars)
+TEST_F(WindowManagerTest, TheInspectorAndAFloatingToolBarAreDraggedByTheirCaptions)
 {
-    QWidget* inspector = form->InspectorWindow();
+    auto* inspector = static_cast<TrpInspForm*>(form->InspectorWindow());
     inspector->move(300, 300);
     inspector->show();
-    // Put there: its frame, or its client when the manager kept the frame's place for the client.
-    const auto put = [inspector] {
-        return Framed(inspector) && (inspector->frameGeometry().topLeft() == QPoint(300, 300) ||
-                                     inspector->geometry().topLeft() == QPoint(300, 300));
-    };
-    ASSERT_TRUE(testutil::PumpUntil(put, 30000)) << "the manager framed no inspector where it was put: " << Where(inspector);
+    ASSERT_TRUE(testutil::PumpUntil([inspector] {
+        return inspector->windowHandle() && inspector->windowHandle()->isExposed() && inspector->pos() == QPoint(300, 300);
+    }, 30000)) << "the inspector is not where it was put: " << Where(inspector);
     const WId inspectorId = inspector->winId();
-    // Its title bar: the manager's strip above the client, left of the middle (the buttons are at the right).
-    const QRect frame = inspector->frameGeometry(), client = inspector->geometry();
-    const QPoint moved = Drag(inspector, QPoint(frame.left() + frame.width() / 3, (frame.top() + client.top()) / 2));
+    // Its caption, left of the middle (the close box is at the right).
+    const QRect caption = inspector->CaptionRect();
+    const QPoint moved = Drag(inspector, inspector->mapToGlobal(caption.center() - QPoint(caption.width() / 4, 0)));
     EXPECT_EQ(moved, QPoint(200, 0));
     EXPECT_EQ(inspector->winId(), inspectorId) << "the same window, never made again";
     std::printf("inspector moved by (%d, %d) under %s\n", moved.x(), moved.y(), qgetenv("VELT_WINDOW_MANAGER").constData());
@@ -107,8 +107,8 @@ TEST_F(WindowManagerTest, TheInspectorAndAFloatingToolBarAreDraggedByTheirTitleB
         return window->windowHandle() && window->windowHandle()->isExposed() && window->pos() == floatAt;
     }, 30000));
     const WId windowId = window->winId();
-    const QPoint caption = window->mapToGlobal(window->CaptionRect().center() - QPoint(window->CaptionRect().width() / 4, 0));
-    const QPoint floated = Drag(window, caption);
+    const QPoint barCaption = window->mapToGlobal(window->CaptionRect().center() - QPoint(window->CaptionRect().width() / 4, 0));
+    const QPoint floated = Drag(window, barCaption);
     EXPECT_EQ(floated, QPoint(200, 0));
     EXPECT_EQ(window->winId(), windowId);
     EXPECT_TRUE(form->Panel5->IsFloat) << "dragged over the page, it stays afloat";
@@ -213,4 +213,65 @@ TEST_F(WindowManagerTest, F10OrALoneAltOpensTheMenusAndTheArrowsWalkThemNotTheSe
     ASSERT_EQ(testutil::KeyboardOn(bar), form->N28) << "\"Select all\" is never reached";
     testutil::TypeKeys("Return");
     EXPECT_TRUE(testutil::PumpUntil([&] { return left->Selected && right->Selected && atRest(); }, 30000));
+}
+
+TEST_F(WindowManagerTest, TheInspectorsCaptionRollsItUpAndDownByADoubleClick)
+{
+    auto* inspector = static_cast<TrpInspForm*>(form->InspectorWindow());
+    inspector->move(form->x() + 300, form->y() + 300);
+    inspector->show();
+    ASSERT_TRUE(testutil::PumpUntil([inspector] { return inspector->windowHandle() && inspector->windowHandle()->isExposed(); }, 30000));
+    const QRect shown = inspector->geometry();
+    const QRect caption = inspector->CaptionRect();
+    const QPoint on = inspector->mapToGlobal(caption.center() - QPoint(caption.width() / 4, 0));
+    MoveTo(on);
+    Pointer({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+             QStringLiteral("80"), QStringLiteral("1")});
+    ASSERT_TRUE(testutil::PumpUntil([inspector] { return inspector->Panel1->isHidden(); }, 30000)) << Where(inspector);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return inspector->geometry().height() == caption.bottom() + 2; }, 30000))
+        << "rolled up to its caption: " << Where(inspector);
+    EXPECT_EQ(inspector->pos(), shown.topLeft()) << "in its place, not maximised";
+    EXPECT_LT(inspector->width(), shown.width());
+    // Its caption is still where it was: the same double click brings it down again.
+    Pointer({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+             QStringLiteral("80"), QStringLiteral("1")});
+    ASSERT_TRUE(testutil::PumpUntil([&] { return !inspector->Panel1->isHidden() && inspector->geometry() == shown; }, 30000))
+        << Where(inspector);
+}
+
+TEST_F(WindowManagerTest, ADragWhoseReleaseABoxTookEndsAndTheObjectStaysWhereItWasLeft)
+{
+    // Alt+F4 during a drag asks about the changes in a box of the toolkit's own, on the screen.
+    ctl::TQtMessageBoxPort realBoxes;
+    ctl::TMessageBoxPort* previous = ctl::SetMessageBoxPort(&realBoxes);
+    TrpView* m = Memo(100, 100, 80, 20, "dragged");
+    form->FileModified = true;
+    form->RedrawPage();
+    const QPoint grip = surface->mapToGlobal(QPoint(140, 110));
+    MoveTo(grip);
+    Pointer({QStringLiteral("mousedown"), QStringLiteral("1")});
+    for (int step = 1; step <= 3; ++step)
+        MoveTo(grip + QPoint(16 * step, 0));
+    ASSERT_TRUE(surface->Pressed) << "the drag is on";
+    // The box comes up on the screen, modal, and is answered Cancel.
+    testutil::DialogScript script;
+    bool asked = false;
+    script.Then([&asked](QDialog& box) {
+        asked = box.isVisible() && box.isActiveWindow();
+        QTest::keyClick(&box, Qt::Key_Escape);
+    });
+    testutil::TypeKeys("alt+F4");
+    ASSERT_TRUE(testutil::PumpUntil([&] { return asked && !QApplication::activeModalWidget() && form->isActiveWindow(); }, 30000))
+        << "no box asked";
+    EXPECT_TRUE(form->isVisible()) << "Cancel keeps the designer";
+    Pointer({QStringLiteral("mouseup"), QStringLiteral("1")});
+    // The pointer goes on without a button: nothing follows it.
+    MoveTo(grip + QPoint(120, 60));
+    MoveTo(grip + QPoint(160, 90));
+    EXPECT_TRUE(testutil::PumpUntil([this] { return !surface->Pressed; }, 30000)) << "the drag goes on with no button held";
+    const QRect left(m->x, m->y, m->dx, m->dy);
+    MoveTo(grip + QPoint(200, 120));
+    EXPECT_EQ(QRect(m->x, m->y, m->dx, m->dy), left) << "the object follows the pointer";
+    EXPECT_LT(m->x, 100 + 120) << "left where the drag was, not where the pointer went after";
+    ctl::SetMessageBoxPort(previous);
 }
