@@ -80,6 +80,10 @@ public:
     void SetDropDownShowTitles(bool v);
     QString LookupDisplayFields() const;
     void SetLookupDisplayFields(const QString& v);
+    TImeMode ImeMode() const;
+    void SetImeMode(TImeMode v);
+    TImeName ImeName() const;
+    void SetImeName(const TImeName& v);
 
     // Plain values.
     bool Visible() const { return visible_; }
@@ -118,6 +122,8 @@ public:
     // The drop-down list of a lookup column's records, made on first need.
     TPopupDataGridEx* GetDataList();
     TPopupDataGridEx* DataListIfMade() const { return dataList_.get(); }
+    // Opens the list of the grid's in-place editor when the editor is shown on this column and has one.
+    void DropDown();
     // Whether the in-place editor shows the button of an edit style on this column.
     bool ShowsStyleButton();
 
@@ -164,6 +170,9 @@ public:
     // The editor's style button went down (again, while auto-repeating); Handled stops its own action.
     std::function<void(TColumnEx* sender, bool topButton, bool& autoRepeat, bool& handled)> OnEditButtonDown;
     TColumnExNotInListEvent OnNotInList;
+
+    // Whether a stored form writes the attribute of a flag: set on the column and unlike its default.
+    bool IsValueStored(TColumnExValue v);
 
     virtual void RestoreDefaults();
     void Assign(TColumnEx& source);
@@ -225,6 +234,8 @@ private:
     int initialWidth_ = 0;
     QString lookupDisplayFields_;
     bool wordWrap_ = false;
+    TImeMode imeMode_ = imDontCare;
+    TImeName imeName_;
     std::unique_ptr<TEditButtonsEx> editButtons_;
     std::unique_ptr<TSpecRowEx> specRow_;
     std::unique_ptr<TColumnDropDownBoxEx> dropDownBox_;

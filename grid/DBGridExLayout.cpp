@@ -94,7 +94,8 @@ void TCustomDBGridEx::DefineFieldMap()
 
 void TCustomDBGridEx::internalLayout()
 {
-    if (inLayout_)
+    // A grid being loaded lays itself out once, when it is loaded.
+    if (inLayout_ || loading_)
         return;
     inLayout_ = true;
     layoutInProgress_ = true;

@@ -1,5 +1,6 @@
 // TCustomGrid: the in-place editor, window timers, moving columns and rows, and input from keys and mouse.
 #include "platform/controls/CustomGrid.h"
+#include "platform/controls/EditMask.h"
 #include "platform/controls/InplaceEdit.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -55,6 +56,8 @@ void TCustomGrid::ShowEditor()
     // the line editor's own default.
     const int limit = GetEditLimit();
     editor_->setMaxLength(limit > 0 ? limit : std::numeric_limits<int>::max());
+    // The mask before the text, so the text is read through the cell's own mask.
+    editor_->setInputMask(ctl::InputMaskOf(GetEditMask(currentCol_, currentRow_)));
     editor_->SetTextQuietly(GetEditText(currentCol_, currentRow_));
     editor_->UpdateContents();
     updateEditorGeometry();
