@@ -317,8 +317,11 @@ void readTitle(const Reader& r, TColumnTitleEx& t)
     r.boolean("ToolTips", [&](bool v) { t.SetToolTips(v); });
     r.string("Hint", [&](const QString& v) { t.SetHint(v); });
     r.integer("ImageIndex", IntMin, IntMax, [&](double v) { t.SetImageIndex(int(v)); });
-    r.integer("SortIndex", 0, IntMax, [&](double v) { t.SetSortIndex(int(v)); });
-    r.integer("SortMarker", 0, 2, [&](double v) { t.SetSortMarker(TSortMarkerEx(v)); });
+    int sortIndex = 0;
+    TSortMarkerEx marker = smNoneEx;
+    r.integer("SortIndex", 0, IntMax, [&](double v) { sortIndex = int(v); });
+    r.integer("SortMarker", 0, 2, [&](double v) { marker = TSortMarkerEx(v); });
+    t.LoadSortMarking(marker, sortIndex);
 }
 
 void readSpecRow(const Reader& r, TSpecRowEx& row)
@@ -478,6 +481,8 @@ void TDBGridColumnsEx::LoadFromStream(QIODevice& stream)
         read->SetItemFactory(factory_);
     read->ReadFrom(stream);
     TakeItems(*read);
+    if (grid_ && !grid_->Loading())
+        grid_->SetSortMarkedColumns();
 }
 
 void TDBGridColumnsEx::TakeItems(TDBGridColumnsEx& other)
