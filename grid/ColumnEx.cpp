@@ -22,13 +22,9 @@ TColumnEx::TColumnEx(TDBGridColumnsEx* collection, bool stored) : collection_(co
     footers_ = std::make_unique<TColumnFootersEx>(this);
     initialWidth_ = GetWidth();
     editButtons_ = std::make_unique<TEditButtonsEx>();
-    editButtons_->OnChange = [this] { Changed(false); };
+    editButtons_->OnChange = [this] { EditButtonChanged(); };
     specRow_ = std::make_unique<TSpecRowEx>();
-    specRow_->OnChange = [this] {
-        Changed(false);
-        if (dataList_)
-            dataList_->SpecRow().Assign(*specRow_);
-    };
+    specRow_->OnChange = [this] { SpecRowChanged(); };
     dropDownBox_ = std::make_unique<TColumnDropDownBoxEx>(this);
     if (g)
         g->CancelLayout();
@@ -389,6 +385,17 @@ void TColumnEx::SetImeName(const TImeName& v)
     }
     setFlagged(imeName_, v, cvImeName);
 }
+
+void TColumnEx::SpecRowChanged()
+{
+    Changed(false);
+    if (dataList_)
+        dataList_->SpecRow().Assign(*specRow_);
+}
+
+TDBLookupGridExOptions TColumnEx::GetOptions() { return GetDataList()->LookupOptions(); }
+
+void TColumnEx::SetOptions(TDBLookupGridExOptions options) { GetDataList()->SetLookupOptions(options); }
 
 void TColumnEx::DropDown()
 {

@@ -122,6 +122,10 @@ public:
     // The drop-down list of a lookup column's records, made on first need.
     TPopupDataGridEx* GetDataList();
     TPopupDataGridEx* DataListIfMade() const { return dataList_.get(); }
+    TPopupDataGridEx* GetLookupGrid() { return GetDataList(); }
+    // The options of the drop-down list of records (the list is made for them).
+    TDBLookupGridExOptions GetOptions();
+    void SetOptions(TDBLookupGridExOptions options);
     // Opens the list of the grid's in-place editor when the editor is shown on this column and has one.
     void DropDown();
     // Whether the in-place editor shows the button of an edit style on this column.
@@ -136,6 +140,9 @@ public:
     void SetPickList(const QStringList* list);
     QStringList& KeyList();
     void SetKeyList(const QStringList* list);
+    QStringList& GetPickList() { return PickList(); }
+    QStringList& GetKeykList() { return KeyList(); }
+    void SetKeykList(const QStringList* list) { SetKeyList(list); }
     bool HasPickList() const { return pickList_ != nullptr; }
     bool HasKeyList() const { return keyList_ != nullptr; }
 
@@ -179,6 +186,9 @@ public:
     void RefreshDefaultFont();
     // Reports a change to the collection: this column, or all of them.
     void Changed(bool allItems);
+    // The special drop-down row or an edit button changed.
+    void SpecRowChanged();
+    void EditButtonChanged() { Changed(false); }
 
 private:
     friend class TDBGridColumnsEx;

@@ -321,7 +321,9 @@ public:
     // setting any of them off the parent switches it off.
     bool ParentFont() const { return parentFont_; }
     void SetParentFont(bool v);
-    void ParentFontChanged(const gfx::TFont& font);
+    void CMParentFontChanged(const gfx::TFont& font);
+    // The deferred layout's turn: it runs unless a layout came first.
+    void CMDeferLayout();
 
 protected:
     // The frame of the border style and the flat look.

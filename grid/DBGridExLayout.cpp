@@ -67,14 +67,17 @@ void TCustomDBGridEx::DeferLayout()
 {
     if (!deferredLayoutPending_) {
         deferredLayoutPending_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            if (!deferredLayoutPending_)
-                return;
-            deferredLayoutPending_ = false;
-            LayoutChanged();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { CMDeferLayout(); }, Qt::QueuedConnection);
     }
     CancelLayout();
+}
+
+void TCustomDBGridEx::CMDeferLayout()
+{
+    if (!deferredLayoutPending_)
+        return;
+    deferredLayoutPending_ = false;
+    LayoutChanged();
 }
 
 void TCustomDBGridEx::DefineFieldMap()

@@ -111,7 +111,7 @@ void TCustomDBGridEx::parentFontEvent()
     if (testAttribute(Qt::WA_SetFont) || font() == seenParentFont_)
         return;
     seenParentFont_ = font();
-    ParentFontChanged(fontOf(font()));
+    CMParentFontChanged(fontOf(font()));
 }
 
 void TCustomDBGridEx::hookParentFont()
@@ -135,10 +135,10 @@ void TCustomDBGridEx::SetParentFont(bool v)
         return;
     parentFont_ = v;
     if (v && parentWidget())
-        ParentFontChanged(fontOf(parentWidget()->font()));
+        CMParentFontChanged(fontOf(parentWidget()->font()));
 }
 
-void TCustomDBGridEx::ParentFontChanged(const gfx::TFont& font)
+void TCustomDBGridEx::CMParentFontChanged(const gfx::TFont& font)
 {
     if (!parentFont_)
         return;
