@@ -155,10 +155,11 @@ void TDBGridInplaceEdit::applyCellParams(TColumnEx* c)
     c->GetColCellParams(true, params);
     readOnlyChanged_ = params.ReadOnly != c->ReadOnly();
     setReadOnly(params.ReadOnly || !grid_->CanEditModify());
-    setFont(font.ToQFont());
+    const gfx::TFont& shown = params.Font ? *params.Font : font;  // the column's event may hand another
+    setFont(shown.ToQFont());
     QPalette pal = palette();
     pal.setColor(QPalette::Base, gfx::ToQColor(params.Background));
-    pal.setColor(QPalette::Text, gfx::ToQColor(font.Color()));
+    pal.setColor(QPalette::Text, gfx::ToQColor(shown.Color()));
     setPalette(pal);
     TCustomDBGridEx::ApplyImeMode(this, c->ImeMode());
 }

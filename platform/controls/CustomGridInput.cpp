@@ -52,12 +52,12 @@ void TCustomGrid::ShowEditor()
             SetEditText(currentCol_, currentRow_, t);
         });
     }
-    // The limit first, so that the previous cell's does not cut the text; no limit means none at all, not
-    // the line editor's own default.
+    // The mask first: dropping the previous cell's mask resets the length limit. Then the limit, so that
+    // the previous cell's does not cut the text; no limit means none at all, not the line editor's own
+    // default. The text last, read through the cell's own mask.
+    editor_->setInputMask(ctl::InputMaskOf(GetEditMask(currentCol_, currentRow_)));
     const int limit = GetEditLimit();
     editor_->setMaxLength(limit > 0 ? limit : std::numeric_limits<int>::max());
-    // The mask before the text, so the text is read through the cell's own mask.
-    editor_->setInputMask(ctl::InputMaskOf(GetEditMask(currentCol_, currentRow_)));
     editor_->SetTextQuietly(GetEditText(currentCol_, currentRow_));
     editor_->UpdateContents();
     updateEditorGeometry();

@@ -273,12 +273,17 @@ TEST(ColumnStorage, LoadingStepFinishesTheStoredGrid)
     g.SetOptionsEx(g.OptionsEx() | bit(dghAutoSortMarking) | bit(dghMultiSortMarking));
     g.SetAutoFitColWidths(true);
     g.SetDataSource(&source);
+    int recalcs = 0;
+    g.OnSumListRecalcAll = [&](TCustomDBGridEx*) { ++recalcs; };
+    g.SumList().SetActive(true);
     QBuffer in(&withTwoMarks);
     in.open(QIODevice::ReadOnly);
     g.ReadColumns(in);
     EXPECT_EQ(g.ColCount(), colsBefore) << "no layout while loading";
     EXPECT_EQ(announced, 0);
+    EXPECT_EQ(recalcs, 0) << "no sums while loading";
     g.Loaded();
+    EXPECT_GE(recalcs, 1) << "the sum list finished loading and counted";
 
     EXPECT_FALSE(g.Loading());
     EXPECT_EQ(g.Columns().Count(), 3);

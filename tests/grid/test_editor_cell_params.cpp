@@ -83,6 +83,13 @@ TEST(EditorCellParams, TheFieldsEditMaskReachesTheEditor)
     e->setCursorPosition(0);
     key(e, Qt::Key_Q, {}, "q");
     EXPECT_EQ(e->text(), g.ds->FieldByName("DATA_IZM")->AsString()) << "a letter does not fit the mask";
+    // The next cell has no mask, and its own length limit and text.
+    key(g.vp(), Qt::Key_Escape);
+    e = g.edit("FIO");
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(e->inputMask().isEmpty());
+    EXPECT_EQ(e->maxLength(), 40);
+    EXPECT_EQ(e->text(), g.ds->FieldByName("FIO")->AsString());
     // A key-list column edits picks, never through the field's mask.
     key(g.vp(), Qt::Key_Escape);
     const QStringList picks{"первый", "второй"}, keys{"1", "2"};
