@@ -3,6 +3,7 @@
 #include "grid/FollowedFont.h"
 #include "grid/DBGridColumnsEx.h"
 #include "grid/DBGridEx.h"
+#include "grid/DBGridInplaceEdit.h"
 #include "platform/controls/InplaceEdit.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -21,13 +22,9 @@ TColumnEx::TColumnEx(TDBGridColumnsEx* collection, bool stored) : collection_(co
     footers_ = std::make_unique<TColumnFootersEx>(this);
     initialWidth_ = GetWidth();
     editButtons_ = std::make_unique<TEditButtonsEx>();
-    editButtons_->OnChange = [this] { Changed(false); };
+    editButtons_->OnChange = [this] { EditButtonChanged(); };
     specRow_ = std::make_unique<TSpecRowEx>();
-    specRow_->OnChange = [this] {
-        Changed(false);
-        if (dataList_)
-            dataList_->SpecRow().Assign(*specRow_);
-    };
+    specRow_->OnChange = [this] { SpecRowChanged(); };
     dropDownBox_ = std::make_unique<TColumnDropDownBoxEx>(this);
     if (g)
         g->CancelLayout();
@@ -88,7 +85,7 @@ void TColumnEx::SetFieldName(const QString& name)
     TField* found = nullptr;
     TCustomDBGridEx* g = Grid();
     TDataSet* ds = g ? g->DataLink()->DataSet() : nullptr;
-    if (ds && ds->Active() && !name.isEmpty())
+    if (ds && ds->Active() && !g->Loading() && !name.isEmpty())
         found = ds->FindField(name);
     fieldName_ = name;
     SetField(found);
@@ -290,7 +287,8 @@ bool TColumnEx::WordWrap() const
 
 void TColumnEx::SetWordWrap(bool v)
 {
-    if (!assigned(cvWordWrap) && v == WordWrap()) {
+    TCustomDBGridEx* g = Grid();
+    if (!assigned(cvWordWrap) && v == WordWrap() && !(g && g->Loading())) {
         Changed(false);
         return;
     }
@@ -335,7 +333,13 @@ bool TColumnEx::AutoDropDown() const
 
 void TColumnEx::SetAutoDropDown(bool v) { setFlagged(autoDropDown_, v, cvAutoDropDown, false); }
 
-QString TColumnEx::LookupDisplayFields() const { return assigned(cvLookupDisplayFields) ? lookupDisplayFields_ : QString(); }
+QString TColumnEx::LookupDisplayFields() const
+{
+    if (assigned(cvLookupDisplayFields))
+        return lookupDisplayFields_;
+    TField* f = const_cast<TColumnEx*>(this)->GetField();
+    return f ? f->LookupResultField() : QString();
+}
 
 void TColumnEx::SetLookupDisplayFields(const QString& v)
 {
@@ -344,6 +348,61 @@ void TColumnEx::SetLookupDisplayFields(const QString& v)
         return;
     }
     setFlagged(lookupDisplayFields_, v, cvLookupDisplayFields);
+    if (dataList_)
+        dataList_->SetListField(v);
+}
+
+TImeMode TColumnEx::ImeMode() const
+{
+    if (assigned(cvImeMode))
+        return imeMode_;
+    TCustomDBGridEx* g = Grid();
+    return g ? g->ImeMode() : imeMode_;
+}
+
+void TColumnEx::SetImeMode(TImeMode v)
+{
+    if (!assigned(cvImeMode) && v == ImeMode()) {
+        Changed(false);
+        return;
+    }
+    setFlagged(imeMode_, v, cvImeMode);
+}
+
+TImeName TColumnEx::ImeName() const
+{
+    if (assigned(cvImeName))
+        return imeName_;
+    TCustomDBGridEx* g = Grid();
+    return g ? g->ImeName() : imeName_;
+}
+
+void TColumnEx::SetImeName(const TImeName& v)
+{
+    if (!assigned(cvImeName) && v == ImeName()) {
+        Changed(false);
+        return;
+    }
+    setFlagged(imeName_, v, cvImeName);
+}
+
+void TColumnEx::SpecRowChanged()
+{
+    Changed(false);
+    if (dataList_)
+        dataList_->SpecRow().Assign(*specRow_);
+}
+
+TDBLookupGridExOptions TColumnEx::GetOptions() { return GetDataList()->LookupOptions(); }
+
+void TColumnEx::SetOptions(TDBLookupGridExOptions options) { GetDataList()->SetLookupOptions(options); }
+
+void TColumnEx::DropDown()
+{
+    TCustomDBGridEx* g = Grid();
+    auto* editor = g ? dynamic_cast<TDBGridInplaceEdit*>(g->InplaceEditor()) : nullptr;
+    if (editor && editor->isVisible() && g->SelectedIndex() == Index())
+        editor->DropDown();
 }
 
 void TColumnEx::SetVisible(bool v)
@@ -404,7 +463,7 @@ void TColumnEx::SetAutoFitColWidth(bool v)
 {
     autoFitColWidth_ = v;
     TCustomDBGridEx* g = Grid();
-    if (g && g->AutoFitColWidths())
+    if (g && g->AutoFitColWidths() && !g->Loading())
         SetWidth(initialWidth_);
     Changed(false);
 }
@@ -491,6 +550,8 @@ void TColumnEx::Assign(TColumnEx& s)
     if (s.assigned(cvColor)) SetColor(s.color_);
     if (s.assigned(cvWidth)) SetWidth(s.width_);
     if (s.assigned(cvFont)) SetFont(s.font_);
+    if (s.assigned(cvImeMode)) SetImeMode(s.imeMode_);
+    if (s.assigned(cvImeName)) SetImeName(s.imeName_);
     if (s.assigned(cvAlignment)) SetAlignment(s.alignment_);
     if (s.assigned(cvReadOnly)) SetReadOnly(s.readOnly_);
     if (s.assigned(cvWordWrap)) SetWordWrap(s.wordWrap_);
@@ -818,4 +879,48 @@ void TColumnEx::GetColCellParams(bool editMode, TColCellParamsEx& params)
 {
     if (onGetCellParams_)
         onGetCellParams_(this, editMode, params);
+}
+
+bool TColumnEx::IsValueStored(TColumnExValue v)
+{
+    if (!assigned(v))
+        return false;
+    // The default is what the getter answers while the flag is clear.
+    const TColumnExValues saved = assigned_;
+    const auto differs = [&](auto get) {
+        const auto own = get();
+        assigned_ = saved & ~bit(v);
+        const auto byDefault = get();
+        assigned_ = saved;
+        return own != byDefault;
+    };
+    switch (v) {
+    case cvColor: return differs([&] { return Color(); });
+    case cvWidth: return differs([&] { return GetWidth(); });
+    case cvAlignment: return differs([&] { return Alignment(); });
+    case cvReadOnly: return differs([&] { return ReadOnly(); });
+    case cvTitleColor: return differs([&] { return title_->Color(); });
+    case cvTitleCaption: return title_->IsCaptionStored();
+    case cvTitleAlignment: return differs([&] { return title_->Alignment(); });
+    case cvTitleButton: return differs([&] { return title_->TitleButton(); });
+    case cvTitleEndEllipsis: return differs([&] { return title_->EndEllipsis(); });
+    case cvTitleToolTips: return differs([&] { return title_->ToolTips(); });
+    case cvTitleOrientation: return differs([&] { return title_->Orientation(); });
+    case cvImeMode: return differs([&] { return ImeMode(); });
+    case cvImeName: return differs([&] { return ImeName(); });
+    case cvWordWrap: return differs([&] { return WordWrap(); });
+    case cvLookupDisplayFields: return differs([&] { return LookupDisplayFields(); });
+    case cvCheckboxes: return differs([&] { return Checkboxes(); });
+    case cvAlwaysShowEditButton: return differs([&] { return AlwaysShowEditButton(); });
+    case cvEndEllipsis: return differs([&] { return EndEllipsis(); });
+    case cvAutoDropDown: return differs([&] { return AutoDropDown(); });
+    case cvDblClickNextVal: return differs([&] { return DblClickNextVal(); });
+    case cvToolTips: return differs([&] { return ToolTips(); });
+    case cvDropDownSizing: return differs([&] { return DropDownSizing(); });
+    case cvDropDownShowTitles: return differs([&] { return DropDownShowTitles(); });
+    case cvFont:
+    case cvTitleFont:
+        return true;  // a font of its own is written whenever it has one
+    }
+    return true;
 }

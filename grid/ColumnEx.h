@@ -80,6 +80,10 @@ public:
     void SetDropDownShowTitles(bool v);
     QString LookupDisplayFields() const;
     void SetLookupDisplayFields(const QString& v);
+    TImeMode ImeMode() const;
+    void SetImeMode(TImeMode v);
+    TImeName ImeName() const;
+    void SetImeName(const TImeName& v);
 
     // Plain values.
     bool Visible() const { return visible_; }
@@ -118,6 +122,12 @@ public:
     // The drop-down list of a lookup column's records, made on first need.
     TPopupDataGridEx* GetDataList();
     TPopupDataGridEx* DataListIfMade() const { return dataList_.get(); }
+    TPopupDataGridEx* GetLookupGrid() { return GetDataList(); }
+    // The options of the drop-down list of records (the list is made for them).
+    TDBLookupGridExOptions GetOptions();
+    void SetOptions(TDBLookupGridExOptions options);
+    // Opens the list of the grid's in-place editor when the editor is shown on this column and has one.
+    void DropDown();
     // Whether the in-place editor shows the button of an edit style on this column.
     bool ShowsStyleButton();
 
@@ -130,6 +140,9 @@ public:
     void SetPickList(const QStringList* list);
     QStringList& KeyList();
     void SetKeyList(const QStringList* list);
+    QStringList& GetPickList() { return PickList(); }
+    QStringList& GetKeykList() { return KeyList(); }
+    void SetKeykList(const QStringList* list) { SetKeyList(list); }
     bool HasPickList() const { return pickList_ != nullptr; }
     bool HasKeyList() const { return keyList_ != nullptr; }
 
@@ -165,11 +178,17 @@ public:
     std::function<void(TColumnEx* sender, bool topButton, bool& autoRepeat, bool& handled)> OnEditButtonDown;
     TColumnExNotInListEvent OnNotInList;
 
+    // Whether a stored form writes the attribute of a flag: set on the column and unlike its default.
+    bool IsValueStored(TColumnExValue v);
+
     virtual void RestoreDefaults();
     void Assign(TColumnEx& source);
     void RefreshDefaultFont();
     // Reports a change to the collection: this column, or all of them.
     void Changed(bool allItems);
+    // The special drop-down row or an edit button changed.
+    void SpecRowChanged();
+    void EditButtonChanged() { Changed(false); }
 
 private:
     friend class TDBGridColumnsEx;
@@ -225,6 +244,8 @@ private:
     int initialWidth_ = 0;
     QString lookupDisplayFields_;
     bool wordWrap_ = false;
+    TImeMode imeMode_ = imDontCare;
+    TImeName imeName_;
     std::unique_ptr<TEditButtonsEx> editButtons_;
     std::unique_ptr<TSpecRowEx> specRow_;
     std::unique_ptr<TColumnDropDownBoxEx> dropDownBox_;

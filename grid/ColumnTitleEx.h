@@ -6,6 +6,7 @@
 #include "platform/data/DataSetTypes.h"
 #include "platform/graphics/Font.h"
 #include <QString>
+#include <algorithm>
 
 class TColumnEx;
 
@@ -42,6 +43,13 @@ public:
     int SortIndex() const { return sortIndex_; }
     void SetSortIndex(int i);
     void SetNextSortMarkerValue(bool keepOthers);
+    // The marker and its place as a stored form holds them, taken as they are: the grid collects its
+    // sort-marked columns once the whole form is read.
+    void LoadSortMarking(TSortMarkerEx m, int index)
+    {
+        sortMarker_ = m;
+        sortIndex_ = m == smNoneEx ? 0 : std::max(index, 0);
+    }
     int GetSortMarkingWidth();
 
     virtual void RestoreDefaults();

@@ -157,7 +157,7 @@ void TDBGridColumnsEx::Changed(TColumnEx* item)
 void TDBGridColumnsEx::Update(TColumnEx* item)
 {
     TCustomDBGridEx* g = grid_;
-    if (!g)
+    if (!g || g->Loading())
         return;
     if (!item) {
         g->LayoutChanged();

@@ -2,6 +2,7 @@
 // The grid's Columns: persistent columns (Add, from the form) or default columns made from the fields
 // (InternalAdd). A change of a column reaches the grid through Update.
 #include "grid/ColumnEx.h"
+#include <QIODevice>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     // Makes the items; a grid of another column class sets its own.
     using TItemFactory = std::function<std::unique_ptr<TColumnEx>(TDBGridColumnsEx* columns, bool stored)>;
     void SetItemFactory(TItemFactory factory) { factory_ = std::move(factory); }
+    const TItemFactory& ItemFactory() const { return factory_; }
 
     TColumnEx* Add();
     TColumnEx* InternalAdd();
@@ -44,6 +46,19 @@ public:
     void RestoreDefaults();
     bool ExistFooterValueType(TFooterValueType t) const;
     void Assign(TDBGridColumnsEx& source);
+
+    // The columns in their stored form. Reading builds a fresh collection of the grid's kind and takes it
+    // over only when the whole stream was read: a cut or damaged one raises EReadError and leaves the
+    // columns as they were. Files raise EFOpenError / EFCreateError; a file is replaced only when whole.
+    void SaveToStream(QIODevice& stream);
+    void LoadFromStream(QIODevice& stream);
+    void SaveToFile(const QString& fileName);
+    void LoadFromFile(const QString& fileName);
+    // Reads a stream into this collection as it stands (the grid's loading step reads into a new one).
+    void ReadFrom(QIODevice& stream);
+    // Takes the columns of another collection of the same grid in place of its own, exactly as they are:
+    // what follows a default there follows it here (an item-by-item Assign would fix some defaults).
+    void TakeItems(TDBGridColumnsEx& other);
 
     void BeginUpdate() { ++updateCount_; }
     void EndUpdate();

@@ -1,6 +1,7 @@
 // TCustomDBGridEx: construction, options and properties, the data source, and the reactions to the data
 // link. Layout, painting and input live in DBGridExLayout.cpp, DBGridExPaint.cpp and DBGridExInput.cpp.
 #include "grid/DBGridEx.h"
+#include "grid/DBGridInplaceEdit.h"
 #include "grid/ToolTipsWindow.h"
 #include "grid/GridError.h"
 #include "platform/controls/InplaceEdit.h"
@@ -35,6 +36,7 @@ TCustomDBGridEx::TCustomDBGridEx(QWidget* parent)
     sumList_.SumListChanged = [this](TDBSumListProducer*) { InvalidateFooter(); };
     sumList_.OnRecalcAll = [this](TDBSumListProducer*) { if (OnSumListRecalcAll) OnSumListRecalcAll(this); };
     LayoutChanged();
+    hookParentFont();
 }
 
 bool TCustomDBGridEx::ConfirmDelete(const QString& text) const
@@ -221,6 +223,8 @@ void TCustomDBGridEx::fontChanged()
 void TCustomDBGridEx::changeEvent(QEvent* e)
 {
     TCustomGrid::changeEvent(e);
+    if (e->type() == QEvent::FontChange)
+        parentFontEvent();
 }
 
 // ---- data source and fields ----
@@ -402,10 +406,11 @@ void TCustomDBGridEx::RecordChanged(TField* field)
             if (columns_->Items(i)->GetField() == field)
                 InvalidateCell(DataToRawColumn(i), Row());
     }
+    // The editor compares what the column shows for the field: the pick of a key, a memo's whole text.
     TField* sel = SelectedField();
     if ((!field || field == sel) && sel && EditorMode() && InplaceEditor()
-        && sel->Text() != InplaceEditor()->text())
-        UpdateEditorText();
+        && GetEditText(Col(), Row()) != InplaceEditor()->text())
+        InvalidateEditor();
 }
 
 void TCustomDBGridEx::Scroll(int distance)
@@ -438,7 +443,7 @@ void TCustomDBGridEx::Scroll(int distance)
 
 void TCustomDBGridEx::UpdateActive()
 {
-    if (!linkActive())
+    if (!linkActive() || loading_)
         return;
     const int rawRow = titleOffset_ + dataLink_.ActiveRecord();
     if (rawRow != Row() && rawRow < RowCount()) {
@@ -470,12 +475,38 @@ void TCustomDBGridEx::UpdateData()
         return;
     }
     if (c->HasKeyList() && !c->KeyList().isEmpty()) {
-        // A key pick list shows the pick and stores its key; a text that is no pick clears the field.
-        const int k = c->HasPickList() ? int(c->PickList().indexOf(text)) : -1;
-        if (k >= 0 && k < c->KeyList().size())
+        // A key pick list shows the pick and stores its key.
+        const auto keyOf = [c](const QString& t) {
+            return c->HasPickList() ? int(c->PickList().indexOf(t)) : -1;
+        };
+        int k = keyOf(text);
+        if (k >= 0 && k < c->KeyList().size()) {
             c->UpdateDataValues(c->KeyList()[k], c->KeyList()[k], true);
-        else
+            return;
+        }
+        if (text.isEmpty()) {
             c->UpdateDataValues(QString(), QVariant(), false);
+            return;
+        }
+        // A text that is no pick: the column's handler says what it stands for; without one the field
+        // keeps its value rather than losing it to a null.
+        if (!c->OnNotInList)
+            return;
+        QVariant value;
+        bool recheck = false;
+        c->OnNotInList(c, text, value, recheck);
+        if (recheck && (k = keyOf(text)) >= 0 && k < c->KeyList().size())
+            value = c->KeyList()[k];
+        c->UpdateDataValues(value.toString(), value, false);
+        return;
+    }
+    if (c->GetColumnType() == ctPickList && c->OnNotInList && !text.isEmpty() && !c->PickList().contains(text)) {
+        QVariant value = text;
+        bool recheck = false;
+        c->OnNotInList(c, text, value, recheck);
+        if (recheck && c->PickList().contains(text))
+            value = text;
+        c->UpdateDataValues(value.toString(), value, false);
         return;
     }
     c->UpdateDataValues(text, text, true);
@@ -521,6 +552,10 @@ bool TCustomDBGridEx::CanEditModify()
     if (i < 0 || i >= columns_->Count())
         return false;
     TColumnEx* c = columns_->Items(i);
+    // A cell the cell-parameter events made read-only takes no text, whatever the column allows.
+    if (auto* e = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor());
+        e && e->isVisible() && e->ReadOnlyChanged() && e->isReadOnly())
+        return false;
     return !inplaceSearching_ && c->GetColumnType() != ctCheckboxes && has(options_, dgEditing) && c->CanModify(true);
 }
 

@@ -16,6 +16,7 @@
 #include "grid/HeadTreeNode.h"
 #include "platform/controls/CustomGrid.h"
 #include "platform/graphics/Canvas.h"
+#include <QIODevice>
 #include <QImage>
 #include <functional>
 #include <memory>
@@ -294,6 +295,36 @@ public:
     // message-box port asks with OK and Cancel; true to go on.
     bool ConfirmDelete(const QString& text) const;
 
+    // ---- loading from a stored form ----
+    // Between BeginLoading and Loaded the grid takes its stored properties without laying itself out;
+    // the columns come through the "Columns" stored property (ReadColumns), in the columns' own stored form.
+    void BeginLoading();
+    bool Loading() const { return loading_; }
+    void ReadColumns(QIODevice& stream);
+    void WriteColumns(QIODevice& stream);
+    // Whether the form stores the columns: only columns of its own, not the ones made from the fields.
+    bool StoreColumns() const { return columns_->State() == csCustomized; }
+    virtual void Loaded();
+    // A new, empty collection of the grid's kind of columns.
+    virtual std::unique_ptr<TDBGridColumnsEx> CreateColumns();
+
+    // ---- input method ----
+    TImeMode ImeMode() const { return imeMode_; }
+    void SetImeMode(TImeMode v);
+    TImeName ImeName() const { return imeName_; }
+    void SetImeName(const TImeName& v);
+    // Asks the platform's input method for what a mode means where it has a counterpart.
+    static void ApplyImeMode(QWidget* w, TImeMode mode);
+
+    // ---- parent font ----
+    // While on, a change of the parent's font becomes the grid's font and its title and footer fonts;
+    // setting any of them off the parent switches it off.
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool v);
+    void CMParentFontChanged(const gfx::TFont& font);
+    // The deferred layout's turn: it runs unless a layout came first.
+    void CMDeferLayout();
+
 protected:
     // The frame of the border style and the flat look.
     virtual void applyBorder();
@@ -335,6 +366,8 @@ protected:
     QString GetEditText(int c, int r) override;
     void SetEditText(int c, int r, const QString& v) override;
     int GetEditLimit() override;
+    // The field's edit mask: none for key-list columns or without a field.
+    QString GetEditMask(int c, int r) override;
 
     // Own virtual operations.
     // The column defaults object of this kind of grid; a grid of another kind makes its own in its
@@ -515,6 +548,16 @@ private:
     int savedRowOffset_ = 0;
     QVariant editKeyValue_;
     QString editKeyText_;
+
+    // Loading, input method and parent font.
+    void hookParentFont();
+    void parentFontEvent();
+    QFont seenParentFont_;
+    bool loading_ = false;
+    TImeMode imeMode_ = imDontCare;
+    TImeName imeName_;
+    bool parentFont_ = true;
+    bool parentFontChanging_ = false;
 };
 
 // The published grid component.

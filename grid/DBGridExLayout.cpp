@@ -67,14 +67,17 @@ void TCustomDBGridEx::DeferLayout()
 {
     if (!deferredLayoutPending_) {
         deferredLayoutPending_ = true;
-        QMetaObject::invokeMethod(this, [this] {
-            if (!deferredLayoutPending_)
-                return;
-            deferredLayoutPending_ = false;
-            LayoutChanged();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { CMDeferLayout(); }, Qt::QueuedConnection);
     }
     CancelLayout();
+}
+
+void TCustomDBGridEx::CMDeferLayout()
+{
+    if (!deferredLayoutPending_)
+        return;
+    deferredLayoutPending_ = false;
+    LayoutChanged();
 }
 
 void TCustomDBGridEx::DefineFieldMap()
@@ -94,7 +97,8 @@ void TCustomDBGridEx::DefineFieldMap()
 
 void TCustomDBGridEx::internalLayout()
 {
-    if (inLayout_)
+    // A grid being loaded lays itself out once, when it is loaded.
+    if (inLayout_ || loading_)
         return;
     inLayout_ = true;
     layoutInProgress_ = true;

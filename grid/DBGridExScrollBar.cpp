@@ -75,3 +75,24 @@ bool TDBGridExScrollBar::IsScrollBarVisible() const
     return Visible()
            && (kind_ == sbVertical ? grid_->verticalScrollBar()->isVisible() : grid_->horizontalScrollBar()->isVisible());
 }
+
+bool TDBGridExScrollBar::GetScrollInfo(TScrollInfo& info) const
+{
+    const QScrollBar* bar = ext_ ? ext_.data()
+                                 : (kind_ == sbVertical ? grid_->verticalScrollBar() : grid_->horizontalScrollBar());
+    if (!bar)
+        return false;
+    if (!ext_ && kind_ == sbVertical) {
+        // The grid's own record bar keeps the platform's description itself.
+        const TCustomDBGridEx::ScrollInfo si = grid_->VertScrollInfo();
+        info = {si.min, si.max, si.page, si.pos, bar->sliderPosition()};
+        return true;
+    }
+    const int page = bar->pageStep();
+    info.Min = bar->minimum();
+    info.Max = page > 0 ? bar->maximum() + page - 1 : bar->maximum();
+    info.Page = page;
+    info.Pos = bar->value();
+    info.TrackPos = bar->sliderPosition();
+    return true;
+}

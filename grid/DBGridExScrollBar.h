@@ -27,6 +27,13 @@ public:
     QScrollBar* ExtScrollBar() const { return ext_; }
     void SetExtScrollBar(QScrollBar* bar);
     bool IsScrollBarVisible() const;
+    // The bar's range, page and position in the platform's terms (the maximum counts the page): the
+    // external bar's when one stands in, else the grid's own. False when there is no bar to ask.
+    struct TScrollInfo {
+        int Min = 0, Max = 0, Page = 0, Pos = 0, TrackPos = 0;
+        bool operator==(const TScrollInfo&) const = default;
+    };
+    bool GetScrollInfo(TScrollInfo& info) const;
 
 private:
     void detach();

@@ -3,6 +3,7 @@
 // the data set's order.
 #include "grid/DBGridExTypes.h"
 #include <QByteArray>
+#include <QRect>
 #include <functional>
 
 class TCustomDBGridEx;
@@ -17,6 +18,9 @@ public:
     QByteArray BottomRow() const;
     int LeftCol() const;
     int RightCol() const;
+    // The viewport rectangle of the cells from one corner to the other (data columns, record bookmarks);
+    // empty when none of those rows is in the window.
+    QRect BoxRect(int leftCol, const QByteArray& topRow, int rightCol, const QByteArray& bottomRow) const;
     // The visible columns from the left column to the right one.
     TColumnsExList VisibleColumns() const;
     // Puts the data set on each record of the rectangle from the top row down and calls each; stops
@@ -27,6 +31,7 @@ public:
 private:
     int compare(const QByteArray& a, const QByteArray& b) const;
     void checkActive(const char* text) const;
+    void invalidateChange(int oldAnchorCol, const QByteArray& oldAnchorRow, int oldShiftCol, const QByteArray& oldShiftRow);
     int anchorCol_ = -1;
     QByteArray anchorRow_;
     TCustomDBGridEx* grid_;

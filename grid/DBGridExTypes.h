@@ -2,6 +2,7 @@
 // Enumerations and small sets shared by the data grid's columns, selection, footers and sums.
 #include "platform/graphics/CheckBox.h"
 #include <QList>
+#include <QString>
 #include <cstdint>
 
 class TColumnEx;
@@ -51,6 +52,12 @@ enum TColumnExValue : unsigned {
 };
 using TColumnExValues = std::uint32_t;
 constexpr TColumnExValues TitleValuesMask = 0x1FE0;  // bits 5 to 12
+
+// The input method a control asks for while it has the focus; imDontCare leaves it as it is.
+enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
+                imSHanguel, imHanguel };
+// The name of an input method; empty: the screen's default one.
+using TImeName = QString;
 
 enum TColumnButtonStyleEx { cbsAuto, cbsEllipsis, cbsNone, cbsUpDown, cbsDropDown };
 enum TColumnExType { ctCommon, ctPickList, ctLookupField, ctKeyPickList, ctKeyImageList, ctCheckboxes };

@@ -129,12 +129,39 @@ void TDBGridInplaceEdit::UpdateContents()
         calendar_->OnCloseUp = [this](bool accept) { CloseUp(accept); };
     }
     grid_->SetEditValues({}, {});
-    setReadOnly(c ? c->ReadOnly() || !grid_->CanEditModify() : true);
-    if (c)
-        setFont(c->Font().ToQFont());
+    applyCellParams(c);
     // Several lines only where the cell shows several.
     SetWordWrap(c && c->WordWrap() && grid_->MultiLineRows());
     layoutButtons();
+}
+
+void TDBGridInplaceEdit::applyCellParams(TColumnEx* c)
+{
+    readOnlyChanged_ = false;
+    if (!c) {
+        setReadOnly(true);
+        return;
+    }
+    // The current cell's colour, font and read-only state as the grid's and the column's cell-parameter
+    // events give them for editing, starting from the column's own.
+    gfx::TFont font = c->Font();
+    TColCellParamsEx params;
+    c->FillColCellParams(params);
+    params.Font = &font;
+    params.Col = grid_->Col();
+    params.Row = grid_->Row();
+    params.State = gdFocused | gdSelected;
+    grid_->GetCellParams(c, font, params.Background, params.State);
+    c->GetColCellParams(true, params);
+    readOnlyChanged_ = params.ReadOnly != c->ReadOnly();
+    setReadOnly(params.ReadOnly || !grid_->CanEditModify());
+    const gfx::TFont& shown = params.Font ? *params.Font : font;  // the column's event may hand another
+    setFont(shown.ToQFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, gfx::ToQColor(params.Background));
+    pal.setColor(QPalette::Text, gfx::ToQColor(shown.Color()));
+    setPalette(pal);
+    TCustomDBGridEx::ApplyImeMode(this, c->ImeMode());
 }
 
 // ---- buttons ----

@@ -30,6 +30,8 @@ public:
     void DropDown();
     void CloseUp(bool accept);
     bool ListVisible() const { return listVisible_; }
+    // Whether the cell-parameter events made the cell's read-only state other than the column's.
+    bool ReadOnlyChanged() const { return readOnlyChanged_; }
     TPopupListbox* PickList() const { return pickList_; }
     TPopupDataGridEx* DataList() const;
     TPopupMonthCalendarEx* Calendar() const { return calendar_; }
@@ -54,6 +56,7 @@ protected:
 
 private:
     TColumnEx* column() const;
+    void applyCellParams(TColumnEx* c);
     QStringList shownPicks() const;
     bool canModify() const;
     TEditStyle styleOf(TColumnEx* c) const;
@@ -88,4 +91,5 @@ private:
     std::vector<std::pair<TEditButtonControlEx*, QWidget*>> buttons_;
     bool listVisible_ = false;
     bool openedByPress_ = false;
+    bool readOnlyChanged_ = false;
 };

@@ -239,6 +239,8 @@ protected:
     virtual QString GetEditText(int /*c*/, int /*r*/) { return {}; }
     virtual void SetEditText(int /*c*/, int /*r*/, const QString& /*v*/) {}
     virtual int GetEditLimit() { return 0; }
+    // The edit mask of a cell in the data layer's form ("mask;keep literals;blank"); empty for none.
+    virtual QString GetEditMask(int /*c*/, int /*r*/) { return {}; }
 
     // Sizing line feedback.
     void DrawSizingLine(const TGridDrawInfo& di);

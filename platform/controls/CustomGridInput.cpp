@@ -1,5 +1,6 @@
 // TCustomGrid: the in-place editor, window timers, moving columns and rows, and input from keys and mouse.
 #include "platform/controls/CustomGrid.h"
+#include "platform/controls/EditMask.h"
 #include "platform/controls/InplaceEdit.h"
 #include <QApplication>
 #include <QKeyEvent>
@@ -51,8 +52,10 @@ void TCustomGrid::ShowEditor()
             SetEditText(currentCol_, currentRow_, t);
         });
     }
-    // The limit first, so that the previous cell's does not cut the text; no limit means none at all, not
-    // the line editor's own default.
+    // The mask first: dropping the previous cell's mask resets the length limit. Then the limit, so that
+    // the previous cell's does not cut the text; no limit means none at all, not the line editor's own
+    // default. The text last, read through the cell's own mask.
+    editor_->setInputMask(ctl::InputMaskOf(GetEditMask(currentCol_, currentRow_)));
     const int limit = GetEditLimit();
     editor_->setMaxLength(limit > 0 ? limit : std::numeric_limits<int>::max());
     editor_->SetTextQuietly(GetEditText(currentCol_, currentRow_));

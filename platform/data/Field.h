@@ -43,6 +43,10 @@ public:
     void SetVisible(bool visible) { visible_ = visible; }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    // The pattern typed text must follow in an editor: the mask, then optionally ';' and whether literals
+    // are kept, then ';' and the character shown for a blank ("!90:00;1;_").
+    QString EditMask() const { return editMask_; }
+    void SetEditMask(const QString& mask) { editMask_ = mask; }
     // Whether a typed character can be part of this field's value (numbers take digits, sign and, for
     // floats, a decimal separator and exponent).
     virtual bool IsValidChar(QChar ch) const { return !ch.isNull(); }
@@ -103,6 +107,7 @@ private:
     TAlignment alignment_ = taLeftJustify;
     bool visible_ = true;
     bool readOnly_ = false;
+    QString editMask_;
     int nextNotificationKey_ = 1;
     std::map<int, std::function<void(TField*)>> freeNotifications_;
 };

@@ -1,5 +1,7 @@
 // Rectangles of cells and whole columns, in a grid that selects cells (no row select, multi-select).
 #include "GridFixture.h"
+#include <QPaintEvent>
+#include <QRegion>
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -104,4 +106,80 @@ TEST(CellSelection, TitleStripClicksSelectColumns)
     // The upper part of a title still moves columns, not selects them.
     click(j.vp(), {t1.center().x(), t1.top() + 2});
     EXPECT_EQ(j.grid.Selection().SelectionType(), gstColumns);
+}
+
+namespace {
+// Collects the regions the viewport paints.
+struct PaintSpy : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(e)->region();
+        return false;
+    }
+};
+
+QByteArray bookmarkOfRow(TDBGridEx& g, int dataRow)
+{
+    TDataSet* ds = g.DataLink()->DataSet();
+    const QByteArray here = ds->GetBookmark();
+    ds->MoveBy(dataRow - g.DataLink()->ActiveRecord());
+    const QByteArray row = ds->GetBookmark();
+    ds->GotoBookmark(here);
+    return row;
+}
+} // namespace
+
+TEST(CellSelection, BoxRectCoversTheCellsOfTheWindowRows)
+{
+    JournalGrid j(40);
+    j.grid.SetOptions(j.grid.Options() & ~bit(dgRowSelect));
+    j.show();
+    TDBGridExSelectionRect& rect = j.grid.Selection().Rect();
+    const QByteArray r1 = bookmarkOfRow(j.grid, 1), r3 = bookmarkOfRow(j.grid, 3);
+    const int t = j.grid.TitleOffset();
+    const QRect expected = j.grid.BoxRect(j.grid.DataToRawColumn(1), t + 1, j.grid.DataToRawColumn(2), t + 3);
+    EXPECT_EQ(rect.BoxRect(1, r1, 2, r3), expected);
+    EXPECT_EQ(rect.BoxRect(2, r3, 1, r1), expected) << "corners in any order";
+    // A top corner above the window starts at its first row.
+    j.ds->First();
+    const QByteArray first = j.ds->GetBookmark();
+    for (int i = 0; i < j.grid.VisibleDataRowCount() + 1; ++i)
+        j.ds->Next();
+    QApplication::processEvents();
+    const QByteArray shownTop = bookmarkOfRow(j.grid, 0), shownSecond = bookmarkOfRow(j.grid, 1);
+    ASSERT_NE(first, shownTop) << "the first record scrolled out of the window";
+    EXPECT_EQ(rect.BoxRect(0, first, 0, shownSecond),
+              j.grid.BoxRect(j.grid.DataToRawColumn(0), t, j.grid.DataToRawColumn(0), t + 1));
+}
+
+TEST(CellSelection, MovingOneCornerRepaintsOnlyTheStripThatChanged)
+{
+    CellGrid j;
+    TDBGridExSelectionRect& rect = j.grid.Selection().Rect();
+    const QByteArray r1 = bookmarkOfRow(j.grid, 1), r3 = bookmarkOfRow(j.grid, 3);
+    rect.Select(1, r1, false);
+    rect.Select(2, r3, true);
+    ASSERT_EQ(j.grid.Selection().SelectionType(), gstRectangle);
+    QApplication::processEvents();
+    PaintSpy spy;
+    j.vp()->installEventFilter(&spy);
+    rect.Select(3, r3, true);  // the corner one column to the right
+    QElapsedTimer t;
+    t.start();
+    while (spy.painted.isEmpty() && t.elapsed() < 5000)
+        QApplication::processEvents();
+    j.vp()->removeEventFilter(&spy);
+    const int top = j.grid.TitleOffset();
+    const QRect strip = j.grid.BoxRect(j.grid.DataToRawColumn(3), top + 1, j.grid.DataToRawColumn(3), top + 3);
+    const int lw = j.grid.GridLineWidth();
+    EXPECT_TRUE(spy.painted.boundingRect().contains(strip)) << "the new column of the rectangle";
+    EXPECT_LE(spy.painted.boundingRect().width(), strip.width() + 2 * lw) << "not the grid";
+    EXPECT_LE(spy.painted.boundingRect().height(), strip.height() + 2 * lw);
+    EXPECT_FALSE(spy.painted.contains(j.cell(2, 1))) << "cells selected before and after are not repainted";
+    // Drawn selected after the repaint.
+    const QImage img = j.image();
+    const QRect cell = j.grid.CellRect(j.grid.DataToRawColumn(3), top + 2);
+    EXPECT_EQ(img.pixelColor(cell.left() + 1, cell.center().y()), gfx::ToQColor(gfx::clHighlight));
 }

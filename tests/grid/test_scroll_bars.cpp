@@ -146,3 +146,34 @@ TEST(ScrollBars, PictureWithVerticalTitleAndSortNumbers)
     ASSERT_TRUE(j.grid.RenderToImage().save(dir + "/journal-grid-vertical-title.png"));
     EXPECT_EQ(j.grid.SortMarkedColumns().size(), 2);
 }
+
+TEST(ScrollBars, ScrollInfoOfTheOwnAndAnAttachedBar)
+{
+    JournalGrid j(100, {300, 200});
+    j.show();
+    j.ds->MoveBy(10);
+    QApplication::processEvents();
+    // The own record bar: the grid's description, maximum with the page.
+    TDBGridExScrollBar::TScrollInfo v;
+    ASSERT_TRUE(j.grid.VertScrollBar().GetScrollInfo(v));
+    const TCustomDBGridEx::ScrollInfo own = j.grid.VertScrollInfo();
+    EXPECT_EQ(v, (TDBGridExScrollBar::TScrollInfo{own.min, own.max, own.page, own.pos, own.pos}));
+    EXPECT_EQ(v.Pos, j.ds->RecNo());
+    // The own column bar, in the same terms.
+    TDBGridExScrollBar::TScrollInfo h;
+    ASSERT_TRUE(j.grid.HorzScrollBar().GetScrollInfo(h));
+    const QScrollBar* bar = j.grid.horizontalScrollBar();
+    EXPECT_EQ(h.Min, bar->minimum());
+    EXPECT_EQ(h.Max, bar->maximum() + bar->pageStep() - 1);
+    EXPECT_EQ(h.Page, bar->pageStep());
+    // An attached bar answers for itself.
+    QWidget form;
+    QScrollBar ext(Qt::Vertical, &form);
+    j.grid.VertScrollBar().SetExtScrollBar(&ext);
+    ext.triggerAction(QAbstractSlider::SliderPageStepAdd);
+    ASSERT_TRUE(j.grid.VertScrollBar().GetScrollInfo(v));
+    EXPECT_EQ(v.Pos, ext.value());
+    EXPECT_EQ(v.Page, ext.pageStep());
+    EXPECT_EQ(v.Max, ext.maximum() + ext.pageStep() - 1);
+    EXPECT_EQ(v.Pos, j.ds->RecNo());
+}
