@@ -290,6 +290,12 @@ public:
     TKeyEvent OnKeyDown, OnKeyUp;
     TMovedEvent OnColumnMoved;
 
+    // Asked while a bound column's title is painted: its font, background and sort marker may change;
+    // isDown tells whether the title button is held down.
+    using TGetBtnExParamsEvent = std::function<void(TCustomDBGridEx* sender, TColumnEx* column, gfx::TFont& font,
+                                                    gfx::TColor& background, TSortMarkerEx& sortMarker, bool isDown)>;
+    TGetBtnExParamsEvent OnGetBtnParams;
+
     // The confirmation asked before deleting records or clearing cells: with dgConfirmDelete the
     // message-box port asks with OK and Cancel; true to go on.
     bool ConfirmDelete(const QString& text) const;

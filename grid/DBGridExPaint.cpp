@@ -13,6 +13,7 @@
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/ScopeGuard.h"
+#include <QFontMetrics>
 #include <QPainter>
 
 using namespace gfx;
@@ -206,6 +207,11 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     const bool titleImage = titleImages_ && title.ImageIndex() >= 0 && title.ImageIndex() < int(titleImages_->size());
     const QString caption = titleImage ? QString() : title.Caption();
     TSortMarkerEx marker = title.SortMarker();
+    if (column->GetField() && OnGetBtnParams) {
+        TColor background = canvas_.Brush().Color();
+        OnGetBtnParams(this, column, canvas_.Font(), background, marker, pressed);
+        canvas_.Brush().SetColor(background);
+    }
     const bool singleLine = titleHeight_ == 0 && titleLines_ == 0 && !useMultiTitle_;
     int offset = 0;
     if (pressed) {
@@ -214,8 +220,22 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     }
     TRect textRect = rect;
     const int glyph = marker == smDownEx ? gridglyphs::SortDown : marker == smUpEx ? gridglyphs::SortUp : -1;
-    if (glyph >= 0)
-        textRect.Right -= 16;
+    // With several sorted columns the sort number stands beside the marker; a title too tight for both
+    // drops the number and gives its room back to the caption.
+    bool numbered = glyph >= 0 && sortMarkedColumns_.size() > 1;
+    const QString number = numbered ? QString::number(title.SortIndex()) : QString();
+    const int numberWidth = numbered ? QFontMetrics(DBGridExSettings().SortMarkerFont.ToQFont()).horizontalAdvance(number) : 0;
+    bool numberDropped = false;
+    if (glyph >= 0) {
+        textRect.Right -= 16 + numberWidth;
+        const int imageWidth = sortGlyphs_[size_t(glyph)].width();
+        if (numbered && textRect.Width() < imageWidth) {
+            numbered = false;
+            numberDropped = true;
+            if (textRect.Width() < imageWidth)
+                textRect.Right += numberWidth + 2;
+        }
+    }
     if (selection_.SelectionType() == gstAll
         || (selection_.SelectionType() == gstColumns && selection_.Columns().Contains(column))) {
         canvas_.Brush().SetColor(RGB(64, 64, 64));
@@ -236,8 +256,8 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     if (glyph >= 0) {
         // The marker in the 16 pixels kept at the right; with several sorted columns, its number beside it.
         const QImage& g = sortGlyphs_[size_t(glyph)];
-        const bool numbered = sortMarkedColumns_.size() > 1;
-        const int x = textRect.Right + (numbered ? 1 : (16 - g.width()) / 2);
+        const int x = numberDropped ? rect.Right - 16 - numberWidth + 1 + 14 - numberWidth
+                                    : textRect.Right + (numbered ? 1 : (16 - g.width()) / 2);
         const int y = (rect.Top + rect.Bottom - g.height()) / 2 + offset;
         canvas_.DrawImage(TRect(x, y, x + g.width(), y + g.height()), g);
         if (numbered) {
@@ -246,7 +266,7 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
             if (selection_.SelectionType() == gstAll)
                 canvas_.Font().SetColor(clWhite);
             canvas_.Brush().SetStyle(bsClear);
-            canvas_.TextOut(x + g.width(), y, QString::number(title.SortIndex()));
+            canvas_.TextOut(x + g.width(), y, number);
             canvas_.Brush().SetColor(brush);
         }
     }
@@ -279,15 +299,24 @@ void TCustomDBGridEx::drawMultiTitleCell(int dataCol, TColumnEx* column, const T
     // The leaf's own band, from under its parent to the bottom of the title.
     TRect band(cell.Left, std::max(cell.Top, cell.Bottom - leaf->Height), cell.Right, cell.Bottom);
     canvas_.Font().Assign(column->Title().GetFont());
-    canvas_.Brush().SetColor(selected ? RGB(64, 64, 64) : column->Title().Color());
-    if (selected)
+    canvas_.Brush().SetColor(column->Title().Color());
+    TSortMarkerEx marker = column->Title().SortMarker();
+    if (column->GetField() && OnGetBtnParams) {
+        TColor background = canvas_.Brush().Color();
+        OnGetBtnParams(this, column, canvas_.Font(), background, marker,
+                       titlePressedDown_ && pressedTitle_ == DataToRawColumn(dataCol));
+        canvas_.Brush().SetColor(background);
+    }
+    if (selected) {
+        canvas_.Brush().SetColor(RGB(64, 64, 64));
         canvas_.Font().SetColor(clWhite);
+    }
     canvas_.FillRect(band);
     TRect text = band;
     if (edges)
         InflateRect(text, -1, -1);
     text.Top = band.Top + 3 - (edges ? 1 : 0);
-    if (column->Title().SortMarker() != smNoneEx)
+    if (marker != smNoneEx)
         text.Right -= 16;
     WriteCellText(text, false, dx, dy, leaf->Text, taCenter, tlCenter, true, column->Title().EndEllipsis(), 0, 0);
     if (edges)
