@@ -15,6 +15,7 @@
 #include "grid/GridDataLinkEx.h"
 #include "grid/HeadTreeNode.h"
 #include "platform/controls/CustomGrid.h"
+#include "platform/controls/StdActions.h"
 #include "platform/graphics/Canvas.h"
 #include <QImage>
 #include <functional>
@@ -26,7 +27,7 @@ class TToolTipsWindow;
 namespace rtl { class TIniFile; }
 namespace sys { class TRegIniFile; }
 
-class TCustomDBGridEx : public TCustomGrid {
+class TCustomDBGridEx : public TCustomGrid, public TActionTarget {
     Q_OBJECT
 public:
     explicit TCustomDBGridEx(QWidget* parent = nullptr);
@@ -56,7 +57,7 @@ public:
     gfx::TFont& Font() { return font_; }
     gfx::TFont& TitleFont() { return titleFont_; }
     void SetTitleFont(const gfx::TFont& f) { titleFont_.Assign(f); }
-    gfx::TFont& FooterFont() { return footerFont_; }
+    gfx::TFont& FooterFont() { followFooterFont(); return footerFont_; }
     void SetFooterFont(const gfx::TFont& f) { footerFont_.Assign(f); }
     int FooterRowCount() const { return footerRowCount_; }
     void SetFooterRowCount(int n);
@@ -296,6 +297,22 @@ public:
                                                     gfx::TColor& background, TSortMarkerEx& sortMarker, bool isDown)>;
     TGetBtnExParamsEvent OnGetBtnParams;
 
+    // ---- standard edit actions ----
+    // The window's cut, copy, paste, select all and delete serve the grid when it has the focus: only
+    // those in EditActions, enabled as the checks allow.
+    bool ExecuteAction(QAction* action) override;
+    bool UpdateAction(QAction* action) override;
+    // A frozen column is focused in the current row; others as the base grid moves.
+    void SetCol(int c) override;
+private:
+    bool editActionAllowed(int action);
+    // The footer's colour and font are the grid's until set on their own.
+    void followFooterFont();
+    bool footerColorSet_ = false;
+    bool footerFontSet_ = false;
+    std::uint64_t footerFontFollowed_ = 0;
+public:
+
     // The confirmation asked before deleting records or clearing cells: with dgConfirmDelete the
     // message-box port asks with OK and Cancel; true to go on.
     bool ConfirmDelete(const QString& text) const;
@@ -380,6 +397,10 @@ protected:
     void RestoreGridLayoutProducer(TLayoutStore& store, const QString& section, TDBGridExRestoreParams params);
 
     void changeEvent(QEvent* e) override;
+    // The keys of the edit actions in EditActions are the grid's before any window shortcut.
+    bool event(QEvent* e) override;
+    // An open list of the editor takes the wheel before the records do.
+    void wheelEvent(QWheelEvent* e) override;
     // A key whose work the data set refuses (a value the field does not take) shows the data set's error;
     // the field keeps its value and the editor the text typed.
     void keyPressEvent(QKeyEvent* e) override;

@@ -119,7 +119,7 @@ public:
     // Current cell, scroll position and selection.
     int Col() const { return currentCol_; }
     int Row() const { return currentRow_; }
-    void SetCol(int c);
+    virtual void SetCol(int c);
     void SetRow(int r);
     int LeftCol() const { return leftCol_; }
     int TopRow() const { return topRow_; }
