@@ -221,6 +221,7 @@ void TCustomDBGridEx::SetTitleHeight(int v) { titleHeight_ = v; LayoutChanged();
 void TCustomDBGridEx::SetTitleLines(int v) { titleLines_ = v; LayoutChanged(); }
 void TCustomDBGridEx::SetUseMultiTitle(bool v) { useMultiTitle_ = v; LayoutChanged(); }
 void TCustomDBGridEx::SetVTitleMargin(int v) { vTitleMargin_ = v; LayoutChanged(); }
+void TCustomDBGridEx::SetHTitleMargin(int v) { hTitleMargin_ = v; LayoutChanged(); }
 
 void TCustomDBGridEx::SetRowSizingAllowed(bool v)
 {

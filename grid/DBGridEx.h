@@ -67,7 +67,7 @@ public:
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle s);
     // The data area: from the first data column and row to the last column and data row.
-    gfx::TRect DataRect() const;
+    virtual gfx::TRect DataRect() const;
     TGridRect DataBox() const;
     bool Flat() const { return flat_; }
     void SetFlat(bool v);
@@ -94,6 +94,8 @@ public:
     const TImageListEx* TitleImages() const { return titleImages_; }
     void SetTitleImages(const TImageListEx* list) { titleImages_ = list; LayoutChanged(); }
     void SetVTitleMargin(int v);
+    int HTitleMargin() const { return hTitleMargin_; }
+    void SetHTitleMargin(int v);
     TDBGridExScrollBar& HorzScrollBar() { return horzScrollBar_; }
     TDBGridExScrollBar& VertScrollBar() { return vertScrollBar_; }
     TDBGridExSumList& SumList() { return sumList_; }
@@ -309,6 +311,9 @@ private:
     // The footer's colour and font are the grid's until set on their own.
     void followFooterFont();
     bool footerColorSet_ = false;
+    int hTitleMargin_ = 0;
+    // The footer band is lined as a fixed area: with dghFooter3D or a button-face footer.
+    bool footerLinedAsFixed() const;
     bool footerFontSet_ = false;
     std::uint64_t footerFontFollowed_ = 0;
 public:
@@ -330,6 +335,8 @@ protected:
     TGridDrawState CellState(int c, int r, bool fixed, bool focused) const override;
     void FillCell(QPainter& p, int c, int r, const QRect& rect, bool fixed) override;
     void PaintOverCells(QPainter& p, const TGridDrawInfo& di) override;
+    // Frozen columns in the data line colour (unless dghFrozen3D), footers lined as a fixed area.
+    void DrawLines(QPainter& p, const TGridDrawInfo& di) override;
     void FillBackground(QPainter& p, const QRect& rect) override;
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
@@ -368,6 +375,8 @@ protected:
     virtual int CalcTitleOffset() const { return has(options_, dgTitles) ? 1 : 0; }
     virtual void DrawSubTitleCell(int c, int r, const gfx::TRect& rect, TGridDrawState state);
     virtual void DefineFieldMap();
+    // The fields default columns are made from: every field of the data set.
+    virtual void GetDatasetFieldList(std::vector<TField*>& list);
     virtual void SetColumnAttributes();
     virtual bool CanDrawFocusRowRect() const;
     virtual void TimerScroll();

@@ -42,6 +42,78 @@ void TCustomDBGridEx::Paint(QPainter& painter, const QRect& clip)
         titleRoot_.DoForAllNode([](THeadTreeNode* n) { n->Drawn = false; });
 }
 
+bool TCustomDBGridEx::footerLinedAsFixed() const
+{
+    return footerRowCount_ > 0 && (has(optionsEx_, dghFooter3D) || footerColor_ == clBtnFace);
+}
+
+void TCustomDBGridEx::DrawLines(QPainter& p, const TGridDrawInfo& di)
+{
+    TCustomGrid::DrawLines(p, di);
+    // The base lines the fixed and the scrolling areas; frozen columns and footers are drawn over.
+    const bool frozenAsData = FixedCols() > indicatorOffset_ && !has(optionsEx_, dghFrozen3D);
+    const bool footerFixed = footerLinedAsFixed() && RowCount() - footerRowCount_ > FixedRows();
+    if (!frozenAsData && !footerFixed)
+        return;
+    const int lwH = di.Horz.EffectiveLineWidth, lwV = di.Vert.EffectiveLineWidth;
+    const QColor fixedC = FixedLineColor(), dataC = DataLineColor();
+    // The x of the first frozen column and the y of the first footer row.
+    int xFrozen = 0;
+    for (int c = 0; c < indicatorOffset_; ++c)
+        xFrozen += di.Horz.extent(c) + lwH;
+    const int firstFooter = footerFixed ? RowCount() - footerRowCount_ : RowCount();
+    int yFooter = di.Vert.FixedBoundary;
+    for (int r = TopRow(); r < firstFooter; ++r)
+        yFooter += di.Vert.extent(r) + lwV;
+    yFooter = std::min(yFooter, di.Vert.GridBoundary);
+    const int dataBottom = footerFixed ? yFooter - lwV : di.Vert.GridBoundary;
+    if (frozenAsData) {
+        if (lwH > 0 && HasOption(goFixedVertLine)) {
+            int x = xFrozen;
+            for (int c = indicatorOffset_; c < FixedCols(); ++c) {
+                x += di.Horz.extent(c);
+                p.fillRect(QRect(x, di.Vert.FixedBoundary, lwH, dataBottom - di.Vert.FixedBoundary), dataC);
+                x += lwH;
+            }
+        }
+        if (lwV > 0 && HasOption(goFixedHorzLine)) {
+            int y = di.Vert.FixedBoundary;
+            for (int r = TopRow(); r < firstFooter && y < dataBottom; ++r) {
+                y += di.Vert.extent(r);
+                if (r < firstFooter - 1 || !footerFixed)
+                    p.fillRect(QRect(xFrozen, y, di.Horz.FixedBoundary - xFrozen, lwV), dataC);
+                y += lwV;
+            }
+        }
+    }
+    if (footerFixed) {
+        const bool vert = lwH > 0 && (HasOption(goFixedVertLine) || HasOption(goVertLine));
+        const bool horz = lwV > 0 && (HasOption(goFixedHorzLine) || HasOption(goHorzLine));
+        if (horz)  // the line between the data and the footers
+            p.fillRect(QRect(0, yFooter - lwV, di.Horz.GridBoundary, lwV), fixedC);
+        if (vert) {
+            int x = 0;
+            for (int c = 0; c < di.Horz.GridCellCount && x < di.Horz.GridExtent; ++c) {
+                if (c == FixedCols())
+                    c = LeftCol();
+                if (c >= di.Horz.GridCellCount)
+                    break;
+                x += di.Horz.extent(c);
+                p.fillRect(QRect(x, yFooter, lwH, di.Vert.GridBoundary - yFooter), fixedC);
+                x += lwH;
+            }
+        }
+        if (horz) {
+            int y = yFooter;
+            for (int r = firstFooter; r < RowCount() && y < di.Vert.GridExtent; ++r) {
+                y += di.Vert.extent(r);
+                p.fillRect(QRect(0, y, di.Horz.GridBoundary, lwV), fixedC);
+                y += lwV;
+            }
+        }
+    }
+}
+
 TGridDrawState TCustomDBGridEx::CellState(int c, int r, bool fixed, bool focused) const
 {
     // Only the current cell (or row) counts as selected: selections of their own paint through HighlightCell.

@@ -187,7 +187,7 @@ protected:
     virtual QColor FixedFillColor() const;
     virtual QColor DataFillColor() const;
     void PaintCells(QPainter& p, const QRect& clip, const TGridDrawInfo& di);
-    void DrawLines(QPainter& p, const TGridDrawInfo& di);
+    virtual void DrawLines(QPainter& p, const TGridDrawInfo& di);
     QPainter* CurrentPainter() const { return painter_; }
 
     // Selection of cells.
