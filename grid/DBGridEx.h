@@ -18,6 +18,7 @@
 #include "platform/controls/StdActions.h"
 #include "platform/graphics/Canvas.h"
 #include <QImage>
+#include <QTransform>
 #include <functional>
 #include <memory>
 
@@ -312,6 +313,16 @@ private:
     void followFooterFont();
     bool footerColorSet_ = false;
     int hTitleMargin_ = 0;
+    // Reading right to left the paint is mirrored; texts, edges and buttons are drawn unmirrored into
+    // the mirrored place of their rectangle. The guard takes the mirroring off while it lives.
+    struct TUnmirrored {
+        QPainter* painter = nullptr;
+        QTransform kept;
+        TUnmirrored(TCustomDBGridEx& grid, gfx::TRect& rect);
+        ~TUnmirrored();
+    };
+    void PaintButtonControl(const gfx::TRect& rect, gfx::TColor background, int style, bool flat,
+                            gfx::TCheckBoxState state);
     // The footer band is lined as a fixed area: with dghFooter3D or a button-face footer.
     bool footerLinedAsFixed() const;
     bool footerFontSet_ = false;

@@ -4,6 +4,7 @@
 #include "grid/GridGlyphs.h"
 #include "grid/GridSettings.h"
 #include "grid/TextWriters.h"
+#include "grid/ToolCtrlsEx.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/FloatField.h"
@@ -177,15 +178,20 @@ bool TCustomDBGridEx::CellHave3DRect(int c, int r, TGridDrawState state) const
     return has(optionsEx_, dghFrozen3D) && fixed && dr >= 0 && dc >= 0;
 }
 
-void TCustomDBGridEx::DrawEdgeEx(const TRect& rect, bool sunkenA, bool sunkenB, bool leftSide, bool rightSide)
+void TCustomDBGridEx::DrawEdgeEx(const TRect& edgeRect, bool sunkenA, bool sunkenB, bool leftSide, bool rightSide)
 {
     const unsigned edge = (sunkenA || sunkenB) ? BDR_SUNKENINNER : BDR_RAISEDINNER;
+    // Mirrored, the cell's left side is the right one on the screen; light still comes from the top left.
+    TRect rect = edgeRect;
+    const TUnmirrored unmirrored(*this, rect);
+    const bool rtl = unmirrored.painter != nullptr;
+    const unsigned topLeft = rtl ? BF_TOPRIGHT : BF_TOPLEFT, bottomRight = rtl ? BF_BOTTOMLEFT : BF_BOTTOMRIGHT;
     if (!flat_) {
         if (leftSide && rightSide) {
             DrawEdge(canvas_, rect, edge, BF_RECT);
         } else {
-            DrawEdge(canvas_, rect, edge, leftSide ? BF_TOPLEFT : BF_TOP);
-            DrawEdge(canvas_, rect, edge, rightSide ? BF_BOTTOMRIGHT : BF_BOTTOM);
+            DrawEdge(canvas_, rect, edge, leftSide ? topLeft : BF_TOP);
+            DrawEdge(canvas_, rect, edge, rightSide ? bottomRight : BF_BOTTOM);
         }
         return;
     }
@@ -193,16 +199,49 @@ void TCustomDBGridEx::DrawEdgeEx(const TRect& rect, bool sunkenA, bool sunkenB, 
     canvas_.MoveTo(rect.Left, rect.Bottom - 1);
     canvas_.LineTo(rect.Right, rect.Bottom - 1);
     if (rightSide) {
-        canvas_.MoveTo(rect.Right - 1, rect.Top);
-        canvas_.LineTo(rect.Right - 1, rect.Bottom);
+        const int x = rtl ? rect.Left : rect.Right - 1;
+        canvas_.MoveTo(x, rect.Top);
+        canvas_.LineTo(x, rect.Bottom);
     }
-    DrawEdge(canvas_, rect, edge, leftSide ? BF_TOPLEFT : BF_TOP);
+    DrawEdge(canvas_, rect, edge, leftSide ? topLeft : BF_TOP);
+}
+
+TCustomDBGridEx::TUnmirrored::TUnmirrored(TCustomDBGridEx& grid, TRect& rect)
+{
+    if (!grid.RightToLeftReading() || !grid.CurrentPainter())
+        return;
+    painter = grid.CurrentPainter();
+    kept = painter->transform();
+    painter->setTransform(QTransform());
+    const int w = grid.ClientWidth();
+    rect = TRect(w - rect.Right, rect.Top, w - rect.Left, rect.Bottom);
+}
+
+TCustomDBGridEx::TUnmirrored::~TUnmirrored()
+{
+    if (painter)
+        painter->setTransform(kept);
 }
 
 void TCustomDBGridEx::WriteCellText(const TRect& rect, bool fillRect, int dx, int dy, const QString& text, TAlignment a,
                                     TTextLayout layout, bool multiLine, bool endEllipsis, int leftMarg, int rightMarg)
 {
-    WriteTextEx(canvas_, rect, fillRect, dx, dy, text, a, layout, multiLine, endEllipsis, leftMarg, rightMarg);
+    TRect r = rect;
+    const TUnmirrored unmirrored(*this, r);
+    if (unmirrored.painter) {
+        // Left and right exchange: a left-aligned text starts at the cell's right.
+        a = a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+        std::swap(leftMarg, rightMarg);
+    }
+    WriteTextEx(canvas_, r, fillRect, dx, dy, text, a, layout, multiLine, endEllipsis, leftMarg, rightMarg,
+                unmirrored.painter != nullptr);
+}
+
+void TCustomDBGridEx::PaintButtonControl(const TRect& rect, TColor background, int style, bool flat, TCheckBoxState state)
+{
+    TRect r = rect;
+    const TUnmirrored unmirrored(*this, r);
+    PaintButtonControlEx(canvas_, r, background, TDrawButtonControlStyleEx(style), 0, flat, false, true, state);
 }
 
 void TCustomDBGridEx::DrawSubTitleCell(int, int, const TRect& rect, TGridDrawState)
@@ -482,8 +521,7 @@ void TCustomDBGridEx::drawDataRowCell(int dc, int dr, TColumnEx* column, TRect r
             break;
         case ctCheckboxes:
             canvas_.FillRect(textRect);
-            PaintButtonControlEx(canvas_, textRect, canvas_.Brush().Color(), bcsCheckboxEx, 0, flat_, false, true,
-                                 cellParams_.CheckboxState);
+            PaintButtonControl(textRect, canvas_.Brush().Color(), bcsCheckboxEx, flat_, cellParams_.CheckboxState);
             break;
         default:
             WriteCellText(textRect, true, dx, dy, cellParams_.Text, cellParams_.Alignment, tlTop,
@@ -674,8 +712,12 @@ void TCustomDBGridEx::DrawDataCell(const TRect& rect, TField* field, TGridDrawSt
 void TCustomDBGridEx::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState)
 {
     const QString text = field ? field->DisplayText() : QString();
-    const TAlignment a = field ? field->Alignment() : taLeftJustify;
-    WriteText(canvas_, rect, 2, 2, text, a);
+    TAlignment a = field ? field->Alignment() : taLeftJustify;
+    TRect r = rect;
+    const TUnmirrored unmirrored(*this, r);
+    if (unmirrored.painter)
+        a = a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+    WriteText(canvas_, r, 2, 2, text, a);
 }
 
 void TCustomDBGridEx::DefaultDrawColumnCell(const TRect& rect, int, TColumnEx* column, TGridDrawState)
@@ -692,8 +734,7 @@ void TCustomDBGridEx::DefaultDrawColumnCell(const TRect& rect, int, TColumnEx* c
     }
     case ctCheckboxes:
         canvas_.FillRect(rect);
-        PaintButtonControlEx(canvas_, rect, canvas_.Brush().Color(), bcsCheckboxEx, 0, flat_, false, true,
-                             column->GetCheckboxState());
+        PaintButtonControl(rect, canvas_.Brush().Color(), bcsCheckboxEx, flat_, column->GetCheckboxState());
         break;
     default:
         WriteCellText(rect, true, dx, dy, column->DisplayText(), column->Alignment(), tlTop,

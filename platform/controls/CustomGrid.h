@@ -163,6 +163,13 @@ public:
     void MoveColumn(int fromIndex, int toIndex);
     void MoveRow(int fromIndex, int toIndex);
 
+    // Right-to-left reading (the widget's layout direction): the grid works in its own left-to-right
+    // coordinates and the viewport shows them mirrored; the pointer's x is read mirrored too.
+    bool RightToLeftReading() const { return layoutDirection() == Qt::RightToLeft; }
+    // A rectangle of the grid's coordinates in the viewport's, and back.
+    QRect MirroredRect(const QRect& r) const;
+    int MirroredX(int x) const { return RightToLeftReading() ? ClientWidth() - 1 - x : x; }
+
     // Whether the grid or its editor has the keyboard focus.
     bool GridFocused() const;
     // Translates a Qt key event into the platform's key code and shift state.

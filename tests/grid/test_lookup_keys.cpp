@@ -86,8 +86,9 @@ TEST(LookupKeys, ArrowsMoveFromTheChosenRecordWhereverTheListWasScrolled)
         const int leftCol = l.grid.LeftCol();
         key(l.grid.viewport(), c.key);
         EXPECT_EQ(l.grid.KeyValue(), c.want);
-        if (c.wideColumn)
+        if (c.wideColumn) {
             EXPECT_EQ(l.grid.LeftCol(), leftCol + 1) << "scrolled instead";
+        }
     }
 }
 
@@ -126,7 +127,7 @@ TEST(LookupKeys, TheSpecialRowBelongsToTheDataWithoutATitleFrame)
 TEST(LookupKeys, TypingSearchesOnlyAStoredTextField)
 {
     struct Case { const char* field; const char* typed; QVariant want; };
-    for (const Case c : {Case{"NAME", "name c", 12}, Case{"OWNER", "l", 10}}) {
+    for (const Case& c : {Case{"NAME", "name c", 12}, Case{"OWNER", "l", 10}}) {
         SCOPED_TRACE(c.field);
         LongList l;
         l.grid.SetListField(QString::fromLatin1(c.field));
