@@ -3,6 +3,7 @@
 #include "grid/DBGridEx.h"
 #include "grid/DBGridInplaceEdit.h"
 #include "grid/ToolTipsWindow.h"
+#include "grid/FollowedFont.h"
 #include "grid/GridError.h"
 #include "platform/controls/InplaceEdit.h"
 #include "platform/controls/MessageBox.h"
@@ -32,7 +33,7 @@ TCustomDBGridEx::TCustomDBGridEx(QWidget* parent)
     SetColCount(2);
     font_.OnChange = [this] { fontChanged(); };
     titleFont_.OnChange = [this] { if (has(options_, dgTitles)) LayoutChanged(); };
-    footerFont_.OnChange = [this] { LayoutChanged(); };
+    footerFont_.OnChange = [this] { footerFontSet_ = true; LayoutChanged(); };
     sumList_.SumListChanged = [this](TDBSumListProducer*) { InvalidateFooter(); };
     sumList_.OnRecalcAll = [this](TDBSumListProducer*) { if (OnSumListRecalcAll) OnSumListRecalcAll(this); };
     LayoutChanged();
@@ -140,9 +141,26 @@ void TCustomDBGridEx::SetAutoFitColWidths(bool v)
 }
 
 void TCustomDBGridEx::SetMinAutoFitWidth(int v) { minAutoFitWidth_ = v; LayoutChanged(); }
-void TCustomDBGridEx::SetColor(gfx::TColor c) { color_ = c; InvalidateGrid(); }
+void TCustomDBGridEx::SetColor(gfx::TColor c)
+{
+    color_ = c;
+    if (!footerColorSet_)
+        footerColor_ = c;
+    InvalidateGrid();
+}
 void TCustomDBGridEx::SetFixedColor(gfx::TColor c) { fixedColor_ = c; InvalidateGrid(); }
-void TCustomDBGridEx::SetFooterColor(gfx::TColor c) { footerColor_ = c; InvalidateGrid(); }
+void TCustomDBGridEx::SetFooterColor(gfx::TColor c)
+{
+    footerColorSet_ = true;
+    footerColor_ = c;
+    InvalidateGrid();
+}
+
+void TCustomDBGridEx::followFooterFont()
+{
+    if (!footerFontSet_)
+        gridfont::Follow(footerFont_, font_, footerFontFollowed_);
+}
 void TCustomDBGridEx::SetFooterRowCount(int n) { if (n >= 0) { footerRowCount_ = n; LayoutChanged(); } }
 void TCustomDBGridEx::SetFrozenCols(int n) { frozenCols_ = std::max(0, n); LayoutChanged(); }
 void TCustomDBGridEx::SetFlat(bool v)
@@ -205,6 +223,7 @@ void TCustomDBGridEx::SetTitleHeight(int v) { titleHeight_ = v; LayoutChanged();
 void TCustomDBGridEx::SetTitleLines(int v) { titleLines_ = v; LayoutChanged(); }
 void TCustomDBGridEx::SetUseMultiTitle(bool v) { useMultiTitle_ = v; LayoutChanged(); }
 void TCustomDBGridEx::SetVTitleMargin(int v) { vTitleMargin_ = v; LayoutChanged(); }
+void TCustomDBGridEx::SetHTitleMargin(int v) { hTitleMargin_ = v; LayoutChanged(); }
 
 void TCustomDBGridEx::SetRowSizingAllowed(bool v)
 {
@@ -305,7 +324,12 @@ bool TCustomDBGridEx::AcquireFocus()
 
 bool TCustomDBGridEx::IsActiveControl() const
 {
-    return GridFocused();
+    // The window's focus widget stays while another window is active.
+    const QWidget* form = window();
+    if (form != this)
+        return form->focusWidget() == this;
+    const QWidget* f = QApplication::focusWidget();
+    return f && (f == this || isAncestorOf(f));
 }
 
 void TCustomDBGridEx::InvalidateCurrentRow()

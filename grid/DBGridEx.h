@@ -15,9 +15,11 @@
 #include "grid/GridDataLinkEx.h"
 #include "grid/HeadTreeNode.h"
 #include "platform/controls/CustomGrid.h"
+#include "platform/controls/StdActions.h"
 #include "platform/graphics/Canvas.h"
 #include <QIODevice>
 #include <QImage>
+#include <QTransform>
 #include <functional>
 #include <memory>
 
@@ -27,7 +29,7 @@ class TToolTipsWindow;
 namespace rtl { class TIniFile; }
 namespace sys { class TRegIniFile; }
 
-class TCustomDBGridEx : public TCustomGrid {
+class TCustomDBGridEx : public TCustomGrid, public TActionTarget {
     Q_OBJECT
 public:
     explicit TCustomDBGridEx(QWidget* parent = nullptr);
@@ -57,7 +59,7 @@ public:
     gfx::TFont& Font() { return font_; }
     gfx::TFont& TitleFont() { return titleFont_; }
     void SetTitleFont(const gfx::TFont& f) { titleFont_.Assign(f); }
-    gfx::TFont& FooterFont() { return footerFont_; }
+    gfx::TFont& FooterFont() { followFooterFont(); return footerFont_; }
     void SetFooterFont(const gfx::TFont& f) { footerFont_.Assign(f); }
     int FooterRowCount() const { return footerRowCount_; }
     void SetFooterRowCount(int n);
@@ -67,7 +69,7 @@ public:
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle s);
     // The data area: from the first data column and row to the last column and data row.
-    gfx::TRect DataRect() const;
+    virtual gfx::TRect DataRect() const;
     TGridRect DataBox() const;
     bool Flat() const { return flat_; }
     void SetFlat(bool v);
@@ -94,6 +96,8 @@ public:
     const TImageListEx* TitleImages() const { return titleImages_; }
     void SetTitleImages(const TImageListEx* list) { titleImages_ = list; LayoutChanged(); }
     void SetVTitleMargin(int v);
+    int HTitleMargin() const { return hTitleMargin_; }
+    void SetHTitleMargin(int v);
     TDBGridExScrollBar& HorzScrollBar() { return horzScrollBar_; }
     TDBGridExScrollBar& VertScrollBar() { return vertScrollBar_; }
     TDBGridExSumList& SumList() { return sumList_; }
@@ -291,6 +295,41 @@ public:
     TKeyEvent OnKeyDown, OnKeyUp;
     TMovedEvent OnColumnMoved;
 
+    // Asked while a bound column's title is painted: its font, background and sort marker may change;
+    // isDown tells whether the title button is held down.
+    using TGetBtnExParamsEvent = std::function<void(TCustomDBGridEx* sender, TColumnEx* column, gfx::TFont& font,
+                                                    gfx::TColor& background, TSortMarkerEx& sortMarker, bool isDown)>;
+    TGetBtnExParamsEvent OnGetBtnParams;
+
+    // ---- standard edit actions ----
+    // The window's cut, copy, paste, select all and delete serve the grid when it has the focus: only
+    // those in EditActions, enabled as the checks allow.
+    bool ExecuteAction(QAction* action) override;
+    bool UpdateAction(QAction* action) override;
+    // A frozen column is focused in the current row; others as the base grid moves.
+    void SetCol(int c) override;
+private:
+    bool editActionAllowed(int action);
+    // The footer's colour and font are the grid's until set on their own.
+    void followFooterFont();
+    bool footerColorSet_ = false;
+    int hTitleMargin_ = 0;
+    // Reading right to left the paint is mirrored; texts, edges and buttons are drawn unmirrored into
+    // the mirrored place of their rectangle. The guard takes the mirroring off while it lives.
+    struct TUnmirrored {
+        QPainter* painter = nullptr;
+        QTransform kept;
+        TUnmirrored(TCustomDBGridEx& grid, gfx::TRect& rect);
+        ~TUnmirrored();
+    };
+    void PaintButtonControl(const gfx::TRect& rect, gfx::TColor background, int style, bool flat,
+                            gfx::TCheckBoxState state);
+    // The footer band is lined as a fixed area: with dghFooter3D or a button-face footer.
+    bool footerLinedAsFixed() const;
+    bool footerFontSet_ = false;
+    std::uint64_t footerFontFollowed_ = 0;
+public:
+
     // The confirmation asked before deleting records or clearing cells: with dgConfirmDelete the
     // message-box port asks with OK and Cancel; true to go on.
     bool ConfirmDelete(const QString& text) const;
@@ -338,6 +377,8 @@ protected:
     TGridDrawState CellState(int c, int r, bool fixed, bool focused) const override;
     void FillCell(QPainter& p, int c, int r, const QRect& rect, bool fixed) override;
     void PaintOverCells(QPainter& p, const TGridDrawInfo& di) override;
+    // Frozen columns in the data line colour (unless dghFrozen3D), footers lined as a fixed area.
+    void DrawLines(QPainter& p, const TGridDrawInfo& di) override;
     void FillBackground(QPainter& p, const QRect& rect) override;
     void ColWidthsChanged() override;
     void RowHeightsChanged() override;
@@ -378,6 +419,8 @@ protected:
     virtual int CalcTitleOffset() const { return has(options_, dgTitles) ? 1 : 0; }
     virtual void DrawSubTitleCell(int c, int r, const gfx::TRect& rect, TGridDrawState state);
     virtual void DefineFieldMap();
+    // The fields default columns are made from: every field of the data set.
+    virtual void GetDatasetFieldList(std::vector<TField*>& list);
     virtual void SetColumnAttributes();
     virtual bool CanDrawFocusRowRect() const;
     virtual void TimerScroll();
@@ -407,6 +450,10 @@ protected:
     void RestoreGridLayoutProducer(TLayoutStore& store, const QString& section, TDBGridExRestoreParams params);
 
     void changeEvent(QEvent* e) override;
+    // The keys of the edit actions in EditActions are the grid's before any window shortcut.
+    bool event(QEvent* e) override;
+    // An open list of the editor takes the wheel before the records do.
+    void wheelEvent(QWheelEvent* e) override;
     // A key whose work the data set refuses (a value the field does not take) shows the data set's error;
     // the field keeps its value and the editor the text typed.
     void keyPressEvent(QKeyEvent* e) override;

@@ -379,8 +379,12 @@ void TCustomDBGridEx::TimerScroll()
                 MoveCol(Col() + hdir, hdir, false);
             if (CanSelectType(gstRectangle))
                 selection_.Rect().Select(SelectedIndex(), dataLink_.DataSet()->GetBookmark(), true);
-        } else if (rows != 0) {
-            DoSelection(true, rows, true, false);
+        } else {
+            if (rows != 0)
+                DoSelection(true, rows, true, false);
+            // A row selection dragged past a side scrolls the columns, one a tick, when tracking sideways.
+            if (hdir != 0 && horzScrollBar_.Tracking())
+                SetLeftCol(std::max(FixedCols(), LeftCol() + hdir));
         }
     }
     InvalidateGrid();

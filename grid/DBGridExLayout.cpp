@@ -88,11 +88,19 @@ void TCustomDBGridEx::DefineFieldMap()
             dataLink_.AddMapping(columns_->Items(i)->FieldName());
     } else {
         dataLink_.SetSparseMap(false);
-        TDataSet* ds = dataLink_.DataSet();
-        for (int i = 0; i < ds->FieldCount(); ++i)
-            if (ds->Fields(i)->Visible())
-                dataLink_.AddMapping(ds->Fields(i)->FieldName());
+        std::vector<TField*> fields;
+        GetDatasetFieldList(fields);
+        for (TField* f : fields)
+            if (f->Visible())
+                dataLink_.AddMapping(f->FieldName());
     }
+}
+
+void TCustomDBGridEx::GetDatasetFieldList(std::vector<TField*>& list)
+{
+    TDataSet* ds = dataLink_.DataSet();
+    for (int i = 0; ds && i < ds->FieldCount(); ++i)
+        list.push_back(ds->Fields(i));
 }
 
 void TCustomDBGridEx::internalLayout()

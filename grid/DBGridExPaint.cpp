@@ -4,6 +4,7 @@
 #include "grid/GridGlyphs.h"
 #include "grid/GridSettings.h"
 #include "grid/TextWriters.h"
+#include "grid/ToolCtrlsEx.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/data/FloatField.h"
@@ -13,6 +14,7 @@
 #include "platform/rtl/FormatFloat.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/ScopeGuard.h"
+#include <QFontMetrics>
 #include <QPainter>
 
 using namespace gfx;
@@ -39,6 +41,78 @@ void TCustomDBGridEx::Paint(QPainter& painter, const QRect& clip)
     TCustomGrid::Paint(painter, clip);
     if (useMultiTitle_ && has(options_, dgTitles))
         titleRoot_.DoForAllNode([](THeadTreeNode* n) { n->Drawn = false; });
+}
+
+bool TCustomDBGridEx::footerLinedAsFixed() const
+{
+    return footerRowCount_ > 0 && (has(optionsEx_, dghFooter3D) || footerColor_ == clBtnFace);
+}
+
+void TCustomDBGridEx::DrawLines(QPainter& p, const TGridDrawInfo& di)
+{
+    TCustomGrid::DrawLines(p, di);
+    // The base lines the fixed and the scrolling areas; frozen columns and footers are drawn over.
+    const bool frozenAsData = FixedCols() > indicatorOffset_ && !has(optionsEx_, dghFrozen3D);
+    const bool footerFixed = footerLinedAsFixed() && RowCount() - footerRowCount_ > FixedRows();
+    if (!frozenAsData && !footerFixed)
+        return;
+    const int lwH = di.Horz.EffectiveLineWidth, lwV = di.Vert.EffectiveLineWidth;
+    const QColor fixedC = FixedLineColor(), dataC = DataLineColor();
+    // The x of the first frozen column and the y of the first footer row.
+    int xFrozen = 0;
+    for (int c = 0; c < indicatorOffset_; ++c)
+        xFrozen += di.Horz.extent(c) + lwH;
+    const int firstFooter = footerFixed ? RowCount() - footerRowCount_ : RowCount();
+    int yFooter = di.Vert.FixedBoundary;
+    for (int r = TopRow(); r < firstFooter; ++r)
+        yFooter += di.Vert.extent(r) + lwV;
+    yFooter = std::min(yFooter, di.Vert.GridBoundary);
+    const int dataBottom = footerFixed ? yFooter - lwV : di.Vert.GridBoundary;
+    if (frozenAsData) {
+        if (lwH > 0 && HasOption(goFixedVertLine)) {
+            int x = xFrozen;
+            for (int c = indicatorOffset_; c < FixedCols(); ++c) {
+                x += di.Horz.extent(c);
+                p.fillRect(QRect(x, di.Vert.FixedBoundary, lwH, dataBottom - di.Vert.FixedBoundary), dataC);
+                x += lwH;
+            }
+        }
+        if (lwV > 0 && HasOption(goFixedHorzLine)) {
+            int y = di.Vert.FixedBoundary;
+            for (int r = TopRow(); r < firstFooter && y < dataBottom; ++r) {
+                y += di.Vert.extent(r);
+                if (r < firstFooter - 1 || !footerFixed)
+                    p.fillRect(QRect(xFrozen, y, di.Horz.FixedBoundary - xFrozen, lwV), dataC);
+                y += lwV;
+            }
+        }
+    }
+    if (footerFixed) {
+        const bool vert = lwH > 0 && (HasOption(goFixedVertLine) || HasOption(goVertLine));
+        const bool horz = lwV > 0 && (HasOption(goFixedHorzLine) || HasOption(goHorzLine));
+        if (horz)  // the line between the data and the footers
+            p.fillRect(QRect(0, yFooter - lwV, di.Horz.GridBoundary, lwV), fixedC);
+        if (vert) {
+            int x = 0;
+            for (int c = 0; c < di.Horz.GridCellCount && x < di.Horz.GridExtent; ++c) {
+                if (c == FixedCols())
+                    c = LeftCol();
+                if (c >= di.Horz.GridCellCount)
+                    break;
+                x += di.Horz.extent(c);
+                p.fillRect(QRect(x, yFooter, lwH, di.Vert.GridBoundary - yFooter), fixedC);
+                x += lwH;
+            }
+        }
+        if (horz) {
+            int y = yFooter;
+            for (int r = firstFooter; r < RowCount() && y < di.Vert.GridExtent; ++r) {
+                y += di.Vert.extent(r);
+                p.fillRect(QRect(0, y, di.Horz.GridBoundary, lwV), fixedC);
+                y += lwV;
+            }
+        }
+    }
 }
 
 TGridDrawState TCustomDBGridEx::CellState(int c, int r, bool fixed, bool focused) const
@@ -104,15 +178,20 @@ bool TCustomDBGridEx::CellHave3DRect(int c, int r, TGridDrawState state) const
     return has(optionsEx_, dghFrozen3D) && fixed && dr >= 0 && dc >= 0;
 }
 
-void TCustomDBGridEx::DrawEdgeEx(const TRect& rect, bool sunkenA, bool sunkenB, bool leftSide, bool rightSide)
+void TCustomDBGridEx::DrawEdgeEx(const TRect& edgeRect, bool sunkenA, bool sunkenB, bool leftSide, bool rightSide)
 {
     const unsigned edge = (sunkenA || sunkenB) ? BDR_SUNKENINNER : BDR_RAISEDINNER;
+    // Mirrored, the cell's left side is the right one on the screen; light still comes from the top left.
+    TRect rect = edgeRect;
+    const TUnmirrored unmirrored(*this, rect);
+    const bool rtl = unmirrored.painter != nullptr;
+    const unsigned topLeft = rtl ? BF_TOPRIGHT : BF_TOPLEFT, bottomRight = rtl ? BF_BOTTOMLEFT : BF_BOTTOMRIGHT;
     if (!flat_) {
         if (leftSide && rightSide) {
             DrawEdge(canvas_, rect, edge, BF_RECT);
         } else {
-            DrawEdge(canvas_, rect, edge, leftSide ? BF_TOPLEFT : BF_TOP);
-            DrawEdge(canvas_, rect, edge, rightSide ? BF_BOTTOMRIGHT : BF_BOTTOM);
+            DrawEdge(canvas_, rect, edge, leftSide ? topLeft : BF_TOP);
+            DrawEdge(canvas_, rect, edge, rightSide ? bottomRight : BF_BOTTOM);
         }
         return;
     }
@@ -120,16 +199,49 @@ void TCustomDBGridEx::DrawEdgeEx(const TRect& rect, bool sunkenA, bool sunkenB, 
     canvas_.MoveTo(rect.Left, rect.Bottom - 1);
     canvas_.LineTo(rect.Right, rect.Bottom - 1);
     if (rightSide) {
-        canvas_.MoveTo(rect.Right - 1, rect.Top);
-        canvas_.LineTo(rect.Right - 1, rect.Bottom);
+        const int x = rtl ? rect.Left : rect.Right - 1;
+        canvas_.MoveTo(x, rect.Top);
+        canvas_.LineTo(x, rect.Bottom);
     }
-    DrawEdge(canvas_, rect, edge, leftSide ? BF_TOPLEFT : BF_TOP);
+    DrawEdge(canvas_, rect, edge, leftSide ? topLeft : BF_TOP);
+}
+
+TCustomDBGridEx::TUnmirrored::TUnmirrored(TCustomDBGridEx& grid, TRect& rect)
+{
+    if (!grid.RightToLeftReading() || !grid.CurrentPainter())
+        return;
+    painter = grid.CurrentPainter();
+    kept = painter->transform();
+    painter->setTransform(QTransform());
+    const int w = grid.ClientWidth();
+    rect = TRect(w - rect.Right, rect.Top, w - rect.Left, rect.Bottom);
+}
+
+TCustomDBGridEx::TUnmirrored::~TUnmirrored()
+{
+    if (painter)
+        painter->setTransform(kept);
 }
 
 void TCustomDBGridEx::WriteCellText(const TRect& rect, bool fillRect, int dx, int dy, const QString& text, TAlignment a,
                                     TTextLayout layout, bool multiLine, bool endEllipsis, int leftMarg, int rightMarg)
 {
-    WriteTextEx(canvas_, rect, fillRect, dx, dy, text, a, layout, multiLine, endEllipsis, leftMarg, rightMarg);
+    TRect r = rect;
+    const TUnmirrored unmirrored(*this, r);
+    if (unmirrored.painter) {
+        // Left and right exchange: a left-aligned text starts at the cell's right.
+        a = a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+        std::swap(leftMarg, rightMarg);
+    }
+    WriteTextEx(canvas_, r, fillRect, dx, dy, text, a, layout, multiLine, endEllipsis, leftMarg, rightMarg,
+                unmirrored.painter != nullptr);
+}
+
+void TCustomDBGridEx::PaintButtonControl(const TRect& rect, TColor background, int style, bool flat, TCheckBoxState state)
+{
+    TRect r = rect;
+    const TUnmirrored unmirrored(*this, r);
+    PaintButtonControlEx(canvas_, r, background, TDrawButtonControlStyleEx(style), 0, flat, false, true, state);
 }
 
 void TCustomDBGridEx::DrawSubTitleCell(int, int, const TRect& rect, TGridDrawState)
@@ -206,6 +318,11 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     const bool titleImage = titleImages_ && title.ImageIndex() >= 0 && title.ImageIndex() < int(titleImages_->size());
     const QString caption = titleImage ? QString() : title.Caption();
     TSortMarkerEx marker = title.SortMarker();
+    if (column->GetField() && OnGetBtnParams) {
+        TColor background = canvas_.Brush().Color();
+        OnGetBtnParams(this, column, canvas_.Font(), background, marker, pressed);
+        canvas_.Brush().SetColor(background);
+    }
     const bool singleLine = titleHeight_ == 0 && titleLines_ == 0 && !useMultiTitle_;
     int offset = 0;
     if (pressed) {
@@ -214,8 +331,22 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     }
     TRect textRect = rect;
     const int glyph = marker == smDownEx ? gridglyphs::SortDown : marker == smUpEx ? gridglyphs::SortUp : -1;
-    if (glyph >= 0)
-        textRect.Right -= 16;
+    // With several sorted columns the sort number stands beside the marker; a title too tight for both
+    // drops the number and gives its room back to the caption.
+    bool numbered = glyph >= 0 && sortMarkedColumns_.size() > 1;
+    const QString number = numbered ? QString::number(title.SortIndex()) : QString();
+    const int numberWidth = numbered ? QFontMetrics(DBGridExSettings().SortMarkerFont.ToQFont()).horizontalAdvance(number) : 0;
+    bool numberDropped = false;
+    if (glyph >= 0) {
+        textRect.Right -= 16 + numberWidth;
+        const int imageWidth = sortGlyphs_[size_t(glyph)].width();
+        if (numbered && textRect.Width() < imageWidth) {
+            numbered = false;
+            numberDropped = true;
+            if (textRect.Width() < imageWidth)
+                textRect.Right += numberWidth + 2;
+        }
+    }
     if (selection_.SelectionType() == gstAll
         || (selection_.SelectionType() == gstColumns && selection_.Columns().Contains(column))) {
         canvas_.Brush().SetColor(RGB(64, 64, 64));
@@ -236,8 +367,8 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     if (glyph >= 0) {
         // The marker in the 16 pixels kept at the right; with several sorted columns, its number beside it.
         const QImage& g = sortGlyphs_[size_t(glyph)];
-        const bool numbered = sortMarkedColumns_.size() > 1;
-        const int x = textRect.Right + (numbered ? 1 : (16 - g.width()) / 2);
+        const int x = numberDropped ? rect.Right - 16 - numberWidth + 1 + 14 - numberWidth
+                                    : textRect.Right + (numbered ? 1 : (16 - g.width()) / 2);
         const int y = (rect.Top + rect.Bottom - g.height()) / 2 + offset;
         canvas_.DrawImage(TRect(x, y, x + g.width(), y + g.height()), g);
         if (numbered) {
@@ -246,7 +377,7 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
             if (selection_.SelectionType() == gstAll)
                 canvas_.Font().SetColor(clWhite);
             canvas_.Brush().SetStyle(bsClear);
-            canvas_.TextOut(x + g.width(), y, QString::number(title.SortIndex()));
+            canvas_.TextOut(x + g.width(), y, number);
             canvas_.Brush().SetColor(brush);
         }
     }
@@ -279,15 +410,24 @@ void TCustomDBGridEx::drawMultiTitleCell(int dataCol, TColumnEx* column, const T
     // The leaf's own band, from under its parent to the bottom of the title.
     TRect band(cell.Left, std::max(cell.Top, cell.Bottom - leaf->Height), cell.Right, cell.Bottom);
     canvas_.Font().Assign(column->Title().GetFont());
-    canvas_.Brush().SetColor(selected ? RGB(64, 64, 64) : column->Title().Color());
-    if (selected)
+    canvas_.Brush().SetColor(column->Title().Color());
+    TSortMarkerEx marker = column->Title().SortMarker();
+    if (column->GetField() && OnGetBtnParams) {
+        TColor background = canvas_.Brush().Color();
+        OnGetBtnParams(this, column, canvas_.Font(), background, marker,
+                       titlePressedDown_ && pressedTitle_ == DataToRawColumn(dataCol));
+        canvas_.Brush().SetColor(background);
+    }
+    if (selected) {
+        canvas_.Brush().SetColor(RGB(64, 64, 64));
         canvas_.Font().SetColor(clWhite);
+    }
     canvas_.FillRect(band);
     TRect text = band;
     if (edges)
         InflateRect(text, -1, -1);
     text.Top = band.Top + 3 - (edges ? 1 : 0);
-    if (column->Title().SortMarker() != smNoneEx)
+    if (marker != smNoneEx)
         text.Right -= 16;
     WriteCellText(text, false, dx, dy, leaf->Text, taCenter, tlCenter, true, column->Title().EndEllipsis(), 0, 0);
     if (edges)
@@ -381,8 +521,7 @@ void TCustomDBGridEx::drawDataRowCell(int dc, int dr, TColumnEx* column, TRect r
             break;
         case ctCheckboxes:
             canvas_.FillRect(textRect);
-            PaintButtonControlEx(canvas_, textRect, canvas_.Brush().Color(), bcsCheckboxEx, 0, flat_, false, true,
-                                 cellParams_.CheckboxState);
+            PaintButtonControl(textRect, canvas_.Brush().Color(), bcsCheckboxEx, flat_, cellParams_.CheckboxState);
             break;
         default:
             WriteCellText(textRect, true, dx, dy, cellParams_.Text, cellParams_.Alignment, tlTop,
@@ -573,8 +712,12 @@ void TCustomDBGridEx::DrawDataCell(const TRect& rect, TField* field, TGridDrawSt
 void TCustomDBGridEx::DefaultDrawDataCell(const TRect& rect, TField* field, TGridDrawState)
 {
     const QString text = field ? field->DisplayText() : QString();
-    const TAlignment a = field ? field->Alignment() : taLeftJustify;
-    WriteText(canvas_, rect, 2, 2, text, a);
+    TAlignment a = field ? field->Alignment() : taLeftJustify;
+    TRect r = rect;
+    const TUnmirrored unmirrored(*this, r);
+    if (unmirrored.painter)
+        a = a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+    WriteText(canvas_, r, 2, 2, text, a);
 }
 
 void TCustomDBGridEx::DefaultDrawColumnCell(const TRect& rect, int, TColumnEx* column, TGridDrawState)
@@ -591,8 +734,7 @@ void TCustomDBGridEx::DefaultDrawColumnCell(const TRect& rect, int, TColumnEx* c
     }
     case ctCheckboxes:
         canvas_.FillRect(rect);
-        PaintButtonControlEx(canvas_, rect, canvas_.Brush().Color(), bcsCheckboxEx, 0, flat_, false, true,
-                             column->GetCheckboxState());
+        PaintButtonControl(rect, canvas_.Brush().Color(), bcsCheckboxEx, flat_, column->GetCheckboxState());
         break;
     default:
         WriteCellText(rect, true, dx, dy, column->DisplayText(), column->Alignment(), tlTop,

@@ -1,5 +1,6 @@
 // TDBLookupGridEx and TPopupDataGridEx: the data grid as a lookup list and as a drop-down window.
 #include "grid/DBLookupGridsEx.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "grid/ColumnEx.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
@@ -223,6 +224,8 @@ void TDBLookupGridEx::SetKeyField(const QString& names)
     if (TDataSet* ds = listSet())
         GetFieldsProperty(ds, objectName(), names);  // an unknown name is an error now, not at the first pick
     keyField_ = names;
+    if (Columns().State() == csDefault)
+        LayoutChanged();  // default columns show the key fields while no list field is named
     KeyValueChanged();
 }
 
@@ -462,13 +465,13 @@ void TDBLookupGridEx::updateText()
         return;
     }
     TDataSet* ds = listSet();
-    const QStringList shown = (listField_.isEmpty() ? keyField_ : listField_).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList shown = shownFieldNames();
     if (!ds || ds->IsEmpty() || shown.isEmpty() || keyValue_.isNull()) {
         text_.clear();
         return;
     }
     const int i = listFieldIndex_ >= 0 && listFieldIndex_ < shown.size() ? listFieldIndex_ : 0;
-    TField* f = ds->FindField(shown[i].trimmed());
+    TField* f = ds->FindField(shown[i]);
     text_ = f ? f->DisplayText() : QString();
 }
 
@@ -691,12 +694,14 @@ void TDBLookupGridEx::ColumnMoved(int from, int to)
 void TDBLookupGridEx::ProcessSearchKey(QChar ch)
 {
     TDataSet* ds = listSet();
-    const QStringList shown = listField_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QStringList shown = shownFieldNames();
     if (!ds || !CanModify() || shown.isEmpty())
         return;
     const int i = listFieldIndex_ >= 0 && listFieldIndex_ < shown.size() ? listFieldIndex_ : 0;
-    TField* f = ds->FindField(shown[i].trimmed());
-    if (!f || f->DataType() != ftString)
+    TField* f = ds->FindField(shown[i]);
+    // Only a stored (or internally calculated) text is searched: a lookup or calculated field has no
+    // values in the list's records to locate.
+    if (!f || f->DataType() != ftString || (f->FieldKind() != fkData && f->FieldKind() != fkInternalCalc))
         return;
     if (ch == QChar(8) || ch == QChar(27)) {
         searchText_.clear();
@@ -740,25 +745,113 @@ void TDBLookupGridEx::KeyDown(int& key, TShiftState shift)
     case vk::Next: delta = page - 1; break;
     case vk::Home: first = true; break;
     case vk::End: last = true; break;
+    case vk::Left:
+    case vk::Right:
+        // With the horizontal bar shown they scroll the columns.
+        if (HorzScrollBar().IsScrollBarVisible()) {
+            TCustomDBGridEx::KeyDown(key, shift);
+            return;
+        }
+        delta = key == vk::Left ? -1 : 1;
+        break;
     default:
         TCustomDBGridEx::KeyDown(key, shift);
         return;
     }
     key = 0;
-    if ((delta < 0 && (specRowSelected_ || ds->RecNo() <= 1) && specRow_.Visible()) || (first && specRow_.Visible())) {
+    if (specRow_.Visible() && (first || (delta < 0 && specRowSelected_))) {
         SelectSpecRow();
-    } else if (specRowSelected_ && delta > 0) {
+        return;
+    }
+    if (specRowSelected_ && delta > 0) {
         ds->First();
         SelectCurrent();
-    } else {
-        if (first)
-            ds->First();
-        else if (last)
-            ds->Last();
-        else
-            ds->MoveBy(delta);
-        SelectCurrent();
+        return;
     }
+    // Moves start from the chosen record, wherever the list was scrolled; a choice the window does not
+    // show brings the list back to it and goes no further.
+    if (!first && !last && !specRowSelected_ && !moveToChosenRecord()) {
+        KeyValueChanged();
+        SelectCurrent();
+        return;
+    }
+    if (delta < 0 && ds->RecNo() <= 1 && specRow_.Visible()) {
+        SelectSpecRow();
+        return;
+    }
+    if (first)
+        ds->First();
+    else if (last)
+        ds->Last();
+    else
+        ds->MoveBy(delta);
+    SelectCurrent();
+}
+
+bool TDBLookupGridEx::moveToChosenRecord()
+{
+    TDataSet* ds = listSet();
+    TGridDataLinkEx* link = DataLink();
+    if (!ds || keyField_.isEmpty() || keyValue_.isNull() || !link->Active())
+        return false;
+    const int active = link->ActiveRecord();
+    int found = -1;
+    {
+        const rtl::TScopeGuard back([&] { link->SetActiveRecord(active); });
+        for (int i = 0; i < link->RecordCount() && found < 0; ++i) {
+            link->SetActiveRecord(i);
+            if (VarEquals(FieldValues(ds, keyField_), keyValue_))
+                found = i;
+        }
+    }
+    if (found < 0)
+        return false;
+    if (found != active)
+        ds->MoveBy(found - active);
+    return true;
+}
+
+QStringList TDBLookupGridEx::shownFieldNames() const
+{
+    QStringList names = (listField_.isEmpty() ? keyField_ : listField_).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& n : names)
+        n = n.trimmed();
+    return names;
+}
+
+void TDBLookupGridEx::GetDatasetFieldList(std::vector<TField*>& list)
+{
+    TDataSet* ds = listSet();
+    if (!ds)
+        return;
+    for (const QString& name : shownFieldNames())
+        if (TField* f = ds->FindField(name))
+            list.push_back(f);
+}
+
+bool TDBLookupGridEx::CellHave3DRect(int c, int r, TGridDrawState state) const
+{
+    if (specRow_.Visible() && r == specRowIndex())
+        return false;
+    return TCustomDBGridEx::CellHave3DRect(c, r, state);
+}
+
+QCursor TDBLookupGridEx::CursorAt(int x, int y)
+{
+    if (specRow_.Visible() && MouseCoord(x, y).Y == specRowIndex())
+        return QCursor(Qt::ArrowCursor);
+    return TCustomDBGridEx::CursorAt(x, y);
+}
+
+gfx::TRect TDBLookupGridEx::DataRect() const
+{
+    gfx::TRect r = TCustomDBGridEx::DataRect();
+    if (specRow_.Visible()) {
+        const QRect spec = BoxRect(DataToRawColumn(0), specRowIndex(), TCustomGrid::ColCount() - 1, specRowIndex());
+        if (!spec.isEmpty())
+            r.Top = spec.top();
+    }
+    return r;
 }
 
 bool TDBLookupGridEx::SelectItemAt(int x, int y)

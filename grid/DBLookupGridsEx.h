@@ -86,6 +86,7 @@ public:
     QString ListField() const { return listField_; }
     void SetListField(const QString& names);
     void SetListFieldIndex(int i);
+    int ListFieldIndex() const { return listFieldIndex_; }
 
     QVariant KeyValue() const { return keyValue_; }
     // Sets the key from outside: the list moves to its record, or shows the special row.
@@ -149,6 +150,14 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // Default columns show the list fields: the named ones, else the key fields.
+    void GetDatasetFieldList(std::vector<TField*>& list) override;
+    // The special row is a row of the data: no title frame, no title cursor, inside DataRect.
+    bool CellHave3DRect(int c, int r, TGridDrawState state) const override;
+    QCursor CursorAt(int x, int y) override;
+public:
+    gfx::TRect DataRect() const override;
+protected:
 
     virtual void KeyValueChanged();
     // The data fields were named or their data set opened or closed.
@@ -181,6 +190,10 @@ private:
     void updateText();
     void applyHeight();
     int specRowIndex() const { return ShowTitles() ? 1 : 0; }
+    // The names of the shown fields: ListField, or KeyField when no list field is named.
+    QStringList shownFieldNames() const;
+    // Puts the list's cursor on the chosen key's record when the window shows it; false when it does not.
+    bool moveToChosenRecord();
 
     TLookupGridDataLinkEx dataLink_{this};
     TDataSource internalSource_;

@@ -567,10 +567,17 @@ void TCustomGrid::SetRow(int r)
 
 // ---- invalidation ----
 
+QRect TCustomGrid::MirroredRect(const QRect& r) const
+{
+    if (!RightToLeftReading())
+        return r;
+    return QRect(ClientWidth() - r.left() - r.width(), r.top(), r.width(), r.height());
+}
+
 void TCustomGrid::InvalidateRect(const QRect& r)
 {
     if (!r.isEmpty())
-        viewport()->update(r.adjusted(0, 0, gridLineWidth_, gridLineWidth_));
+        viewport()->update(MirroredRect(r.adjusted(0, 0, gridLineWidth_, gridLineWidth_)));
 }
 
 void TCustomGrid::InvalidateCell(int c, int r) { InvalidateRect(CellRect(c, r)); }
@@ -599,7 +606,13 @@ void TCustomGrid::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
     painter_ = &p;
-    Paint(p, e->rect());
+    QRect clip = e->rect();
+    if (RightToLeftReading()) {
+        p.translate(ClientWidth(), 0);
+        p.scale(-1, 1);
+        clip = MirroredRect(clip);
+    }
+    Paint(p, clip);
     painter_ = nullptr;
     if (gridState_ == gsColSizing || gridState_ == gsRowSizing) {
         // The sizing line: a dotted line across the client area.
@@ -607,7 +620,7 @@ void TCustomGrid::paintEvent(QPaintEvent* e)
         lp.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
         lp.setPen(QPen(Qt::white, 1, Qt::DotLine));
         if (gridState_ == gsColSizing)
-            lp.drawLine(sizingPos_, 0, sizingPos_, ClientHeight());
+            lp.drawLine(MirroredX(sizingPos_), 0, MirroredX(sizingPos_), ClientHeight());
         else
             lp.drawLine(0, sizingPos_, ClientWidth(), sizingPos_);
     }

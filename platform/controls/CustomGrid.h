@@ -119,7 +119,7 @@ public:
     // Current cell, scroll position and selection.
     int Col() const { return currentCol_; }
     int Row() const { return currentRow_; }
-    void SetCol(int c);
+    virtual void SetCol(int c);
     void SetRow(int r);
     int LeftCol() const { return leftCol_; }
     int TopRow() const { return topRow_; }
@@ -163,6 +163,13 @@ public:
     void MoveColumn(int fromIndex, int toIndex);
     void MoveRow(int fromIndex, int toIndex);
 
+    // Right-to-left reading (the widget's layout direction): the grid works in its own left-to-right
+    // coordinates and the viewport shows them mirrored; the pointer's x is read mirrored too.
+    bool RightToLeftReading() const { return layoutDirection() == Qt::RightToLeft; }
+    // A rectangle of the grid's coordinates in the viewport's, and back.
+    QRect MirroredRect(const QRect& r) const;
+    int MirroredX(int x) const { return RightToLeftReading() ? ClientWidth() - 1 - x : x; }
+
     // Whether the grid or its editor has the keyboard focus.
     bool GridFocused() const;
     // Translates a Qt key event into the platform's key code and shift state.
@@ -187,7 +194,7 @@ protected:
     virtual QColor FixedFillColor() const;
     virtual QColor DataFillColor() const;
     void PaintCells(QPainter& p, const QRect& clip, const TGridDrawInfo& di);
-    void DrawLines(QPainter& p, const TGridDrawInfo& di);
+    virtual void DrawLines(QPainter& p, const TGridDrawInfo& di);
     QPainter* CurrentPainter() const { return painter_; }
 
     // Selection of cells.

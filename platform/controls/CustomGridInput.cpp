@@ -98,7 +98,7 @@ void TCustomGrid::updateEditorGeometry()
     if (r.isEmpty())
         editor_->Hide();
     else
-        editor_->Move(r);
+        editor_->Move(MirroredRect(r));
 }
 
 bool TCustomGrid::GridFocused() const
@@ -371,7 +371,7 @@ void TCustomGrid::CalcSizingState(int x, int y, TGridState& state, int& index, i
 void TCustomGrid::DrawSizingLine(const TGridDrawInfo&)
 {
     if (gridState_ == gsColSizing)
-        viewport()->update(QRect(sizingPos_ - 1, 0, 3, ClientHeight()));
+        viewport()->update(MirroredRect(QRect(sizingPos_ - 1, 0, 3, ClientHeight())));
     else if (gridState_ == gsRowSizing)
         viewport()->update(QRect(0, sizingPos_ - 1, ClientWidth(), 3));
 }
@@ -532,14 +532,14 @@ bool TCustomGrid::MouseWheel(int steps, TShiftState)
 
 void TCustomGrid::mousePressEvent(QMouseEvent* e)
 {
-    lastMouseX_ = int(e->position().x());
+    lastMouseX_ = MirroredX(int(e->position().x()));
     lastMouseY_ = int(e->position().y());
     MouseDown(buttonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), lastMouseX_, lastMouseY_);
 }
 
 void TCustomGrid::mouseMoveEvent(QMouseEvent* e)
 {
-    lastMouseX_ = int(e->position().x());
+    lastMouseX_ = MirroredX(int(e->position().x()));
     lastMouseY_ = int(e->position().y());
     MouseMove(ShiftOf(e->modifiers(), e->buttons()), lastMouseX_, lastMouseY_);
     if (gridState_ == gsNormal)
@@ -548,7 +548,7 @@ void TCustomGrid::mouseMoveEvent(QMouseEvent* e)
 
 void TCustomGrid::mouseReleaseEvent(QMouseEvent* e)
 {
-    lastMouseX_ = int(e->position().x());
+    lastMouseX_ = MirroredX(int(e->position().x()));
     lastMouseY_ = int(e->position().y());
     MouseUp(buttonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), lastMouseX_, lastMouseY_);
 }
@@ -556,7 +556,7 @@ void TCustomGrid::mouseReleaseEvent(QMouseEvent* e)
 void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* e)
 {
     // The platform reports a double click as a press with the double flag, then the click event.
-    lastMouseX_ = int(e->position().x());
+    lastMouseX_ = MirroredX(int(e->position().x()));
     lastMouseY_ = int(e->position().y());
     MouseDown(buttonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()) | ssDouble, lastMouseX_, lastMouseY_);
     DblClick();

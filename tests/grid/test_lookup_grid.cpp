@@ -58,11 +58,13 @@ TEST(LookupGrid, KeyValueChoosesTheRecordAndItsText)
     int heard = 0;
     l.grid->OnKeyValueChanged = [&](TDBLookupGridEx*) { ++heard; };
     key(l.grid->viewport(), Qt::Key_Down);
+    EXPECT_EQ(l.grid->KeyValue(), 10) << "a key not in the list: the first key goes back to the list, no further";
+    key(l.grid->viewport(), Qt::Key_Down);
     EXPECT_EQ(l.grid->KeyValue(), 11);
     key(l.grid->viewport(), Qt::Key_End);
     EXPECT_EQ(l.grid->KeyValue(), 14);
     EXPECT_EQ(l.grid->Text(), QString::fromUtf8("Громов"));
-    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(heard, 3);
     EXPECT_THROW(l.grid->SetKeyField(QStringLiteral("NOPE")), EDatabaseError);
 }
 
