@@ -146,7 +146,10 @@ void TCustomDBGridEx::CMParentFontChanged(const gfx::TFont& font)
     BeginLayout();
     font_.Assign(font);
     titleFont_.Assign(font);
+    // The parent's font is no font of the footer's own: a footer that followed the grid still follows it.
+    const bool footerSet = footerFontSet_;
     footerFont_.Assign(font);
+    footerFontSet_ = footerSet;
     parentFontChanging_ = false;
     EndLayout();
     LayoutChanged();

@@ -290,6 +290,14 @@ TEST(EditorCellParams, TitleAndFooterFontsFollowTheParentsFont)
         EXPECT_EQ(font->Size(), 13);
     }
     EXPECT_TRUE(grid->ParentFont());
+    // The parent's font is not one the footer was given: it still follows the grid's own.
+    grid->Font().SetSize(11);
+    EXPECT_EQ(grid->FooterFont().Size(), 11);
+    f.setPointSize(13);
+    form.setFont(f);
+    QApplication::processEvents();
+    grid->SetParentFont(true);
+    EXPECT_EQ(grid->FooterFont().Size(), 13);
     // A title font of the grid's own ends following the parent.
     grid->TitleFont().SetSize(20);
     EXPECT_FALSE(grid->ParentFont());
