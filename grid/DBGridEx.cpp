@@ -365,7 +365,12 @@ bool TCustomDBGridEx::CheckPasteAction(bool clipboardHasGridData)
 {
     if (!linkActive() || readOnly_ || !dataLink_.DataSet()->CanModify() || !clipboardHasGridData)
         return false;
-    return dataLink_.DataSet()->State() == dsInsert || has(allowedOperations_, alopUpdateEx);
+    return AllowedOperationUpdate();
+}
+
+bool TCustomDBGridEx::AllowedOperationUpdate()
+{
+    return linkActive() && (has(allowedOperations_, alopUpdateEx) || dataLink_.DataSet()->State() == dsInsert);
 }
 
 bool TCustomDBGridEx::CheckSelectAllAction()

@@ -232,6 +232,8 @@ public:
     bool CheckCopyAction();
     bool CheckCutAction();
     bool CheckPasteAction(bool clipboardHasGridData);
+    // Whether rows may be changed through the grid: the link active and updates allowed, or a record being inserted.
+    bool AllowedOperationUpdate();
     bool CheckSelectAllAction();
     bool CheckDeleteAction();
     // Keeps the current record's place in the window and brings it back there.

@@ -69,6 +69,14 @@ TEST(GridBehaviours, EditActionChecks)
     EXPECT_FALSE(j.grid.CheckCutAction());
     EXPECT_TRUE(j.grid.CheckPasteAction(true));
     EXPECT_FALSE(j.grid.CheckPasteAction(false));
+    EXPECT_TRUE(j.grid.AllowedOperationUpdate());
+    j.grid.SetAllowedOperations(j.grid.AllowedOperations() & ~bit(alopUpdateEx));
+    EXPECT_FALSE(j.grid.AllowedOperationUpdate());
+    EXPECT_FALSE(j.grid.CheckPasteAction(true)) << "updates not allowed";
+    j.grid.DataSource()->DataSet()->Insert();
+    EXPECT_TRUE(j.grid.AllowedOperationUpdate()) << "a record being inserted";
+    j.grid.DataSource()->DataSet()->Cancel();
+    j.grid.SetAllowedOperations(j.grid.AllowedOperations() | bit(alopUpdateEx));
     j.grid.SetReadOnly(true);
     EXPECT_FALSE(j.grid.CheckPasteAction(true));
     j.grid.SetAllowedSelections(bit(gstRecordBookmarks));
