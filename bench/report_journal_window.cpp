@@ -195,7 +195,7 @@ void BM_JournalF8(benchmark::State& state)
             buildMs = watch->WallMs();
             auto& w = dynamic_cast<TfmReportWindow&>(d);
             pages = w.PreviewPages();
-            prepared = double(preparedBytes(*w.rpPreview->Window()->Pages)) / (1024 * 1024);
+            prepared = double(preparedBytes(*w.rpPreview->View()->Pages)) / (1024 * 1024);
             state.counters["rss_mb"] = benchfx::ResidentMB();
         };
         state.ResumeTiming();
@@ -323,7 +323,7 @@ void BM_PreviewFirstPagePaint(benchmark::State& state)
     w.show();
     if (!w.ShowJournal(&table, nullptr, nullptr, dir.path(), QString::fromUtf8("Петров")))
         state.SkipWithError("template missing");
-    TrpPageView* view = w.rpPreview->Window();
+    TrpPageView* view = w.rpPreview->View();
     for (auto _ : state) {
         view->RedrawAll(); // the page's objects are made again from its stream
         const QPixmap shot = view->PBox->grab();

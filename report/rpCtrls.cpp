@@ -3,6 +3,7 @@
 #include "report/rpStrings.h"
 
 #include <QEnterEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVariant>
@@ -312,7 +313,29 @@ void TrpSpeedButton::SetInactiveGrayed(bool grayed)
 void TrpSpeedButton::SetCaption(const QString& caption)
 {
     caption_ = caption;
+    if (shortcutId_ != 0)
+        releaseShortcut(shortcutId_);
+    shortcutId_ = 0;
+    const QKeySequence key = QKeySequence::mnemonic(caption_);
+    if (!key.isEmpty())
+        shortcutId_ = grabShortcut(key);
     update();
+}
+
+void TrpSpeedButton::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+bool TrpSpeedButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::Shortcut && static_cast<QShortcutEvent*>(event)->shortcutId() == shortcutId_) {
+        if (isEnabled())
+            Click();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 // Tells the buttons of the same parent and group that this one went down.
@@ -374,7 +397,7 @@ void TrpSpeedButton::paintEvent(QPaintEvent*)
     // Glyph and caption: centred along the layout axis with the margin and spacing rules.
     const QImage image = glyph_.StateImage(paintState);
     const QSize g = image.isNull() ? QSize() : image.size();
-    const QSize t = caption_.isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine, caption_);
+    const QSize t = caption_.isEmpty() ? QSize() : fontMetrics().size(Qt::TextSingleLine | Qt::TextShowMnemonic, caption_);
     const bool horizontal = layout_ == blGlyphLeft || layout_ == blGlyphRight;
     const int along = horizontal ? r.width() : r.height();
     const int gl = horizontal ? g.width() : g.height();
@@ -408,12 +431,12 @@ void TrpSpeedButton::paintEvent(QPaintEvent*)
         const QRect textRect(r.left() + tx, r.top() + ty, t.width(), t.height());
         if (isEnabled()) {
             p.setPen(palette().color(QPalette::ButtonText));
-            p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine, caption_);
+            p.drawText(textRect, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, caption_);
         } else {
             p.setPen(Qt::white);
-            p.drawText(textRect.translated(1, 1), 0, caption_);
+            p.drawText(textRect.translated(1, 1), Qt::TextShowMnemonic, caption_);
             p.setPen(QColor(128, 128, 128));
-            p.drawText(textRect, 0, caption_);
+            p.drawText(textRect, Qt::TextShowMnemonic, caption_);
         }
     }
     if (flat_ && isEnabled() && (mouseIn_ || state_ == fbsExclusive)) {
@@ -429,6 +452,10 @@ void TrpSpeedButton::paintEvent(QPaintEvent*)
 
 void TrpSpeedButton::mousePressEvent(QMouseEvent* event)
 {
+    if (OnMouseDown) {
+        const QPoint at = event->position().toPoint();
+        OnMouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    }
     if (event->button() != Qt::LeftButton || !isEnabled())
         return;
     dragging_ = true;
@@ -440,6 +467,10 @@ void TrpSpeedButton::mousePressEvent(QMouseEvent* event)
 
 void TrpSpeedButton::mouseMoveEvent(QMouseEvent* event)
 {
+    if (OnMouseMove) {
+        const QPoint at = event->position().toPoint();
+        OnMouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+    }
     if (!dragging_)
         return;
     const bool inside = rect().contains(event->position().toPoint());
@@ -452,6 +483,10 @@ void TrpSpeedButton::mouseMoveEvent(QMouseEvent* event)
 
 void TrpSpeedButton::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (OnMouseUp) {
+        const QPoint at = event->position().toPoint();
+        OnMouseUp(event->button(), event->modifiers(), at.x(), at.y());
+    }
     if (!dragging_ || event->button() != Qt::LeftButton)
         return;
     dragging_ = false;
@@ -469,8 +504,8 @@ void TrpSpeedButton::mouseReleaseEvent(QMouseEvent* event)
     if (flat_)
         mouseIn_ = inside;
     update();
-    if (inside && OnClick)
-        OnClick();
+    if (inside)
+        Click();
 }
 
 void TrpSpeedButton::mouseDoubleClickEvent(QMouseEvent* event)

@@ -92,8 +92,11 @@ public:
     void SetSpacing(int spacing);
     bool GrayedInactive() const { return grayedInactive_; }
     void SetInactiveGrayed(bool grayed);
+    // "&x" makes x the key letter (underlined; Alt+x clicks an enabled button), "&&" a literal "&".
     QString Caption() const { return caption_; }
     void SetCaption(const QString& caption);
+    // What a click runs: OnClick.
+    void Click();
     TrpButtonState State() const { return state_; }
     // The state the last paint drew (after the inactive and disabled rules).
     TrpButtonState PaintedState() const { return painted_; }
@@ -102,10 +105,17 @@ public:
 
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
+    // Run before the button's own handling of the mouse; x and y in the button's pixels.
+    using TMouseEvent = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y)>;
+    using TMouseMoveEvent = std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y)>;
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseLeave;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -131,6 +141,7 @@ private:
     TrpButtonState state_ = fbsUp;
     TrpButtonState painted_ = fbsUp;
     QString caption_;
+    int shortcutId_ = 0; // the caption's key letter, grabbed in the window
 };
 
 // Aligned left (top in a vertical dock) and flat.

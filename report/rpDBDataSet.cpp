@@ -5,12 +5,42 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/rtl/ScopeGuard.h"
 
+#include <algorithm>
 #include <utility>
+
+TrpDBDataSet::~TrpDBDataSet()
+{
+    dataSet_ = nullptr;
+    dataSource_ = nullptr;
+    held_ = nullptr;
+    follow();
+}
+
+void TrpDBDataSet::follow()
+{
+    // The data set it points at and the one whose controls it holds (the source's, maybe) are heard of.
+    std::vector<TDataSet*> sets;
+    for (TDataSet* d : {dataSet_, held_})
+        if (d && std::find(sets.begin(), sets.end(), d) == sets.end())
+            sets.push_back(d);
+    for (TDataSet* d : followedSets_)
+        if (std::find(sets.begin(), sets.end(), d) == sets.end())
+            d->RemoveFreeNotification(this);
+    for (TDataSet* d : sets)
+        d->FreeNotification(this);
+    followedSets_ = std::move(sets);
+    if (followedSource_ && followedSource_ != dataSource_)
+        followedSource_->RemoveFreeNotification(this);
+    if (dataSource_)
+        dataSource_->FreeNotification(this);
+    followedSource_ = dataSource_;
+}
 
 void TrpDBDataSet::SetDataSet(TDataSet* dataSet)
 {
     dataSet_ = dataSet;
     dataSource_ = nullptr;
+    follow();
 }
 
 void TrpDBDataSet::SetDataSource(TDataSource* source)
@@ -18,6 +48,7 @@ void TrpDBDataSet::SetDataSource(TDataSource* source)
     dataSource_ = source;
     if (source)
         dataSet_ = nullptr;
+    follow();
 }
 
 TDataSet* TrpDBDataSet::GetDataSet() const
@@ -37,12 +68,21 @@ void TrpDBDataSet::Open()
         OnOpen(this);
 }
 
+TDataSet* TrpDBDataSet::current() const
+{
+    if (dataSource_ && dataSource_->DataSet())
+        return dataSource_->DataSet();
+    return dataSet_;
+}
+
 void TrpDBDataSet::Close()
 {
     if (OnClose)
         OnClose(this);
+    // A data set that went while the walk ran has nothing left to close.
     if (CloseDataSource)
-        GetDataSet()->Close();
+        if (TDataSet* d = current())
+            d->Close();
 }
 
 void TrpDBDataSet::Init()
@@ -59,8 +99,8 @@ void TrpDBDataSet::Exit()
     const rtl::TScopeGuard released([this] { releaseControls(); });
     if (!bookmark_.isEmpty()) {
         if (RangeBegin == rbCurrent || RangeEnd == reCurrent) {
-            TDataSet* d = GetDataSet();
-            if (d->BookmarkValid(bookmark_))
+            TDataSet* d = current();
+            if (d && d->BookmarkValid(bookmark_))
                 d->GotoBookmark(bookmark_);
         }
         bookmark_.clear();
@@ -76,6 +116,7 @@ void TrpDBDataSet::holdControls(TDataSet* d)
     held_ = d;
     heldAt_ = d->Active() ? d->GetBookmark() : TBookmark();
     d->DisableControls();
+    follow();
 }
 
 void TrpDBDataSet::releaseControls()
@@ -84,6 +125,7 @@ void TrpDBDataSet::releaseControls()
         return;
     TDataSet* d = std::exchange(held_, nullptr);
     const TBookmark at = std::exchange(heldAt_, TBookmark());
+    follow();
     const rtl::TScopeGuard enable([d] { d->EnableControls(); });
     if (!at.isEmpty() && d->Active() && d->BookmarkValid(at))
         d->GotoBookmark(at);
@@ -119,12 +161,31 @@ bool TrpDBDataSet::Eof()
 
 void TrpDBDataSet::Notification(TDataSet* removed)
 {
-    if (removed && removed == dataSet_)
+    if (!removed)
+        return;
+    if (removed == dataSet_)
         dataSet_ = nullptr;
+    if (removed == held_) {
+        // Its controls went with it: nothing is left to give back.
+        held_ = nullptr;
+        heldAt_ = TBookmark();
+        holds_ = 0;
+        bookmark_.clear();
+    }
+    if (std::find(followedSets_.begin(), followedSets_.end(), removed) != followedSets_.end()) {
+        removed->RemoveFreeNotification(this);
+        followedSets_.erase(std::remove(followedSets_.begin(), followedSets_.end(), removed), followedSets_.end());
+    }
 }
 
 void TrpDBDataSet::Notification(TDataSource* removed)
 {
-    if (removed && removed == dataSource_)
+    if (!removed)
+        return;
+    if (removed == dataSource_)
         dataSource_ = nullptr;
+    if (removed == followedSource_) {
+        removed->RemoveFreeNotification(this);
+        followedSource_ = nullptr;
+    }
 }

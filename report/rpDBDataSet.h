@@ -1,14 +1,20 @@
 #pragma once
 // A report data set over a database data set, given directly or through a data source.
 #include "platform/data/DataSetTypes.h"
+#include "platform/data/FreeNotify.h"
 #include "report/rpDataset.h"
+
+#include <vector>
 
 class TDataSet;
 class TDataSource;
 
-class TrpDBDataSet : public TrpDataset {
+// It hears when the data set or data source it points at is destroyed and lets go of it: a build after that
+// fails with "Unable to open dataset".
+class TrpDBDataSet : public TrpDataset, private TFreeNotifyTarget {
 public:
     using TrpDataset::TrpDataset;
+    ~TrpDBDataSet() override;
 
     // The last one set wins: setting one clears the other.
     void SetDataSet(TDataSet* dataSet);
@@ -36,6 +42,12 @@ public:
     TNotifyEvent OnClose;
 
 private:
+    void FreeNotification(TDataSet* removed) override { Notification(removed); }
+    void FreeNotification(TDataSource* removed) override { Notification(removed); }
+    // Hears of the end of what it points at now, and no longer of what it pointed at before.
+    void follow();
+    // GetDataSet without the error: none when there is none.
+    TDataSet* current() const;
     void holdControls(TDataSet* d);
     void releaseControls();
 
@@ -48,4 +60,6 @@ private:
     TDataSet* held_ = nullptr;
     TBookmark heldAt_;
     int holds_ = 0;
+    std::vector<TDataSet*> followedSets_;
+    TDataSource* followedSource_ = nullptr;
 };

@@ -21,6 +21,8 @@ class TrpBand;
 class TrpExportFilter;
 class TrpCompressor;
 class TrpDesignerBase;
+class TDataSet;
+class QIODevice;
 
 enum TrpDocMode { dmDesigning, dmPrinting };
 
@@ -80,10 +82,24 @@ public:
     bool Modified = false;
 };
 
-// A data manager may store its own section after tag 0xFD; none exists in this system.
+// The data-manager hook: one that is installed (rpDataManager) hears of each build's data sets before it
+// runs, may ask the user for query parameters (a false answer skips the build) and stores its own section
+// after tag 0xFD of the report's pages body. Every operation does nothing by default; none is installed
+// in the program.
 class TrpDataManager {
 public:
     virtual ~TrpDataManager() = default;
+    // Around the data sets of one report handed over before its build, and at the end of a final pass.
+    virtual void BeforePreparing() {}
+    virtual void AfterPreparing() {}
+    // The database data set under a report data set the report or one of its bands uses.
+    virtual void PrepareDataSet(TDataSet* dataSet) { (void)dataSet; }
+    // False skips the build.
+    virtual bool ShowParamsDialog() { return true; }
+    virtual void AfterParamsDialog() {}
+    // The manager's section of the pages body: read from where tag 0xFD left the stream, written after it.
+    virtual void LoadFromStream(QIODevice& stream) { (void)stream; }
+    virtual void SaveToStream(QIODevice& stream) { (void)stream; }
 };
 
 // The engine-wide names below hold the values of whatever runs (a build, a preview drawing its pages, a

@@ -82,6 +82,8 @@ namespace {
 const char16_t kJumpIfFalse = 1;
 const char16_t kJump = 2;
 const char16_t kCall = 3;
+// Lines run between two looks at whether the script is to stop.
+constexpr unsigned kLinesBetweenLooks = 64;
 
 enum class Tok { End, Name, Number, String, Symbol };
 
@@ -410,6 +412,9 @@ private:
             pos_ = p;
             next();
             e += QLatin1Char('[') + inner + QLatin1Char(']');
+        } else {
+            // A condition or a value left out: the script would run with nothing to test.
+            fail(QStringLiteral("Здесь требуется выражение"));
         }
         return e;
     }
@@ -462,6 +467,10 @@ bool isFalse(const QVariant& v)
 TrpInterpretator::TrpInterpretator(TrpParser* parser) : Parser(parser ? parser : &rpTheParser()) {}
 
 void TrpInterpretator::GetValue(const QString&, QVariant&) {}
+bool TrpInterpretator::Stopped()
+{
+    return false;
+}
 void TrpInterpretator::SetValue(const QString&, const QVariant&) {}
 void TrpInterpretator::DoFunction(const QString&, const QVariant&, const QVariant&, const QVariant&, QString&) {}
 
@@ -529,7 +538,10 @@ void TrpInterpretator::DoScript(const QStringList& memo)
         outerFunction_ = nullptr;
     });
     int i = 0;
-    while (i < memo.size()) {
+    for (unsigned step = 1; i < memo.size(); ++step) {
+        // Now and then the script asks whether it is to stop: a loop that never ends is ended so.
+        if (step % kLinesBetweenLooks == 0 && Stopped())
+            return;
         const QString& line = memo[i];
         const char16_t code = line.isEmpty() ? 0 : line[0].unicode();
         switch (code) {

@@ -55,8 +55,11 @@ public:
     // Compiles memoFrom into memoTo; the first syntax error ends compiling and is added to memoErr as
     // "Строка <line>/<column>: <message>" (line from 1, column from 0).
     void PrepareScript(const QStringList& memoFrom, QStringList& memoTo, QStringList& memoErr) override;
-    // Runs a compiled list. The parser asks this interpreter for names and calls while it runs.
+    // Runs a compiled list. The parser asks this interpreter for names and calls while it runs. It ends early
+    // when Stopped says so (asked every few dozen lines).
     void DoScript(const QStringList& memo) override;
+    // The running script is to stop now; the base never stops one.
+    virtual bool Stopped();
 
     // Compiled-line helpers.
     static QString JumpLine(char16_t code, int target, const QString& condition = QString());

@@ -1,5 +1,6 @@
 #include "report/rpPages.h"
 
+#include "report/rpGlobals.h"
 #include "report/rpObjects.h"
 #include "report/rpPage.h"
 #include "report/rpPrinter.h"
@@ -89,7 +90,10 @@ void TrpPages::readBody(QIODevice& s, std::optional<TrpValues>& values, QStringL
             values->ReadBinaryData(s);
             rpReadMemoV(s, variables);
         } else if (tag == 0xFD) {
-            return; // no data manager exists to read the rest
+            // The rest is the data manager's; without one it is left unread.
+            if (rpDataManager)
+                rpDataManager->LoadFromStream(s);
+            return;
         } else if (tag > gtAddIn) {
             throw ErpStreamError("Unknown record tag");
         } else {
@@ -147,4 +151,8 @@ void TrpPages::SaveToStream(QIODevice& s) const
     rpWriteByte(s, 0xFE);
     report_->Values.WriteBinaryData(s);
     rpWriteMemo(s, report_->Variables);
+    if (rpDataManager) {
+        rpWriteByte(s, 0xFD);
+        rpDataManager->SaveToStream(s);
+    }
 }

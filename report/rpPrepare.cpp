@@ -7,6 +7,9 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/WholeFile.h"
 #include "platform/system/PrintService.h"
+#include "platform/data/DatabaseError.h"
+#include "report/rpComponents.h"
+#include "report/rpDBDataSet.h"
 #include "report/rpDataHelpers.h"
 #include "report/rpDataset.h"
 #include "report/rpEMFPages.h"
@@ -23,6 +26,7 @@
 #include "report/rpReport.h"
 #include "report/rpScriptNames.h"
 #include "report/rpStrings.h"
+#include "report/rpView.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -79,6 +83,15 @@ void prepareDataSets(TrpReport* r)
         if (v->Typ == vtDBField)
             v->DSet = rpGetDataSet(v->DataSet);
     }
+}
+
+// The data manager's say on whether a report is built: its data sets first, then its parameters dialog.
+bool askDataManager(TrpReport* r)
+{
+    if (!rpDataManager)
+        return true;
+    r->FillQueryParams();
+    return rpDataManager->ShowParamsDialog();
 }
 
 } // namespace
@@ -141,12 +154,20 @@ void TrpProgressForm::Button1Click()
     done(2);
 }
 
+namespace {
+QPointer<TrpProgressForm> g_progressForm;
+} // namespace
+
 TrpProgressForm& rpProgressForm()
 {
-    static QPointer<TrpProgressForm> form;
-    if (!form)
-        form = new TrpProgressForm;
-    return *form;
+    if (!g_progressForm)
+        g_progressForm = new TrpProgressForm;
+    return *g_progressForm;
+}
+
+bool rpProgressShown()
+{
+    return g_progressForm && g_progressForm->isVisible();
 }
 
 // ---- building -----------------------------------------------------------------------------------------
@@ -180,9 +201,14 @@ void buildComposite(TrpBuild& build, TrpCompositeReport* c)
         }
         if (member->OnBeginDoc)
             member->OnBeginDoc();
-        doBuildReport(build, member);
-        if (c->LastPass && member->OnEndDoc)
-            member->OnEndDoc();
+        if (askDataManager(member))
+            doBuildReport(build, member);
+        if (c->LastPass) {
+            if (rpDataManager)
+                rpDataManager->AfterParamsDialog();
+            if (member->OnEndDoc)
+                member->OnEndDoc();
+        }
         build.ContinuePage = build.AppendNextReport;
         build.AppendNextReport = false;
         if (c->Cancelled)
@@ -211,12 +237,13 @@ void doBuildReport(TrpBuild& build, TrpReport* r)
     }
     TrpPages& pages = *r->Pages;
     // An error the engine raises (a data set that cannot open) leaves no runtime bands behind.
-    const rtl::TScopeGuard done([&build, &pages, ds] {
+    const auto finish = [&build, &pages, ds] {
         for (int i = 0; i < pages.Count(); ++i)
             build.ForgetRun(pages.Pages(i));
         if (ds)
             ds->Exit();
-    });
+    };
+    rtl::TScopeGuard done(finish);
     for (int i = 0; i < pages.Count(); ++i)
         build.Run(pages.Pages(i)).SkipInBuild = false;
     for (int i = 0; i < pages.Count(); ++i)
@@ -256,6 +283,10 @@ void doBuildReport(TrpBuild& build, TrpReport* r)
         if (ds)
             ds->Next();
     } while (!master->Cancelled && ds && !ds->Eof());
+    done.Dismiss();
+    finish();
+    if (master->LastPass && rpDataManager)
+        rpDataManager->AfterPreparing();
 }
 
 void resetPass(TrpBuild& build, TrpReport* r, bool counting)
@@ -337,7 +368,9 @@ TrpBuildResult rpPrepareReport(TrpReport* r)
     bool done = false;
     std::optional<QString> raised;
     try {
-        done = doPrepareReport(build, r);
+        // An installed data manager that answers false skips the build.
+        if (askDataManager(r))
+            done = doPrepareReport(build, r);
     } catch (const std::exception& e) {
         // Something the build reads failed (a data set that cannot open): the build fails with what it said.
         raised = QString::fromUtf8(e.what());
@@ -345,6 +378,8 @@ TrpBuildResult rpPrepareReport(TrpReport* r)
         Dbg().Print("Report: the build of \"%s\" failed: %s", qUtf8Printable(r->Name), e.what());
     }
     r->LastPass = false;
+    if (rpDataManager)
+        rpDataManager->AfterParamsDialog();
     if (r->OnEndDoc)
         r->OnEndDoc();
     // A build that failed is no success, whatever pages it left.
@@ -355,17 +390,37 @@ TrpBuildResult rpPrepareReport(TrpReport* r)
     return {done ? TrpBuildResult::brBuilt : TrpBuildResult::brCancelled, QString(), build.ScriptErrors};
 }
 
-void rpShowReport(TrpReport* r)
+void rpTellBuildFailed(const TrpReport& r, const TrpBuildResult& built)
+{
+    if (built.End != TrpBuildResult::brFailed && built.End != TrpBuildResult::brRefused)
+        return;
+    Dbg().Print("Report: \"%s\" not shown: %s", qUtf8Printable(r.Name), qUtf8Printable(built.ErrorText));
+    const TrpPrintPort& port = rpPrintPortOf(r);
+    if (port.Language() == ctl::TLanguage::Russian) {
+        // What the build says names the expression and the band as the template writes them.
+        const QString text = built.End == TrpBuildResult::brRefused
+                                 ? QString::fromUtf8("Отчёт уже строится: заново изнутри этой сборки он не строится.")
+                                 : QString::fromUtf8("Не удалось построить отчёт.") + QStringLiteral("\r\r") +
+                                       built.ErrorText;
+        ctl::MessageBox(text, QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR, port.Language());
+    } else {
+        ctl::MessageBox(built.ErrorText, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR, port.Language());
+    }
+}
+
+TrpBuildResult rpShowReport(TrpReport* r)
 {
     const TrpBuildResult built = rpPrepareReport(r);
     if (built.End == TrpBuildResult::brFailed || built.End == TrpBuildResult::brRefused) {
-        ctl::MessageBox(built.ErrorText, rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR, rpLanguage);
+        if (r)
+            rpTellBuildFailed(*r, built);
         // A refused build's pages are those of the build under way: left to it.
         if (built.End == TrpBuildResult::brFailed)
             r->EMFPages->Clear();
-        return;
+        return built;
     }
     rpShowPreparedReport(r);
+    return built;
 }
 
 void rpShowPreparedReport(TrpReport* r)
@@ -389,14 +444,44 @@ void rpShowPreparedReport(TrpReport* r)
 
 // ---- the report's own operations ----------------------------------------------------------------------
 
+void TrpReport::FillQueryParams()
+{
+    TrpDataManager* manager = rpDataManager;
+    if (!manager)
+        return;
+    manager->BeforePreparing();
+    const auto hand = [this, manager](TrpDataset* d) {
+        auto* db = dynamic_cast<TrpDBDataSet*>(d);
+        if (!db)
+            return;
+        try {
+            manager->PrepareDataSet(db->GetDataSet());
+        } catch (const EDatabaseError& e) {
+            // Bound to nothing: the build says so when it reaches it.
+            Dbg().Print("Report: \"%s\": %s", qUtf8Printable(Name), e.what());
+        }
+    };
+    hand(Dataset.data());
+    for (int i = 0; i < Pages->Count(); ++i)
+        for (TrpView* v : Pages->Pages(i)->Objects) {
+            const QString name = v->Typ == gtBand ? v->FormatStr.trimmed() : QString();
+            // A count of records ("5") and a cross band's list name no report data set.
+            if (name.isEmpty() || name.contains(QLatin1Char(';')) || name[0].isDigit())
+                continue;
+            if (const TrpComponent* c = rpFindComponent(Owner, name))
+                hand(c->RpDataSet);
+        }
+    manager->AfterPreparing();
+}
+
 TrpBuildResult TrpReport::PrepareReport()
 {
     return rpPrepareReport(this);
 }
 
-void TrpReport::ShowReport()
+TrpBuildResult TrpReport::ShowReport()
 {
-    rpShowReport(this);
+    return rpShowReport(this);
 }
 
 void TrpReport::ShowPreparedReport()

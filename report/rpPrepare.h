@@ -19,9 +19,12 @@ class TrpExportFilter;
 TrpBuildResult rpPrepareReport(TrpReport* report);
 // One build pass, inside a build (rpPrepareReport).
 void rpDoBuildReport(TrpReport* report);
-// Prepares, then shows the pages, or the build error in a message box (the pages are then dropped); a
-// build refused is told the same way and leaves the pages to the build under way.
-void rpShowReport(TrpReport* report);
+// Prepares, then shows the pages; a failed build is told through the report's print port, in its language
+// (the pages are then dropped); a build refused is told the same way and leaves the pages to the build
+// under way. The build's result.
+TrpBuildResult rpShowReport(TrpReport* report);
+// Tells a failed or refused build through the report's print port; any other end tells nothing.
+void rpTellBuildFailed(const TrpReport& report, const TrpBuildResult& built);
 void rpShowPreparedReport(TrpReport* report);
 // pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
 // With no prepared pages, or none in the list, nothing is printed. The "Default printer" writes a PDF
@@ -59,3 +62,5 @@ public:
 
 // The one progress window (made on first use).
 TrpProgressForm& rpProgressForm();
+// The progress window is made and shown (a long operation runs inside it).
+bool rpProgressShown();

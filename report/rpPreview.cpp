@@ -1,9 +1,11 @@
 #include "report/rpPreview.h"
 
+#include "platform/controls/DialogPort.h"
 #include "platform/graphics/Canvas.h"
 #include "report/rpEMFPages.h"
 #include "report/rpGlobals.h"
 #include "report/rpPage.h"
+#include "report/rpPreviewForm.h"
 #include "report/rpReport.h"
 #include "report/rpStrings.h"
 
@@ -59,7 +61,7 @@ void TrpPBox::mousePressEvent(QMouseEvent* event)
         down_ = true;
         last_ = event->position().toPoint();
     } else if (event->button() == Qt::RightButton) {
-        view_->PopupProcMenu(event->globalPosition().toPoint(), true);
+        view_->RightClick(event->globalPosition().toPoint());
     }
 }
 
@@ -418,7 +420,14 @@ void TrpPageView::PopupProcMenu(const QPoint& globalPos, bool editItems)
         a->setVisible(shown);
         a->setEnabled(EditEnabled);
     }
-    ProcMenu->popup(globalPos);
+    ctl::PopupMenu(*ProcMenu, globalPos);
+}
+
+void TrpPageView::RightClick(const QPoint& globalPos)
+{
+    if (OnHostMenu && OnHostMenu(globalPos))
+        return;
+    PopupProcMenu(globalPos, true);
 }
 
 void TrpPageView::FormMouseWheelUp()
@@ -492,29 +501,51 @@ TrpPreview::TrpPreview(QWidget* parent) : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setFocusPolicy(Qt::StrongFocus);
-    window_ = new TrpPageView(this);
+    window_ = new TrpPreviewForm(this);
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    TrpPageView* view = window_->PreviewPanel;
+    // The window's keys stay with the window: the host's keys are the host's.
+    view->removeEventFilter(window_);
+    for (QWidget* w : view->findChildren<QWidget*>())
+        w->removeEventFilter(window_);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(frameWidth(), frameWidth(), frameWidth(), frameWidth());
-    layout->addWidget(window_);
+    layout->addWidget(view);
+    view->OnHostMenu = [this](const QPoint& at) { return popupHostMenu(at); };
+    hostMenu_ = new QMenu(this);
     SetScrollBars(ssBoth);
 }
 
 TrpPreview::~TrpPreview()
 {
     Disconnect();
+    // The window goes while the page view it shows here is still there.
+    delete window_;
+}
+
+TrpPageView* TrpPreview::View() const
+{
+    return window_->PreviewPanel;
+}
+
+bool TrpPreview::connected() const
+{
+    // A report that went, or took its pages back, is no longer the window's to act on.
+    return View()->Report && View()->Report == window_->Report();
 }
 
 void TrpPreview::Connect(TrpReport* report)
 {
     window_->Connect(report);
+    TrpPageView* view = View();
     switch (report->InitialZoom) {
     case pzPageWidth: TrpPageView::LastZoomMode = 1; break;
     case pzOnePage: TrpPageView::LastZoomMode = 2; break;
     case pzTwoPages: TrpPageView::LastZoomMode = 3; break;
     default: break;
     }
-    window_->CurrentPage = 1;
-    window_->RedrawAll();
+    view->CurrentPage = 1;
+    view->RedrawAll();
     // On a host window the window's wheel turns the pages, three lines a step.
     QWidget* host = window();
     if (host != this && host != hostWithFilter_) {
@@ -522,82 +553,103 @@ void TrpPreview::Connect(TrpReport* report)
             hostWithFilter_->removeEventFilter(this);
         host->installEventFilter(this);
         hostWithFilter_ = host;
-        window_->WheelFactor = 3;
+        view->WheelFactor = 3;
     }
 }
 
 bool TrpPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == hostWithFilter_ && event->type() == QEvent::Wheel && window_->PageCount() > 0) {
+    if (watched == hostWithFilter_ && event->type() == QEvent::Wheel && View()->PageCount() > 0) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->angleDelta().y() > 0)
-            window_->FormMouseWheelUp();
+            View()->FormMouseWheelUp();
         else if (wheel->angleDelta().y() < 0)
-            window_->FormMouseWheelDown();
+            View()->FormMouseWheelDown();
         return true;
     }
     return QFrame::eventFilter(watched, event);
 }
 
+bool TrpPreview::popupHostMenu(const QPoint& globalPos)
+{
+    QWidget* host = window();
+    if (host == this)
+        return false;
+    switch (host->contextMenuPolicy()) {
+    case Qt::ActionsContextMenu:
+        if (host->actions().isEmpty())
+            return false;
+        hostMenu_->clear();
+        hostMenu_->addActions(host->actions());
+        ctl::PopupMenu(*hostMenu_, globalPos);
+        return true;
+    case Qt::CustomContextMenu:
+        emit host->customContextMenuRequested(host->mapFromGlobal(globalPos));
+        return true;
+    default:
+        return false;
+    }
+}
+
 void TrpPreview::Disconnect()
 {
-    window_->ConnectBack();
+    View()->ConnectBack();
 }
 
 int TrpPreview::Page() const
 {
-    return window_->CurrentPage;
+    return View()->CurrentPage;
 }
 
 void TrpPreview::SetPage(int page)
 {
     if (page < 1 || page > AllPages())
         return;
-    window_->CurrentPage = page;
-    window_->SetToCurPage();
-    window_->ShowPageNum();
+    View()->CurrentPage = page;
+    View()->SetToCurPage();
+    View()->ShowPageNum();
 }
 
 int TrpPreview::AllPages() const
 {
-    return window_->PageCount();
+    return View()->PageCount();
 }
 
 double TrpPreview::Zoom() const
 {
-    return window_->ZoomFactor * 100;
+    return View()->ZoomFactor * 100;
 }
 
 void TrpPreview::SetZoom(double percent)
 {
-    window_->ZoomFactor = percent / 100;
-    window_->ZoomMode = 0;
-    window_->FormResize();
-    window_->PBox->update();
+    View()->ZoomFactor = percent / 100;
+    View()->ZoomMode = 0;
+    View()->FormResize();
+    View()->PBox->update();
 }
 
 void TrpPreview::SetScrollBars(TrpScrollStyle style)
 {
     scrollBars_ = style;
-    window_->SetScrollBars(style);
+    View()->SetScrollBars(style);
 }
 
 void TrpPreview::OnePage()
 {
-    window_->ZoomMode = 2;
-    window_->FormResize();
+    View()->ZoomMode = 2;
+    View()->FormResize();
 }
 
 void TrpPreview::TwoPages()
 {
-    window_->ZoomMode = 3;
-    window_->FormResize();
+    View()->ZoomMode = 3;
+    View()->FormResize();
 }
 
 void TrpPreview::PageWidth()
 {
-    window_->ZoomMode = 1;
-    window_->FormResize();
+    View()->ZoomMode = 1;
+    View()->FormResize();
 }
 
 void TrpPreview::First()
@@ -620,20 +672,38 @@ void TrpPreview::Last()
     SetPage(AllPages());
 }
 
+void TrpPreview::SaveToFile(const QString& fileName)
+{
+    if (connected())
+        window_->SaveToFile(fileName);
+}
+
+void TrpPreview::LoadFromFile(const QString& fileName)
+{
+    if (connected())
+        window_->LoadFromFile(fileName);
+}
+
 void TrpPreview::Print()
 {
-    TrpReport* report = window_->Report;
-    if (!report)
-        return;
-    // Printing needs the report's own pages.
-    window_->ConnectBack();
-    report->PrintPreparedReport(QString(), 1);
-    window_->Connect(report);
-    window_->FormResize();
+    if (connected())
+        window_->PrintBtnClick();
+}
+
+void TrpPreview::Edit()
+{
+    if (connected())
+        window_->EditBtnClick();
+}
+
+void TrpPreview::Find()
+{
+    if (connected())
+        window_->FindBtnClick();
 }
 
 void TrpPreview::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
-    window_->FormResize();
+    View()->FormResize();
 }

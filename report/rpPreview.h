@@ -20,6 +20,7 @@ class QToolButton;
 class TrpEMFPages;
 class TrpReport;
 class TrpPageView;
+class TrpPreviewForm;
 
 enum TrpScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
@@ -67,6 +68,8 @@ public:
     // The pop-up menu at the point; with the page editing items when a designer is registered and the
     // host edits pages (enabled while EditEnabled).
     void PopupProcMenu(const QPoint& globalPos, bool editItems);
+    // A right click at the point: the host's own menu when OnHostMenu opens one, else ProcMenu.
+    void RightClick(const QPoint& globalPos);
     // Pages may be edited, added and deleted: the report allows it, a designer is registered and the
     // host edits pages.
     bool EditPageEnabled() const;
@@ -104,6 +107,8 @@ public:
     QAction* DeletePageItem;
     // What the page editing items do; a host that edits pages sets them.
     std::function<void()> OnEditPage, OnAddPage, OnDeletePage;
+    // Opens the menu of the window the view is placed in, when it has one; false when it has none.
+    std::function<bool(const QPoint& globalPos)> OnHostMenu;
 
     // Zoom and mode of the last preview, the starting point of the next.
     static double LastZoom;
@@ -122,6 +127,9 @@ private:
     int lastH_ = 0;
 };
 
+// The panel a host window places where it wants the pages. It owns a preview window that stays hidden,
+// whose page view it shows in itself; the window's tool-bar actions are its operations, and neither the
+// tool bar nor the window's keys are reachable here.
 class TrpPreview : public QFrame {
 public:
     explicit TrpPreview(QWidget* parent = nullptr);
@@ -144,17 +152,31 @@ public:
     void Next();
     void Prev();
     void Last();
-    // Prints the shown pages (all of them, one copy).
+    // The preview window's tool-bar actions on the connected report: each runs on the report's own pages
+    // (given back, then taken again). Saving always writes a ".rpp" prepared report; printing asks the print
+    // dialog; editing the current page needs a designer and a report that lets its pages be edited; finding
+    // asks for the text and moves the view to it.
+    void SaveToFile(const QString& fileName);
+    void LoadFromFile(const QString& fileName);
     void Print();
+    void Edit();
+    void Find();
 
-    TrpPageView* Window() const { return window_; }
+    TrpPreviewForm* Window() const { return window_; }
+    TrpPageView* View() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TrpPageView* window_;
+    // The host window's own pop-up menu at the point: its actions when it shows them as its context menu,
+    // its custom menu signal when it has one. False when it has neither.
+    bool popupHostMenu(const QPoint& globalPos);
+    // A report is connected: its pages are shown here.
+    bool connected() const;
+    TrpPreviewForm* window_;
     QPointer<QWidget> hostWithFilter_;
+    QMenu* hostMenu_ = nullptr;
     TrpScrollStyle scrollBars_ = ssBoth;
 };

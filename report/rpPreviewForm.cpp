@@ -178,12 +178,21 @@ void TrpPreviewForm::connectPages()
     PreviewPanel->Connect(report_);
     // Pages are edited, added and deleted only where the report allows changing its prepared pages.
     PreviewPanel->EditEnabled = report_->ModifyPrepared;
+    // Given back, the pages lost their places: laid out again.
+    PreviewPanel->FormResize();
+}
+
+void TrpPreviewForm::Connect(TrpReport* report)
+{
+    if (report_ && report_ != report)
+        PreviewPanel->ConnectBack();
+    report_ = report;
+    connectPages();
 }
 
 void TrpPreviewForm::Show_Modal(TrpReport* report)
 {
-    report_ = report;
-    connectPages();
+    Connect(report);
     const unsigned buttons = report->PreviewButtons;
     const QList<TrpTBButton*> bits = {ZoomBtn, LoadBtn, SaveBtn, PrintBtn, FindBtn, HelpBtn, ExitBtn};
     for (int i = 0; i < bits.size(); ++i)

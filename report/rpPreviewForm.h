@@ -40,6 +40,9 @@ public:
 
     // Connects the report's prepared pages and shows the window, modal when the report says so.
     void Show_Modal(TrpReport* report);
+    // The page view takes the report's prepared pages; the window's actions work on this report.
+    void Connect(TrpReport* report);
+    TrpReport* Report() const { return report_; }
     // True when the key was one of the window's (it is then consumed).
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
 

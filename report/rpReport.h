@@ -123,11 +123,14 @@ public:
     void ChangePrinter(int oldIndex, int newIndex);
 
     // Building, showing and printing (the flow lives in rpPrepare.cpp).
+    // Hands the installed data manager the database data sets of the report's Dataset and of its bands'
+    // report data sets (each a TrpDBDataSet), between its BeforePreparing and AfterPreparing.
+    void FillQueryParams();
     // False when the build failed, was cancelled or refused; the result says why.
     TrpBuildResult PrepareReport();
-    // Prepares, then shows the pages in Preview (or a window of their own); a failed build shows its
-    // error and leaves no pages.
-    void ShowReport();
+    // Prepares, then shows the pages in Preview (or a window of their own); a failed build is told
+    // through PrintPort and leaves no pages. The build's result.
+    TrpBuildResult ShowReport();
     void ShowPreparedReport();
     // pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
     // True when printed whole into a file, or taken whole by the printer's queue (then followed to its end

@@ -7,7 +7,11 @@
 #include "report/rpPage.h"
 #include "report/rpPageFormation.h"
 #include "report/rpParser.h"
+#include "report/rpPrepare.h"
+#include "report/rpReport.h"
 #include "report/rpView.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -17,6 +21,9 @@ enum Prop { pLeft, pTop, pWidth, pHeight, pFlags, pVisible, pFrameTyp, pFrameWid
 const char* const kProps[pCount] = {"Left",       "Top",       "Width",      "Height",    "Flags",    "Visible",
                                     "FrameTyp",   "FrameWidth", "FrameColor", "FillColor", "Text",     "FontName",
                                     "FontSize",   "FontStyle", "FontColor",  "Adjust"};
+
+// How often a running script lets the progress window see its Cancel.
+constexpr qint64 kLookEveryMs = 50;
 
 // The runtime band a band view stands for on the current page.
 TrpBand* runtimeBand(TrpView* view)
@@ -185,4 +192,15 @@ TInterpretator& rpTheInterpretator()
     if (!rpInterpretator)
         rpInterpretator = &interpretator;
     return interpretator;
+}
+
+bool TInterpretator::Stopped()
+{
+    if (!MasterReport)
+        return false;
+    if (rpProgressShown() && (!lookedAt_.isValid() || lookedAt_.elapsed() >= kLookEveryMs)) {
+        QCoreApplication::processEvents();
+        lookedAt_.start();
+    }
+    return MasterReport && MasterReport->Cancelled;
 }

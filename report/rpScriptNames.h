@@ -6,6 +6,8 @@
 // the band being output for a new page or column.
 #include "report/rpInterpretator.h"
 
+#include <QElapsedTimer>
+
 class TrpView;
 
 class TInterpretator : public TrpInterpretator {
@@ -17,12 +19,17 @@ public:
     void DoFunction(const QString& name, const QVariant& p1, const QVariant& p2, const QVariant& p3,
                     QString& value) override;
 
+    // A build's script stops when the build is cancelled. While the progress window shows, the script looks
+    // at the event queue every few hundredths of a second, so that its Cancel can be pressed.
+    bool Stopped() override;
+
     // Property names in their order; -1 for a name that is none.
     static int PropertyIndex(const QString& name);
     // A colour by its platform name ("clRed", "clTransparent"); false for any other name.
     static bool ColorByName(const QString& name, qint64& color);
 
 private:
+    QElapsedTimer lookedAt_;
     bool Property(const QString& name, TrpView*& view, int& index) const;
 };
 

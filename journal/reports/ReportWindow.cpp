@@ -196,7 +196,10 @@ bool TfmReportWindow::showReport(TrpReport& report, const QString& templateName,
                         QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
         return false;
     }
-    report.ShowReport();
+    // A build that failed was told through the report's port; the window then shows no empty preview.
+    const TrpBuildResult built = report.ShowReport();
+    if (built.End == TrpBuildResult::brFailed || built.End == TrpBuildResult::brRefused || PreviewPages() == 0)
+        return false;
     reportKind_ = kind;
     return true;
 }
@@ -219,7 +222,7 @@ void TfmReportWindow::bPrintClick()
             return;
         }
         if (built.End == TrpBuildResult::brFailed)
-            ctl::MessageBox(built.ErrorText, QString::fromUtf8("Ошибка!"), ctl::MB_OK | ctl::MB_ICONERROR);
+            rpTellBuildFailed(*report, built);
         report->EMFPages->Clear();
         return;
     }

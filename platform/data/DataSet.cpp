@@ -50,6 +50,7 @@ TDataSet::TDataSet() = default;
 
 TDataSet::~TDataSet()
 {
+    freeNotifies_.NotifyAll(this);
     for (TDataSource* s : std::vector<TDataSource*>(sources_))
         s->SetDataSet(nullptr);
 }

@@ -9,6 +9,7 @@
 #include "platform/data/DataSetTypes.h"
 #include "platform/data/Field.h"
 #include "platform/data/FieldDef.h"
+#include "platform/data/FreeNotify.h"
 
 #include <QHash>
 #include <QString>
@@ -135,6 +136,9 @@ public:
     void CheckFieldValue(const TField* field, const QVariant& value) const;
     void AttachDataSource(TDataSource* source);
     void DetachDataSource(TDataSource* source);
+    // The target is told (once) when this data set is destroyed; Remove when it lets go first.
+    void FreeNotification(TFreeNotifyTarget* target) { freeNotifies_.Add(target); }
+    void RemoveFreeNotification(TFreeNotifyTarget* target) { freeNotifies_.Remove(target); }
     // Position of the current record in the view (-1 when none) and of the record the fields read. While
     // a record is inserted the view holds one row more: the new record, at the current record's position,
     // before the records from there on.
@@ -204,6 +208,7 @@ private:
     std::vector<TFieldDef> fieldDefs_;
     std::vector<LookupDef> lookupDefs_;
     std::vector<TDataSource*> sources_;
+    TFreeNotifyList freeNotifies_;
     int cur_ = -1;
     int activeRow_ = -1;
     bool bof_ = true;

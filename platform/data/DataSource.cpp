@@ -12,6 +12,7 @@ TDataSource::TDataSource(TDataSet* dataSet)
 
 TDataSource::~TDataSource()
 {
+    freeNotifies_.NotifyAll(this);
     if (dataSet_)
         dataSet_->DetachDataSource(this);
     dataSet_ = nullptr;

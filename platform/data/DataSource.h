@@ -2,6 +2,7 @@
 // TDataSource: the hinge between one data set and the data links (grids, report adapters) bound to it.
 // Destroying either side unbinds it from the other.
 #include "platform/data/DataSetTypes.h"
+#include "platform/data/FreeNotify.h"
 
 #include <functional>
 #include <vector>
@@ -30,9 +31,13 @@ public:
     void DataEvent(TDataEvent event, qintptr info);
     void AddDataLink(TDataLink* link);
     void RemoveDataLink(TDataLink* link);
+    // The target is told (once) when this data source is destroyed; Remove when it lets go first.
+    void FreeNotification(TFreeNotifyTarget* target) { freeNotifies_.Add(target); }
+    void RemoveFreeNotification(TFreeNotifyTarget* target) { freeNotifies_.Remove(target); }
 
 private:
     TDataSet* dataSet_ = nullptr;
     bool enabled_ = true;
     std::vector<TDataLink*> links_;
+    TFreeNotifyList freeNotifies_;
 };

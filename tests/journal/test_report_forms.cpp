@@ -600,6 +600,23 @@ TEST_F(ReportForms, BuildErrorStopsPrinting)
     EXPECT_FALSE(QFile::exists(out));
 }
 
+TEST_F(ReportForms, FailedBuildIsToldInRussianAndShowsNoWindow)
+{
+    TrpReport broken;
+    broken.LoadFromFile(work.file("REPORTS/AktDefault.rpf"));
+    broken.Values.Clear();
+    broken.SaveToFile(work.file("REPORTS/AktDefault.rpf"));
+    ctl::TScriptedMessageBoxPort boxes;
+    TfmDefault_Report w;
+    w.rpRepAkt->OnGetValue = nullptr; // nothing answers: the names are worked out as expressions
+    EXPECT_FALSE(w.ShowAct(work.path(), act('0', 0.1)));
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QString::fromUtf8("Не удалось построить отчёт."))) << boxes.Texts()[0].toStdString();
+    EXPECT_EQ(boxes.Captions(), QStringList{QString::fromUtf8("Ошибка!")});
+    EXPECT_EQ(w.PreviewPages(), 0);
+    EXPECT_EQ(w.ReportKind(), 0);
+}
+
 // The journal's print command and the act's print button of either variant open its report window; what
 // is typed into the act goes into the printout and nothing into the table. Each is printed into a file
 // of its own name in the documents folder.

@@ -2,6 +2,7 @@
 // stretching and breaking bands, two-pass totals, the handlers asked, scripts and build errors.
 #include "test_build_support.h"
 
+#include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/rtl/CodePage.h"
@@ -13,11 +14,15 @@
 #include "report/rpPageFormation.h"
 #include "report/rpPictureView.h"
 #include "report/rpPrepare.h"
+#include "report/rpPrintOutput.h"
 #include "reportfixture.h"
 
 #include <gtest/gtest.h>
 #include <QBuffer>
 #include <QImage>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using buildtest::ReportFixture;
 
@@ -451,11 +456,25 @@ TEST_F(BuildTest, BuildErrorFailsThePreparationWithItsText)
     EXPECT_EQ(built.ErrorText, QStringLiteral("An error occured during calculating\r[ 'x' * 2 ]\rReport: TestReport\r"
                                               "Band: Master data"));
 
-    ctl::TScriptedMessageBoxPort boxes;
-    rpShowReport(f.report.get());
-    EXPECT_EQ(boxes.Texts(), QStringList{built.ErrorText});
-    EXPECT_EQ(boxes.Captions(), QStringList{"Error"});
-    EXPECT_EQ(f.PageCount(), 0);
+    // Told through the report's print port, in its language; the caller hears the failure too.
+    const struct {
+        ctl::TLanguage language;
+        QString text, caption;
+    } ports[] = {
+        {ctl::TLanguage::English, built.ErrorText, "Error"},
+        {ctl::TLanguage::Russian, QString::fromUtf8("Не удалось построить отчёт.\r\r") + built.ErrorText,
+         QString::fromUtf8("Ошибка!")},
+    };
+    for (const auto& port : ports) {
+        f.report->PrintPort = &rpPrintPort(port.language);
+        ctl::TScriptedMessageBoxPort boxes;
+        const TrpBuildResult shown = rpShowReport(f.report.get());
+        EXPECT_EQ(shown.End, TrpBuildResult::brFailed);
+        EXPECT_EQ(shown.ErrorText, built.ErrorText);
+        EXPECT_EQ(boxes.Texts(), QStringList{port.text});
+        EXPECT_EQ(boxes.Captions(), QStringList{port.caption});
+        EXPECT_EQ(f.PageCount(), 0);
+    }
 }
 
 TEST_F(BuildTest, DataSetThatCannotOpenFailsTheBuildWithWhatItSaidAndLeavesNothingBehind)
@@ -477,6 +496,54 @@ TEST_F(BuildTest, DataSetThatCannotOpenFailsTheBuildWithWhatItSaidAndLeavesNothi
     band->FormatStr = "rpQ";
     ASSERT_TRUE(f.Prepare()); // the engine builds again
     EXPECT_EQ(f.TextList(0), (QStringList{"1", "2"}));
+}
+
+// A report data set lets go of the data set or data source it points at when that is destroyed, before a
+// build or in the middle of one; the build then fails with its reason.
+TEST_F(BuildTest, DestroyedDataSetOrSourceIsLetGoAndTheBuildSaysWhy)
+{
+    enum Gone { SetBefore, SourceBefore, SetDuringBuild, SourcesSetDuringBuild };
+    for (Gone gone : {SetBefore, SourceBefore, SetDuringBuild, SourcesSetDuringBuild}) {
+        SCOPED_TRACE(int(gone));
+        auto rows = std::make_unique<TMemDataSet>();
+        rows->AddFieldDef("N", ftInteger, 0);
+        rows->Open();
+        for (int n = 1; n <= 3; ++n)
+            rows->AppendRecord({n});
+        auto source = std::make_unique<TDataSource>(rows.get());
+        auto reportSet = std::make_unique<TrpDBDataSet>();
+        reportSet->SetName("rpGone");
+        if (gone == SourceBefore || gone == SourcesSetDuringBuild)
+            reportSet->SetDataSource(source.get());
+        else
+            reportSet->SetDataSet(rows.get());
+        f.owner->Add("rpGone", reportSet.get());
+        f.page->Objects.clear();
+        f.Band(btMasterData, 100, 20, "rpGone", 0);
+        f.Memo(0, 100, 100, 20, "[N]");
+        ASSERT_TRUE(f.Prepare());
+        EXPECT_EQ(f.TextList(0), (QStringList{"1", "2", "3"}));
+
+        switch (gone) {
+        case SetBefore: rows.reset(); break;
+        case SourceBefore: source.reset(); break;
+        case SetDuringBuild:
+        case SourcesSetDuringBuild:
+            f.report->OnEndBand = [&rows](TrpBand*) { rows.reset(); };
+            break;
+        }
+        if (gone == SetBefore)
+            EXPECT_EQ(reportSet->DataSet(), nullptr);
+        if (gone == SourceBefore)
+            EXPECT_EQ(reportSet->DataSource(), nullptr);
+        const TrpBuildResult built = f.Prepare();
+        EXPECT_EQ(built.End, TrpBuildResult::brFailed);
+        EXPECT_EQ(built.ErrorText, "Unable to open dataset rpGone");
+        f.report->OnEndBand = nullptr;
+        f.owner->Remove("rpGone");
+        // Whichever goes first, the other hears nothing more of it.
+        reportSet.reset();
+    }
 }
 
 TEST_F(BuildTest, ProgressWindowRunsTheBuildAndProgressHandlerReplacesIt)
@@ -509,6 +576,40 @@ TEST_F(BuildTest, CancelStopsTheBuildAndReportsIt)
     EXPECT_EQ(f.Prepare().End, TrpBuildResult::brCancelled);
     EXPECT_FALSE(f.report->Cancelled); // cleared again when the build ends
     EXPECT_LT(f.TextList(0).size(), 50);
+}
+
+TEST_F(BuildTest, ScriptThatNeverEndsIsStoppedByTheProgressWindowsCancel)
+{
+    f.AddRows(2);
+    f.Band(btMasterData, 100, 20, "rpQ", 0);
+    f.Memo(0, 100, 100, 20, "[N]")->Script = QStringList{"a := 0;", "while 1 = 1 do a := a + 1"};
+    f.report->ShowProgress = true;
+    // The user presses Cancel once the window shows; should the press not stop the script, the test ends the
+    // build itself after a generous wait and fails.
+    bool clicked = false, forced = false;
+    QTimer user;
+    user.setInterval(20);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        TrpProgressForm& form = rpProgressForm();
+        if (!clicked && form.isVisible() && form.Button1->isVisible()) {
+            clicked = true;
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+        }
+    });
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&] {
+        forced = true;
+        f.report->Cancelled = true;
+    });
+    user.start();
+    bound.start(60000);
+    const TrpBuildResult built = f.Prepare();
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(forced);
+    EXPECT_EQ(built.End, TrpBuildResult::brCancelled);
+    EXPECT_FALSE(rpProgressForm().isVisible());
+    EXPECT_FALSE(f.report->Cancelled);
 }
 
 TEST_F(BuildTest, MultipleReportRepeatsOncePerRecord)

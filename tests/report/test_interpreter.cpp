@@ -165,6 +165,14 @@ TEST_F(InterpreterTest, SyntaxErrorsCarryLineColumnAndRussianText)
         {"a[1 := 2", "Строка 1/4: Здесь требуется \"]\""},
         {"a := 1;\n  b := 2 c := 3", "Строка 2/9: Здесь требуется \";\" или \"end\""},
         {"a := 1;\n{ skipped\n b := }\nc := 1 d", "Строка 4/7: Здесь требуется \";\" или \"end\""},
+        // A condition or value left out would make a script that never ends or tests nothing.
+        {"repeat a := 1; until", "Строка 1/20: Здесь требуется выражение"},
+        {"a := 1;\nrepeat a := 1 until ;", "Строка 2/20: Здесь требуется выражение"},
+        {"if then a := 1", "Строка 1/3: Здесь требуется выражение"},
+        {"while do a := 1", "Строка 1/6: Здесь требуется выражение"},
+        {"a :=", "Строка 1/4: Здесь требуется выражение"},
+        {"f(1, )", "Строка 1/5: Здесь требуется выражение"},
+        {"a := 1 + ", "Строка 1/8: Здесь требуется выражение"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);

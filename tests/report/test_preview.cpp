@@ -2,14 +2,31 @@
 // scrolling picking the current page, and painting offscreen.
 #include "test_build_support.h"
 
+#include "common/dialogscript.h"
+#include "common/testutil.h"
+#include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatSettings.h"
+#include "platform/system/ChildProcess.h"
+#include "report/rpGlobals.h"
+#include "report/rpPreviewForm.h"
+#include "report/rpPrintForm.h"
+#include "report/rpPrinter.h"
 #include "report/rpEMFPages.h"
 #include "report/rpPage.h"
 #include "report/rpPrepare.h"
 #include "report/rpPreview.h"
 
 #include <gtest/gtest.h>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QLabel>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -39,7 +56,7 @@ protected:
         QApplication::processEvents();
     }
 
-    TrpPageView* view() const { return preview->Window(); }
+    TrpPageView* view() const { return preview->View(); }
     int pageWidth() const { return f.page->PrnInfo.Pgw; }
     int pageHeight() const { return f.page->PrnInfo.Pgh; }
 
@@ -162,7 +179,7 @@ TEST_F(PreviewTest, ZoomChosenInOnePreviewStartsTheNext)
     second.resize(600, 400);
     second.Connect(f.report.get());
     EXPECT_DOUBLE_EQ(second.Zoom(), 50);
-    second.Window()->N3Click(2);
+    second.View()->N3Click(2);
     EXPECT_EQ(TrpPageView::LastZoomMode, 2);
     second.Disconnect();
 }
@@ -229,8 +246,8 @@ TEST_F(PreviewTest, ReportGoingFirstTakesItsPagesOutOfThePreview)
     EXPECT_EQ(second.AllPages(), 2);
     other.report.reset();
     EXPECT_EQ(second.AllPages(), 0);
-    EXPECT_EQ(first.Window()->Report, nullptr);
-    EXPECT_EQ(second.Window()->Report, nullptr);
+    EXPECT_EQ(first.View()->Report, nullptr);
+    EXPECT_EQ(second.View()->Report, nullptr);
 }
 
 TEST_F(PreviewTest, PreviewGoingFirstGivesThePagesBack)
@@ -242,6 +259,139 @@ TEST_F(PreviewTest, PreviewGoingFirstGivesThePagesBack)
     delete shortLived;
     EXPECT_EQ(f.report->Preview, nullptr);
     EXPECT_EQ(f.report->EMFPages->Count(), pages);
+}
+
+// A designer registered with the engine that records which prepared page it was asked to edit.
+class EditingDesigner : public TrpDesignerBase {
+public:
+    EditingDesigner() : previous_(rpDesigner) { rpRegisterDesigner(this); }
+    ~EditingDesigner() override { rpRegisterDesigner(previous_); }
+    void RegisterObject(const QImage&, const QString&, int) override {}
+    void RegisterTool(const QString&, const QImage&, const std::function<void()>&) override {}
+    void ShowModal() override {}
+    bool DesignPreparedPage(int pageNo) override
+    {
+        edited << pageNo;
+        return false;
+    }
+    QList<int> edited;
+
+private:
+    TrpDesignerBase* previous_;
+};
+
+// The control's save, load, print, find and edit are the preview window's: each works on the report's
+// own pages and gives them back to the view.
+TEST_F(PreviewTest, ToolBarActionsOfTheControlWorkOnTheConnectedReport)
+{
+    QTemporaryDir dir;
+    testutil::TempHome home;
+    ASSERT_TRUE(QDir().mkpath(home.documents()));
+    ctl::TScriptedMessageBoxPort boxes;
+    testutil::DialogScript dialogs;
+    f.report->ShowPreparedReport();
+    ASSERT_EQ(preview->AllPages(), pages);
+
+    preview->SaveToFile(dir.filePath("copy.txt"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy.txt")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("copy.rpp")));
+    EXPECT_EQ(preview->AllPages(), pages);
+    EXPECT_EQ(f.report->EMFPages->Count(), 0);
+
+    ReportFixture two;
+    two.AddRows(2);
+    two.Band(btMasterData, 100, 20, "rpQ", bfStartNewPage);
+    two.Memo(40, 100, 400, 20, "Other [N]");
+    ASSERT_TRUE(two.Prepare());
+    two.report->SavePreparedReport(dir.filePath("two.rpp"));
+    preview->LoadFromFile(dir.filePath("two.rpp"));
+    EXPECT_EQ(preview->AllPages(), 2);
+    EXPECT_EQ(view()->PageLabel->text(), QStringLiteral("Page 1/2"));
+    EXPECT_EQ(f.report->EMFPages->Count(), 0);
+    preview->LoadFromFile(dir.filePath("copy.rpp"));
+    ASSERT_EQ(preview->AllPages(), pages);
+
+    dialogs.Then<TrpPreviewSearchForm>([](TrpPreviewSearchForm* d) {
+        testutil::Type(d->Edit1, "page 3");
+        d->done(1);
+    });
+    preview->Find();
+    EXPECT_EQ(preview->Page(), 3);
+
+    const QString printed = home.documents() + "/Untitled.pdf";
+    dialogs.Then<TrpPrintForm>([](TrpPrintForm* p) {
+        testutil::ClickOn(p->RB2); // the current page
+        testutil::ClickOn(p->OkButton);
+    });
+    preview->Print();
+    EXPECT_EQ(QString::fromUtf8(sys::RunProgram("pdftotext", {printed, "-"}).output).simplified(), "Page 3");
+    EXPECT_EQ(preview->AllPages(), pages);
+    EXPECT_EQ(f.report->EMFPages->Count(), 0);
+
+    // Editing needs a designer and a report that lets its prepared pages be edited.
+    EditingDesigner designer;
+    f.report->ModifyPrepared = false;
+    preview->Disconnect();
+    f.report->ShowPreparedReport();
+    preview->SetPage(2);
+    preview->Edit();
+    EXPECT_TRUE(designer.edited.isEmpty());
+    f.report->ModifyPrepared = true;
+    preview->Disconnect();
+    f.report->ShowPreparedReport();
+    preview->SetPage(2);
+    preview->Edit();
+    EXPECT_EQ(designer.edited, QList<int>{2});
+    EXPECT_EQ(preview->AllPages(), pages);
+}
+
+// A right click on the pages opens the host window's own menu when it has one, else the engine's, whose
+// page-edit items show with a designer and work only where the report lets its pages be edited.
+TEST_F(PreviewTest, RightClickOpensTheHostsMenuOrTheEnginesWithItsEditItems)
+{
+    f.report->ShowPreparedReport();
+    testutil::DialogScript dialogs;
+    const QPoint at = view()->PBox->rect().center();
+    QStringList shown;
+    auto record = [&shown](QMenu& menu) {
+        QStringList items;
+        for (QAction* a : menu.actions())
+            if (a->isVisible() && !a->isSeparator())
+                items << a->text() + (a->isEnabled() ? "" : " (off)");
+        shown << items.join(", ");
+    };
+
+    auto* hostAction = new QAction("Host item", &window);
+    window.addAction(hostAction);
+    window.setContextMenuPolicy(Qt::ActionsContextMenu);
+    dialogs.Menu(record);
+    QTest::mouseClick(view()->PBox, Qt::RightButton, {}, at);
+    EXPECT_EQ(shown, QStringList{"Host item"});
+
+    window.setContextMenuPolicy(Qt::DefaultContextMenu);
+    const QString zoom = "200%, 150%, 100%, 75%, 50%, 25%, 10%, &Page width, &Whole page, &Two pages";
+    const QString edit = ", Edit page, Add page, Delete page";
+    shown.clear();
+    dialogs.Menu(record);
+    QTest::mouseClick(view()->PBox, Qt::RightButton, {}, at);
+    EXPECT_EQ(shown, QStringList{zoom}); // no designer: no edit items
+
+    EditingDesigner designer;
+    f.report->ModifyPrepared = false; // as in the journal's windows
+    preview->Disconnect();
+    f.report->ShowPreparedReport();
+    dialogs.Menu(record);
+    QTest::mouseClick(view()->PBox, Qt::RightButton, {}, at);
+    f.report->ModifyPrepared = true;
+    preview->Disconnect();
+    f.report->ShowPreparedReport();
+    dialogs.Menu([&](QMenu& menu) {
+        record(menu);
+        view()->EditPageItem->trigger();
+    });
+    QTest::mouseClick(view()->PBox, Qt::RightButton, {}, at);
+    EXPECT_EQ(shown, (QStringList{zoom, zoom + ", Edit page (off), Add page (off), Delete page (off)", zoom + edit}));
+    EXPECT_EQ(designer.edited, QList<int>{1});
 }
 
 TEST_F(PreviewTest, ScrollBarStyleShowsTheBarsAsked)

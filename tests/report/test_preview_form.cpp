@@ -349,6 +349,84 @@ TEST(ToolBarButtons, ButtonsOfAGroupGoDownOneAtATime)
     EXPECT_FALSE(lone->Down());
 }
 
+TEST(ToolBarButtons, KeyLetterIsUnderlinedAndAltWithItClicksAnEnabledButton)
+{
+    QWidget window;
+    window.resize(200, 120);
+    auto* print = new TrpSpeedButton(&window);
+    print->setGeometry(0, 0, 80, 22);
+    print->SetCaption("&Print");
+    auto* both = new TrpSpeedButton(&window);
+    both->setGeometry(0, 30, 80, 22);
+    both->SetCaption("A&&B"); // a literal "&": no key letter
+    auto* edit = new QLineEdit(&window);
+    edit->setGeometry(0, 60, 80, 22);
+    int prints = 0, boths = 0;
+    print->OnClick = [&] { ++prints; };
+    both->OnClick = [&] { ++boths; };
+    window.show();
+    QApplication::setActiveWindow(&window);
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == edit; }, 5000));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(prints, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_B, Qt::AltModifier);
+    EXPECT_EQ(boths, 0);
+    print->setEnabled(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_EQ(prints, 1);
+    print->setEnabled(true);
+    print->Click();
+    EXPECT_EQ(prints, 2);
+
+    // Drawn, the caption differs from a plain "Print" below its baseline only by the line under its "P".
+    TrpSpeedButton plain;
+    plain.setGeometry(0, 0, 80, 22);
+    plain.SetCaption("Print");
+    const QImage marked = render(*print), unmarked = render(plain);
+    const QFontMetrics fm(print->font());
+    const QSize text = fm.size(Qt::TextSingleLine, "Print");
+    const int left = (80 - text.width()) / 2, top = (22 - text.height()) / 2;
+    int differing = 0;
+    for (int y = top + fm.ascent(); y < 22; ++y)
+        for (int x = 0; x < 80; ++x)
+            if (marked.pixel(x, y) != unmarked.pixel(x, y)) {
+                ++differing;
+                EXPECT_GE(x, left - 1);
+                EXPECT_LE(x, left + fm.horizontalAdvance("P") + 1);
+            }
+    EXPECT_GT(differing, 0);
+}
+
+TEST(ToolBarButtons, MouseEventsRunBeforeTheButtonsOwnHandling)
+{
+    QWidget window;
+    window.resize(100, 40);
+    auto* b = new TrpSpeedButton(&window);
+    b->setGeometry(0, 0, 30, 22);
+    b->SetGroupIndex(1);
+    QStringList seen;
+    b->OnMouseDown = [&](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+        seen << QString("down %1 %2,%3 %4").arg(int(button)).arg(x).arg(y).arg(b->State());
+    };
+    b->OnMouseMove = [&](Qt::MouseButtons, Qt::KeyboardModifiers, int x, int y) {
+        seen << QString("move %1,%2 %3").arg(x).arg(y).arg(b->State());
+    };
+    b->OnMouseUp = [&](Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
+        seen << QString("up %1,%2 %3").arg(x).arg(y).arg(b->Down());
+    };
+    b->OnClick = [&] { seen << "click"; };
+    window.show();
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 6));
+    QTest::mouseMove(b, QPoint(7, 8));
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(7, 8));
+    // Each event sees the button as it was before the button's own handling of it.
+    EXPECT_EQ(seen, (QStringList{QString("down %1 5,6 %2").arg(int(Qt::LeftButton)).arg(fbsUp),
+                                 QString("move 7,8 %1").arg(fbsDown), "up 7,8 0", "click"}));
+    EXPECT_TRUE(b->Down());
+}
+
 TEST(ToolBarButtons, SeparatorInAColumnLiesAcrossIt)
 {
     for (int align : {int(Qt::AlignLeft), int(Qt::AlignTop)}) {

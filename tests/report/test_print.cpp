@@ -5,6 +5,7 @@
 
 #include "common/FullDisk.h"
 #include "common/SilentService.h"
+#include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatSettings.h"
@@ -16,6 +17,7 @@
 #include "report/rpPrepare.h"
 #include "report/rpPreview.h"
 #include "report/rpPrintJobs.h"
+#include "report/rpPrintForm.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "platform/system/ChildProcess.h"
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
@@ -153,6 +156,9 @@ TEST_F(PrintTest, PreviewPrintsTheShownPagesAndKeepsShowingThem)
     preview.resize(400, 300);
     preview.Connect(f.report.get());
     Prn().OutputFile = out;
+    // As the preview window's print button: the print dialog first.
+    testutil::DialogScript dialogs;
+    dialogs.Then<TrpPrintForm>([](TrpPrintForm* p) { testutil::ClickOn(p->OkButton); });
     preview.Print();
     EXPECT_EQ(pdfPages(out), records({1, 2, 3, 4, 5}));
     EXPECT_EQ(preview.AllPages(), 5);
