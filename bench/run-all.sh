@@ -301,6 +301,7 @@ cut -d' ' -f1-3 /proc/loadavg >"$out/load-start"
 
 failed=0
 launcher=() # what a run starts the program through (the X server of the from-the-key figures)
+extra=()    # and the arguments it adds (only those figures there)
 run() { # program column run [env...]
     local program=$1 column=$2 k=$3
     shift 3
@@ -309,7 +310,7 @@ run() { # program column run [env...]
     cut -d' ' -f1 /proc/loadavg >"${json%.json}.load"
     local rc=0
     env "$@" "${launcher[@]}" "$bin/$program" --benchmark_min_time="$min_time" --benchmark_format=json \
-        --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$json.err" || rc=$?
+        --benchmark_out="$json" --benchmark_out_format=json "${extra[@]}" >/dev/null 2>"$json.err" || rc=$?
     if ((rc != 0)); then
         echo "$program ${*} failed (exit $rc):" >&2
         tail -5 "$json.err" >&2
@@ -337,12 +338,14 @@ done
 if [[ " ${programs[*]} " == *" bench_program_open "* ]]; then
     if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
         launcher=("$here/../scripts/xvfb-test.sh")
+        extra=(--benchmark_filter=FromTheKey)
         for n in $sizes; do
             for ((k = 1; k <= runs; ++k)); do
                 run bench_program_open "$n" "x$k" VELT_BENCH_RECORDS="$n"
             done
         done
         launcher=()
+        extra=()
     else
         echo "no Xvfb or xdotool: the from-the-key figures are left out" >&2
     fi
