@@ -11,7 +11,9 @@
 # set); their journals are generated once into VELT_BENCH_FIXTURES (/tmp/velt-bench-fixtures unless set) and
 # reused. The others do not depend on the journal's size. BENCH_MIN_TIME (seconds, 0.2 unless set) bounds each
 # warm figure of a run. Run as root, the disk-cold start drops the page cache (it says disk_cold 0 where it could
-# not). VELT_BENCH_ONLY="program ..." runs only those programs (names without bench_).
+# not). VELT_BENCH_ONLY="program ..." runs only those programs (names without bench_). bench_program_open also runs
+# as often again on a private X server (scripts/xvfb-test.sh), where it takes the first surname filter from the
+# keys the X server delivers (xdotool); without Xvfb or xdotool those figures are left out.
 #
 # The table: a row for the wall time of each benchmark at each size, a row for its processor time (every thread
 # of the program), a row for each counter a goal judges, the other counters' medians beside the wall time, and
@@ -72,6 +74,9 @@ GOALS = [
     ("program_open", r"BM_ProgramOpenDatesOutOfOrder", "<= 300 ms wall and processor at 1,000,000 held to two "
      "processors", {M: [at_most("wall", 300), at_most("cpu", 300)]}),
     ("program_open", r"BM_ProgramFirstFiling", "<= 0.5 ms at 1,000,000", {M: [at_most("wall", 0.5)]}),
+    ("program_open", r"BM_ProgramFirstSurnameFilterFromTheKey", "on a real X server, from Return in the filter "
+     "window to the grid repainted: <= 50 ms wall, <= 100 ms processor at 1,000,000",
+     {M: [at_most("wall", 50), at_most("cpu", 100)]}),
     ("program_open", r"BM_ProgramFirstSurnameFilter", "<= 50 ms wall, <= 100 ms processor at 1,000,000; "
      "second_ms (the next filter) <= 50 ms", {M: [at_most("wall", 50), at_most("cpu", 100), at_most("second_ms", 50)]}),
     ("journal_filing", r"BM_ColdFirstFiling", "<= 0.5 ms at 1,000,000", {M: [at_most("wall", 0.5)]}),
@@ -295,6 +300,8 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cut -d' ' -f1-3 /proc/loadavg >"$out/load-start"
 
 failed=0
+launcher=() # what a run starts the program through (the X server of the from-the-key figures)
+extra=()    # and the arguments it adds (only those figures there)
 run() { # program column run [env...]
     local program=$1 column=$2 k=$3
     shift 3
@@ -302,8 +309,8 @@ run() { # program column run [env...]
     echo "running $program ${*} (run $k)" >&2
     cut -d' ' -f1 /proc/loadavg >"${json%.json}.load"
     local rc=0
-    env "$@" "$bin/$program" --benchmark_min_time="$min_time" --benchmark_format=json \
-        --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$json.err" || rc=$?
+    env "$@" "${launcher[@]}" "$bin/$program" --benchmark_min_time="$min_time" --benchmark_format=json \
+        --benchmark_out="$json" --benchmark_out_format=json "${extra[@]}" >/dev/null 2>"$json.err" || rc=$?
     if ((rc != 0)); then
         echo "$program ${*} failed (exit $rc):" >&2
         tail -5 "$json.err" >&2
@@ -326,6 +333,23 @@ for program in "${programs[@]}"; do
         done
     fi
 done
+# The figures taken from the keys an operator presses need a real X server: bench_program_open once more on a
+# private Xvfb of its own, where it lists only those. Left out, and said, where Xvfb or xdotool is missing.
+if [[ " ${programs[*]} " == *" bench_program_open "* ]]; then
+    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+        launcher=("$here/../scripts/xvfb-test.sh")
+        extra=(--benchmark_filter=FromTheKey)
+        for n in $sizes; do
+            for ((k = 1; k <= runs; ++k)); do
+                run bench_program_open "$n" "x$k" VELT_BENCH_RECORDS="$n"
+            done
+        done
+        launcher=()
+        extra=()
+    else
+        echo "no Xvfb or xdotool: the from-the-key figures are left out" >&2
+    fi
+fi
 cut -d' ' -f1-3 /proc/loadavg >"$out/load-end"
 
 python3 -c "$table" "$out" "$(nproc)" "$(nproc --all)" $sizes

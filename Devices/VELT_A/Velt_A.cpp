@@ -110,6 +110,9 @@ bool TVelt_A::openLine(int n)
     QString why;
     if (Port.SetUpLine(9600, Timeouts, &why)) {
         setUpFailureSaid_ = false;
+        openedAt_ = std::chrono::steady_clock::now();
+        heard_ = false;
+        silenceSaid_ = false;
         return true;
     }
     if (!setUpFailureSaid_.exchange(true))
@@ -220,8 +223,11 @@ void TVelt_A::readPrintout()
             Sleep(1000);
         return;
     }
-    if (wait != TSerialPort::WaitDataArrived)
+    if (wait != TSerialPort::WaitDataArrived) {
+        noteSilence();
         return;
+    }
+    heard_ = true;
     PortSource source(Port, *this, [this](int ms) { return Sleep(ms); });
     ReadPrintout(source, TypeId, [this](const TPrintoutResult& result) {
         const TVELTMeasurement& m = result.record;
@@ -241,6 +247,17 @@ void TVelt_A::readPrintout()
                                 m.Probe.Exhale ? QString::fromUtf8("прерван") : QString::fromUtf8("нормальный")));
         PushMeasurement(stack_, &m, true);
     });
+}
+
+void TVelt_A::noteSilence()
+{
+    if (heard_.load() || silenceSaid_.load())
+        return;
+    const auto silent = std::chrono::steady_clock::now() - openedAt_.load();
+    if (silent < silenceNotice_.load() || silenceSaid_.exchange(true))
+        return;
+    Dbg().Print("%s: COM%i - the line is open and has been silent for %i s since it opened", b(Name).constData(),
+                int(Port.GetPortNumber()), int(std::chrono::duration_cast<std::chrono::seconds>(silent).count()));
 }
 
 void TVelt_A::addJournalLine(const QString& text)

@@ -35,6 +35,9 @@ public:
     // 1 closed (the thread is held), 2 nothing was open.
     int ClosePort();
     int GetPortNumber() const { return PortNumber; }
+    // How long an open line may stay without a byte before the log says so (once an open).
+    void SetSilenceNotice(std::chrono::milliseconds after) { silenceNotice_ = after; }
+    static constexpr std::chrono::milliseconds kSilenceNotice{30000};
 
     TListenerPanel* Panel() const;
     // The status published since the panel last took it (main thread).
@@ -56,6 +59,8 @@ private:
     // Opens COMn at the listener's line settings.
     bool openLine(int n);
     void addJournalLine(const QString& text);
+    // A line open and silent since its open is said once, so a printout that never came leaves a trace.
+    void noteSilence();
 
     TStackHooks stack_;
     int PortNumber = -1;
@@ -72,4 +77,9 @@ private:
     // The port the thread waits to come back (unplugged, or not present at start); 0 none.
     std::atomic<int> ReopenPort{0};
     std::chrono::steady_clock::time_point nextReopen_{};
+    std::atomic<std::chrono::milliseconds> silenceNotice_{kSilenceNotice};
+    // Since the line's last open: when it opened, whether a byte came, whether its silence was said.
+    std::atomic<std::chrono::steady_clock::time_point> openedAt_{};
+    std::atomic<bool> heard_{false};
+    std::atomic<bool> silenceSaid_{false};
 };

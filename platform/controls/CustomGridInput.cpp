@@ -599,9 +599,13 @@ bool TCustomGrid::viewportEvent(QEvent* e)
     return res;
 }
 
+// The base's handling of focus repaints the whole widget, every cell of the grid with it, at each activation of
+// its window (a dialog closing gives the focus back): only the frame around the cells and the cells that show
+// the focus are repainted.
 void TCustomGrid::focusInEvent(QFocusEvent* e)
 {
-    QAbstractScrollArea::focusInEvent(e);
+    e->accept();
+    update(QRegion(rect()).subtracted(viewport()->geometry()));
     if (editorMode_ && editor_ && editor_->isVisible())
         editor_->setFocus();
     GridFocusChanged(true);
@@ -610,7 +614,8 @@ void TCustomGrid::focusInEvent(QFocusEvent* e)
 
 void TCustomGrid::focusOutEvent(QFocusEvent* e)
 {
-    QAbstractScrollArea::focusOutEvent(e);
+    e->accept();
+    update(QRegion(rect()).subtracted(viewport()->geometry()));
     GridFocusChanged(false);
     InvalidateCell(currentCol_, currentRow_);
 }

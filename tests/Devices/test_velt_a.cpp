@@ -299,3 +299,29 @@ TEST_F(Listener, APrintoutIsFiledWhileTheMainThreadServesNothing)
     EXPECT_EQ(p->lbDateValue->text(), "15.03.2010 00:00:00");
     EXPECT_TRUE(p->mJournal->toPlainText().contains(QString::fromUtf8("Номер прибора: 1234,")));
 }
+
+// A line open and silent since its open says so once, so a printout that never came leaves a trace; a line
+// opened again says it again.
+TEST_F(Listener, AnOpenLineThatStaysSilentIsLoggedOnceAnOpen)
+{
+    devtest::LogCapture log;
+    MappedPty a(229), b(230);
+    driver->SetSilenceNotice(milliseconds(300));
+    const auto said = [&](int port) {
+        return log.Text().count(QString::fromUtf8("VELT-A (тип 1): COM%1 - the line is open and has been silent").arg(port));
+    };
+    Choose("COM229");
+    ASSERT_TRUE(Pump([&] { return said(229) == 1; }, 30000)) << log.Text().toStdString();
+    // Still listening: a printout after the notice is heard, and the notice is not said again.
+    ASSERT_TRUE(a.Write(kFixture));
+    TVELTMeasurement m;
+    ASSERT_TRUE(PopWithin(m, 30000));
+    EXPECT_EQ(said(229), 1) << log.Text().toStdString();
+
+    Choose("COM230");
+    ASSERT_TRUE(Pump([&] { return said(230) == 1; }, 30000)) << log.Text().toStdString();
+    ASSERT_TRUE(b.Write(kFixture));
+    ASSERT_TRUE(PopWithin(m, 30000));
+    EXPECT_EQ(said(229) + said(230), 2);
+}
+

@@ -18,6 +18,6 @@ extern "C" int fdatasync(int fd)
         return -1;
     }
     using Sync = int (*)(int);
-    static const Sync system = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
-    return system(fd);
+    static const Sync real = reinterpret_cast<Sync>(::dlsym(RTLD_NEXT, "fdatasync"));
+    return real(fd);
 }

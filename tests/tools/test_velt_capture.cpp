@@ -160,7 +160,7 @@ public:
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
         }
-        pid_ = ::fork();
+        pid_ = ::fork(); // fork without exec: the flood's clients in a process of their own
         if (pid_ == 0)
             run(addr, says, count, report[1], hold[0]);
         ::close(report[1]);

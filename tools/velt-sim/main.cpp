@@ -3,7 +3,9 @@
 // up to 32 networked instruments on one line (see net.cpp).
 //
 // With no --device it opens a pseudo-terminal pair, prints the path of the slave end as the first line of its
-// output and waits until a program opens that end; the slave end is then the instrument's serial port.
+// output and waits until a program opens that end and purges it as it sets its line up (at most 10 s; the
+// program's purge would throw away a printout sent before it); the slave end is then the instrument's serial
+// port. A purge after results went out is said on standard error.
 //
 //   velt-sim [--device PATH] [--link PATH] [--printouts N] [--count N] [--interval MS] [--pace MS]
 //            [--serial NNNN] [--verification DD.MM.YYYY] [--time "YYYY-MM-DD HH:MM"] [--values V,V,...]
@@ -33,6 +35,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -41,6 +44,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <random>
 #include <string>
 #include <termios.h>
@@ -201,6 +205,42 @@ void sleepMs(int ms)
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+// The master in packet mode: each read starts with a status byte; a purge of the slave's input shows as
+// TIOCPKT_FLUSHREAD. Waits at most ms for one; what the reader sent on the line is passed over.
+bool awaitPurge(int fd, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLIN | POLLPRI, 0};
+        if (::poll(&p, 1, int(left)) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            continue;
+        unsigned char packet[256];
+        const ssize_t n = ::read(fd, packet, sizeof packet);
+        if (n > 0 && packet[0] != TIOCPKT_DATA && (packet[0] & TIOCPKT_FLUSHREAD))
+            return true;
+    }
+}
+
+// A purge after the printout went out took whatever the reader had not read yet: said, as the reader may
+// never say it. Packet mode stays on, so the master's own status reads keep telling it.
+void tellLatePurges(int fd)
+{
+    for (;;) {
+        pollfd p{fd, POLLIN | POLLPRI, 0};
+        if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return;
+        unsigned char packet[256];
+        const ssize_t n = ::read(fd, packet, sizeof packet);
+        if (n <= 0)
+            return;
+        if (packet[0] != TIOCPKT_DATA && (packet[0] & TIOCPKT_FLUSHREAD))
+            std::fprintf(stderr, "velt-sim: the reader purged the line after results were sent\n");
+    }
+}
+
 } // namespace
 
 int RunRequestAnswer(int argc, char** argv);
@@ -216,12 +256,16 @@ int main(int argc, char** argv)
         return RunRequestAnswer(argc, argv);
     const Options o = parse(argc, argv);
     int fd = -1;
+    bool packets = false;
     if (o.device.empty()) {
         fd = OpenSimulatorLine(o.link);
         if (fd < 0)
             return 1;
-        // Wait until someone opens the slave end (the master stops reporting a hang-up), then give it time to
-        // set its line up and purge it.
+        // Packet mode before anyone opens the slave end: the master then hears of every purge of the line.
+        int on = 1;
+        packets = ::ioctl(fd, TIOCPKT, &on) == 0;
+        // Wait until someone opens the slave end (the master stops reporting a hang-up), then until it has set its
+        // line up: a printout sent before the listener purges its line would be thrown away whole, unheard.
         for (;;) {
             pollfd p{fd, 0, 0};
             ::poll(&p, 1, 0);
@@ -229,7 +273,12 @@ int main(int argc, char** argv)
                 break;
             sleepMs(20);
         }
-        sleepMs(300);
+        const auto opened = std::chrono::steady_clock::now();
+        if (!packets || !awaitPurge(fd, 10000))
+            std::fprintf(stderr, "velt-sim: the line was not purged by its reader; sending anyway\n");
+        else
+            std::fprintf(stderr, "velt-sim: the line was purged %lld ms after its open\n",
+                         (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - opened).count());
     } else {
         fd = ::open(o.device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (fd < 0) {
@@ -253,18 +302,29 @@ int main(int argc, char** argv)
         ::localtime_r(&now, &tm);
         clock = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
     }
+    // Waits on our own line say any purge that came meanwhile.
+    const auto pause = [&](int ms) {
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);;) {
+            if (packets)
+                tellLatePurges(fd);
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            sleepMs(int(std::min<long long>(left, 100)));
+        }
+    };
     std::mt19937 random(o.seed);
     size_t result = 0;
     for (int p = 1; p <= o.printouts; ++p) {
         if (p > 1)
-            sleepMs(o.intervalMs);
+            pause(o.intervalMs);
         if (hasFault(o, "noise", p)) {
             QByteArray noise;
             for (int i = 0; i < 20; ++i)
                 noise.append(char(random() & 0xFF));
             if (!writeAll(fd, noise))
                 return 1;
-            sleepMs(400);
+            pause(400);
         }
         QByteArray model = o.model;
         if (hasFault(o, "bad-word", p))
@@ -308,7 +368,7 @@ int main(int argc, char** argv)
         }
         std::fprintf(stderr, "printout %d sent\n", p);
     }
-    sleepMs(o.lingerMs);
+    pause(o.lingerMs);
     CloseSimulatorLine(fd, o.link);
     return 0;
 }

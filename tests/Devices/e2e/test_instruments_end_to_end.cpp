@@ -8,6 +8,7 @@
 #include "Devices/VELT_B/Velt_B_EEPROM.h"
 #include "Devices/VELT_C/Velt_c.h"
 #include "Devices/test_rq_fixture.h"
+#include "common/SimProcess.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "app/LoginForm.h"
@@ -23,13 +24,21 @@
 #include "platform/rtl/Utf8.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QtEndian>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -419,4 +428,65 @@ TEST(InstrumentsEndToEnd, ResultsThatFindTheStackFullAreLoggedWholeAndToldOnce)
     EXPECT_FALSE(rows.count(Key(1005, "2024.01.01 10:30:00", "0.250")));
     EXPECT_GT(fillers, 5000);
     EXPECT_EQ(p.boxes.Count(), 1);
+}
+
+// Three printout instruments each print one long printout as the program starts: every result lands in the
+// journal once. VELT_FLOOD_RESULTS sets a printout's length (300 unless set); scripts/flood.sh runs it long and
+// many times over. A source that heard nothing leaves its silence in the log.
+TEST(InstrumentsEndToEnd, ThreeLongPrintoutsAtStartAreFiledWhole)
+{
+    const int n = qEnvironmentVariableIsSet("VELT_FLOOD_RESULTS") ? qEnvironmentVariableIntValue("VELT_FLOOD_RESULTS") : 300;
+    ASSERT_GT(n, 0);
+    testutil::TempDir said; // what each simulator says of its line
+    std::vector<std::unique_ptr<testutil::SimProcess>> sims;
+    QString sources;
+    std::set<QString> expected;
+    for (int i = 0; i < 3; ++i) {
+        const int number = 231 + i, serial = 1001 + i;
+        // Lingering until the test ends: a line hung up early would take unread results with it.
+        sims.push_back(std::make_unique<testutil::SimProcess>(
+            number, QStringList{"--count", QString::number(n), "--serial", QString::number(serial), "--time",
+                                "2024-01-01 00:00", "--values", "0.1,0.2,0.3", "--linger", "3600000"},
+            said.file(QString::number(number))));
+        ASSERT_TRUE(sims.back()->Ready());
+        sources += u("[Device_%1]\r\nTypeDev=VELT-B (тип 1)\r\nCOM=COM%2\r\n").arg(i, 3, 10, QLatin1Char('0')).arg(number);
+        const QDateTime first(QDate(2024, 1, 1), QTime(0, 0));
+        for (int k = 0; k < n; ++k)
+            expected.insert(Key(serial, first.addSecs(60 * k).toString("yyyy.MM.dd hh:mm:ss"),
+                                QString::number(std::array{0.1, 0.2, 0.3}[size_t(k % 3)], 'f', 3)));
+    }
+    Program p(sources);
+    ASSERT_TRUE(p.started);
+    // A listener reads a record in about 20 ms; the bound leaves room for a machine loaded far past its processors.
+    // The journal's file counts its records in its header.
+    const auto inFile = [&] {
+        QFile f(p.Base());
+        const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(8) : QByteArray();
+        return head.size() == 8 ? int(qFromLittleEndian<quint32>(head.constData() + 4)) : -1;
+    };
+    const bool filed = devtest::Pump([&] { return inFile() >= 3 * n && p.window->DBGrid->isEnabled(); }, std::max(60000, n * 80));
+    const int shown = inFile();
+    EXPECT_EQ(p.boxes.Count(), 0) << (p.boxes.Count() ? p.boxes.AskedSoFar()[0].text.toStdString() : "");
+    QStringList sourceLines;
+    for (const QString& line : p.Log().split('\n')) {
+        if (line.contains("COM23") || line.contains("trash") || line.contains("header") || line.contains("incorrect"))
+            sourceLines << line;
+    }
+    p.Close();
+    EXPECT_TRUE(filed) << "filed " << shown << " of " << 3 * n << "\n"
+                       << sourceLines.join('\n').toStdString();
+    const std::set<QString> rows = JournalRows(p.Base());
+    std::vector<QString> missing;
+    std::set_difference(expected.begin(), expected.end(), rows.begin(), rows.end(), std::back_inserter(missing));
+    EXPECT_TRUE(missing.empty()) << missing.size() << " missing, the first " << missing.front().toStdString();
+    EXPECT_EQ(rows.size(), expected.size());
+    // Each line was set up (purged) by its listener before its printout went, and never purged after.
+    for (int i = 0; i < 3; ++i) {
+        const QString text = QString::fromUtf8(testutil::readFile(said.file(QString::number(231 + i))));
+        static const QRegularExpression purged(QStringLiteral("the line was purged (\\d+) ms after its open"));
+        const QRegularExpressionMatch m = purged.match(text);
+        EXPECT_TRUE(m.hasMatch()) << text.left(2000).toStdString();
+        std::cout << "COM" << 231 + i << ": purged " << m.captured(1).toStdString() << " ms after its open\n";
+        EXPECT_FALSE(text.contains("purged the line after results were sent"));
+    }
 }

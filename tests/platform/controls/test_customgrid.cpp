@@ -2,6 +2,7 @@
 // mouse sizing and moving, timers and the in-place editor, driven offscreen by synthetic events.
 #include "platform/controls/CustomGrid.h"
 #include "platform/controls/InplaceEdit.h"
+#include "common/testutil.h"
 #include <gtest/gtest.h>
 #include <QScrollBar>
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <vector>
@@ -292,4 +294,34 @@ TEST(CustomGrid, TheEditorAsksTheGridBeforeADropOrItsMenuChangesTheText)
         EXPECT_EQ(editor->text() == "uvw", modifiable);
         EXPECT_EQ(g.typed == "uvw", modifiable);
     }
+}
+
+// The focus leaving and coming back (a dialog's window opened and closed over the grid's) repaints only the
+// cell that shows it, not every cell.
+TEST(CustomGrid, FocusComingAndGoingRepaintsOnlyTheFocusedCell)
+{
+    QWidget window;
+    auto* g = new ProbeGrid;
+    g->setParent(&window);
+    auto* other = new QLineEdit(&window);
+    other->move(0, g->height() + 10);
+    window.resize(g->width(), g->height() + 40);
+    showFocused(&window);
+    g->setFocus();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return g->hasFocus() && !g->drawn.empty(); }, 5000));
+    const auto repainted = [&](bool focused) {
+        EXPECT_TRUE(testutil::PumpUntil([&] { return !g->drawn.empty(); }, 5000));
+        EXPECT_EQ(g->drawn.size(), 1u);
+        for (const auto& d : g->drawn) {
+            EXPECT_EQ(d.c, 1);
+            EXPECT_EQ(d.r, 1);
+            EXPECT_EQ(bool(d.st & gdFocused), focused);
+        }
+    };
+    g->drawn.clear();
+    other->setFocus();
+    repainted(false);
+    g->drawn.clear();
+    g->setFocus();
+    repainted(true);
 }

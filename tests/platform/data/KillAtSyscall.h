@@ -36,7 +36,7 @@ inline bool changesFiles(pid_t child)
 
 inline Outcome run(int stop, const std::function<void()>& work)
 {
-    const pid_t child = ::fork();
+    const pid_t child = ::fork(); // fork without exec: the child runs the work under the parent's trace
     if (child < 0)
         return Outcome::Failed;
     if (child == 0) {

@@ -456,7 +456,7 @@ TEST(DbfTable, SecondProcessIsRefusedWithAClearError)
     auto t = Table::create(dir.file("T.DBF"), {{"A", 'N', 5, 0}});
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
+    const pid_t child = fork(); // fork without exec: a second process that opens the table
     if (child == 0) {
         char verdict = 'o';
         try {
@@ -484,7 +484,7 @@ TEST(DbfTable, KilledWriterLeavesEveryReturnedInsert)
     Table::create(path, journalColumns()).reset();
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
-    const pid_t child = fork();
+    const pid_t child = fork(); // fork without exec: the writer that is killed
     if (child == 0) {
         close(fds[0]);
         auto t = Table::open(path);

@@ -28,7 +28,7 @@ pid_t holdLockInChild(const QString& name, const QString& folder)
     int fds[2];
     if (::pipe(fds) != 0)
         return -1;
-    const pid_t pid = ::fork();
+    const pid_t pid = ::fork(); // fork without exec: a second process that holds the lock
     if (pid == 0) {
         ::close(fds[0]);
         TInstanceLock lock(name, folder);
