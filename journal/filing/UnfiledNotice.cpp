@@ -11,15 +11,15 @@ TUnfiledNotice::TUnfiledNotice()
 
 void TUnfiledNotice::Failed(const QString& reason, const QString& measurement)
 {
-    told(Text(reason, measurement));
+    note(Text(reason, measurement));
 }
 
 void TUnfiledNotice::Dropped(const QString& reason, const QString& measurement)
 {
-    told(DroppedText(reason, measurement));
+    note(DroppedText(reason, measurement));
 }
 
-void TUnfiledNotice::told(const QString& text)
+void TUnfiledNotice::note(const QString& text)
 {
     if (failedThisBurst_)
         return;

@@ -31,7 +31,7 @@ public:
 
 private:
     void tell();
-    void told(const QString& text);
+    void note(const QString& text); // the box of this burst, unless it has one
 
     QTimer timer_;
     bool failedThisBurst_ = false;
