@@ -7,6 +7,8 @@
 #include "journal/Default_MP_Akt.h"
 #include "platform/controls/DialogPort.h"
 
+#include <string>
+
 TInterface::ControllerFactory TInterface::DefaultFactory()
 {
     return [](int method) -> std::unique_ptr<TJournalController> {
@@ -94,15 +96,22 @@ void TInterface::SetBurstCounter(const uint32_t* counter)
 
 void TInterface::OnMeasurements(const TVELTMeasurement* rec, int refresh)
 {
-    if (method_ == DefaultMP && controller_)
+    lastFiled_ = true;
+    if (method_ == DefaultMP && controller_) {
         controller_->NewMeasure(rec, refresh);
-    else if (method_ == Default && controller_)
+    } else if (method_ == Default && controller_) {
         controller_->NewMeasure(rec, 0);
+    } else if (rec) {
+        // No journal takes it: the log keeps it whole, and it is never counted as filed.
+        const std::string why = "application type " + std::to_string(method_) + " keeps no journal";
+        LogUnfiledMeasurement(*rec, why.c_str());
+        lastFiled_ = false;
+    }
 }
 
 bool TInterface::LastRecordFiled() const
 {
-    return !controller_ || controller_->LastMeasureFiled();
+    return controller_ ? controller_->LastMeasureFiled() : lastFiled_;
 }
 
 void TInterface::NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason)

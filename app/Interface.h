@@ -1,7 +1,8 @@
 #pragma once
 // The journal facade: binds the main window and the manager to the journal controller of the
 // application type, so neither knows which journal variant runs. Every operation is dispatched by the
-// application type; "medic" and "police" have no journal and every operation does nothing for them.
+// application type; "medic" and "police" have no journal and every operation does nothing for them, save that a
+// measurement handed to them is logged whole as not filed.
 #include "journal/JournalController.h"
 #include "Devices/MeasurementsFacade.h"
 
@@ -58,4 +59,6 @@ private:
 
     int method_;
     std::unique_ptr<TJournalController> controller_;
+    // Without a controller: whether the last record handed over was filed (none is).
+    bool lastFiled_ = true;
 };

@@ -31,6 +31,7 @@
 #include "platform/system/InstanceLock.h"
 #include "platform/system/MoveFolder.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/system/TerminationSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -317,7 +318,9 @@ void TfmMain::guarded(const std::function<void()>& command)
 bool TfmMain::FormCreate()
 {
     try {
-        return formCreate();
+        // A signal during start-up ends it as a cancelled login does.
+        if (formCreate() && !endingSignal_)
+            return true;
     } catch (const std::exception& e) {
         // A window with no operator or no journal must not stay: the error is shown and the program ends.
         Dbg().Print("Create - exception: %s", e.what());
@@ -671,6 +674,20 @@ void TfmMain::ConfirmClose()
         options_.Terminate ? options_.Terminate() : QCoreApplication::quit();
 }
 
+void TfmMain::EndBySignal(int signal)
+{
+    if (endingSignal_)
+        return;
+    endingSignal_ = signal;
+    Dbg().Print("Получен сигнал %s - программа закрывается без вопроса оператору",
+                b(sys::TTerminationSignals::Name(signal)).constData());
+    // The conversion stops at its next row and puts the old journal back, as its cancel button has it do.
+    if (converter_)
+        converter_->Cancel = true;
+    // Every loop running ends, a modal dialog's included, and a loop started after returns at once.
+    options_.Terminate ? options_.Terminate() : QCoreApplication::exit(0);
+}
+
 void TfmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
@@ -709,7 +726,10 @@ bool TfmMain::checkJournal(int code, const QString& appType)
         converter.ADOQuery = ADOQuery.get();
         converter.ADOQueryP = ADOQueryP.get();
         converter.ADOConnection = ADOConnection.get();
-        return converter.Convert(check.Required, check.Detected);
+        converter_ = &converter;
+        const rtl::TScopeGuard gone([this] { converter_ = nullptr; });
+        // A signal that came while the question was open ends the program before anything is touched.
+        return !endingSignal_ && converter.Convert(check.Required, check.Detected);
     }
     case V::Unopenable: {
         const QString reason = SystemReason(check.Reason.toUtf8().constData());

@@ -129,6 +129,13 @@ public:
 
     // Asks before the program ends; the answer Yes ends the message loop.
     void ConfirmClose();
+    // A signal that ends the session's programs closes this one as its window's close does, without the question
+    // nobody is there to answer: a conversion in progress is cancelled (the old journal put back), every event
+    // loop running ends (a dialog's too) and none runs after, and FormDestroy files or logs what is still held.
+    // Runs once; the log names the signal.
+    void EndBySignal(int signal);
+    // The signal that is ending the program, 0 while none.
+    int EndingSignal() const { return endingSignal_; }
     // After-open handler of the journal query: record count and the edit and delete commands.
     void ADOQueryAfterOpen(TDataSet* dataSet);
 
@@ -155,6 +162,9 @@ private:
 
     Options options_;
     bool destroyed_ = false;
+    int endingSignal_ = 0;
+    // The conversion running at start-up, for a signal to cancel.
+    class TfmConverterDB* converter_ = nullptr;
     // The journal has read its settings: only then are they its to write back.
     bool settingsRead_ = false;
     int wheelRest_ = 0;

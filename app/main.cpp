@@ -2,11 +2,11 @@
 // the program ends.
 #include "app/Application.h"
 #include "app/MainForm.h"
+#include "app/Program.h"
 #include "app/WorkFolder.h"
 #include "platform/system/ProcessMemory.h"
 #include "report/designer/rpDesignerForm.h"
 
-#include <exception>
 
 int main(int argc, char** argv)
 {
@@ -16,14 +16,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("VELT");
     // The report designer exists hidden for the program's whole life, registered with the engine.
     rpDesignerStartup();
-    try {
-        TfmMain window(QCoreApplication::applicationDirPath());
-        if (window.FormCreate())
-            app.exec();
-        window.FormDestroy();
-    } catch (const std::exception& e) {
-        ShowException(e);
-    }
+    const int code = RunProgram(QCoreApplication::applicationDirPath());
     rpDesignerShutdown();
-    return 0;
+    return code;
 }

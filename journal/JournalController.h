@@ -87,8 +87,8 @@ public:
     virtual bool IsRecordEditable() { return false; }
     // False when the last measurement handed to NewMeasure could not be filed (the operator was told).
     virtual bool LastMeasureFiled() const { return true; }
-    // A measurement that never reached NewMeasure: logged whole and told once a burst, as one that could not
-    // be filed (why for the log, reason in the operator's words).
+    // A measurement that never reached NewMeasure (the queue before the journal had no room): logged whole and
+    // told once a burst, saying that filing goes on by itself (why for the log, reason in the operator's words).
     virtual void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) = 0;
     virtual void ShowConsReport() {}
 };

@@ -326,7 +326,7 @@ void TJournalControllerBase::MeasurementArrived()
     Received = true;
 }
 
-void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why, const QString& given)
+void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why, const QString& given, bool dropped)
 {
     Dbg().Print("NewMeasure - error: измерение не записано в журнал (%s): %s", why, Filing.Describe(m).toUtf8().constData());
     const TJournalRecord r = Filing.RecordOf(m);
@@ -334,7 +334,10 @@ void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why,
     const QString which = QStringLiteral("прибор %1, %2, %3 мг/л")
                               .arg(r.PRIBOR, 4, 10, QLatin1Char('0'))
                               .arg(r.DATA_IZM, QString::number(TJournalFiling::RoundIzm(r.IZM), 'f', 3));
-    Unfiled.Failed(reason.isEmpty() ? QStringLiteral("журнал не принял запись") : reason, which);
+    if (dropped)
+        Unfiled.Dropped(reason.isEmpty() ? QStringLiteral("очередь измерений переполнена") : reason, which);
+    else
+        Unfiled.Failed(reason.isEmpty() ? QStringLiteral("журнал не принял запись") : reason, which);
 }
 
 void TJournalControllerBase::burstEnded()

@@ -28,7 +28,7 @@ public:
     void ShowToday() override;
     void ShowFilterDialog() override;
     TJournalSettings GetJournalSettings() const override { return Settings; }
-    void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) override { unfiled(m, why, reason); }
+    void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) override { unfiled(m, why, reason, true); }
 
     // Runs the view; with maxId 0 or more only the identifiers maxId - window .. maxId that pass the filter.
     // A whole view takes the place of a read waiting after filings.
@@ -71,7 +71,8 @@ protected:
     void viewShown(const QString& caption);
     // A measurement that could not be filed: logged whole, and told once per burst (with the reason given, else
     // the system's reason in why).
-    void unfiled(const TVELTMeasurement& m, const char* why, const QString& reason = QString());
+    // dropped: the record never reached the journal (no room before it), so later ones are filed by themselves.
+    void unfiled(const TVELTMeasurement& m, const char* why, const QString& reason = QString(), bool dropped = false);
     // The end of a burst: what it filed goes to the disk, and a failure after it is told again.
     void burstEnded();
     // The table and its memo onto the disk: a power loss then loses at most the burst in progress.

@@ -11,10 +11,20 @@ TUnfiledNotice::TUnfiledNotice()
 
 void TUnfiledNotice::Failed(const QString& reason, const QString& measurement)
 {
+    note(Text(reason, measurement));
+}
+
+void TUnfiledNotice::Dropped(const QString& reason, const QString& measurement)
+{
+    note(DroppedText(reason, measurement));
+}
+
+void TUnfiledNotice::note(const QString& text)
+{
     if (failedThisBurst_)
         return;
     failedThisBurst_ = true;
-    untold_ << Text(reason, measurement);
+    untold_ << text;
     // While a box is open, its loop shows this one after it.
     if (!telling_)
         timer_.start();
@@ -30,6 +40,14 @@ QString TUnfiledNotice::Text(const QString& reason, const QString& measurement)
     return QStringLiteral("Измерения не удалось записать в журнал: %1.\n\n"
                           "Одно из них: %2. Данные каждого незаписанного измерения сохранены в протоколе программы.\n"
                           "Пока причина не устранена, новые измерения в журнал не попадают.")
+        .arg(reason, measurement);
+}
+
+QString TUnfiledNotice::DroppedText(const QString& reason, const QString& measurement)
+{
+    return QStringLiteral("Измерения не попали в журнал: %1.\n\n"
+                          "Одно из них: %2. Данные каждого непопавшего измерения сохранены в протоколе программы.\n"
+                          "Запись новых измерений в журнал продолжится сама, как только в очереди освободится место.")
         .arg(reason, measurement);
 }
 

@@ -18,14 +18,20 @@ public:
     // A measurement of the burst in progress was not filed; the texts are the operator's words for why and
     // for which measurement (the first of the burst handed over is the one named).
     void Failed(const QString& reason, const QString& measurement);
+    // A measurement of the burst never reached the journal: the queue before it had no room. The journal itself
+    // files on, so the box says so rather than asking for a cause to be mended.
+    void Dropped(const QString& reason, const QString& measurement);
     // The burst is over: a failure after this belongs to the next burst.
     void BurstEnded();
 
     // The box for a burst (one measurement named); the same words in the box of either journal.
     static QString Text(const QString& reason, const QString& measurement);
+    // The box for a burst whose measurements the full queue kept from the journal.
+    static QString DroppedText(const QString& reason, const QString& measurement);
 
 private:
     void tell();
+    void note(const QString& text); // the box of this burst, unless it has one
 
     QTimer timer_;
     bool failedThisBurst_ = false;

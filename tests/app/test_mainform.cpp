@@ -1632,3 +1632,37 @@ TEST(MainForm, ClosingWithPrintJobsASilentServiceHoldsDoesNotWaitForIt)
         EXPECT_TRUE(log.filter(QString("Print: %1 \"Journal\" on \"Office\" not asked yet as the program closes").arg(job)).size() == 1)
             << log.join('\n').toStdString();
 }
+
+// "medic" and "police" keep no journal: what the instruments deliver is logged whole as not filed, and the manager
+// counts it so (a memory download then says none was filed), never as filed unseen.
+TEST(MainForm, WithoutAJournalAMeasurementIsLoggedAsNotFiled)
+{
+    for (const char* type : {"medic", "police"}) {
+        SCOPED_TRACE(type);
+        Env env;
+        env.ini().WriteString("Methods", "AppType", type);
+        TfmMain w(env.app, env.programsJournal());
+        ASSERT_TRUE(env.start(w));
+        ASSERT_FALSE(w.Interface->HasController());
+        const TStackHooks stack = w.Manager->StackHooks();
+        const TVELTMeasurement first = measurement(1), second = measurement(2);
+        ASSERT_TRUE(PushMeasurement(stack, &first));
+        ASSERT_TRUE(PushMeasurement(stack, &second));
+        ASSERT_TRUE(testutil::PumpUntil([&] { return stack.Tally->Delivered == 2 && !w.Manager->Watchdog()->InBurst(); }, 60000));
+        EXPECT_EQ(stack.Tally->Unfiled, 2u);
+        w.FormDestroy();
+
+        QStringList unfiled;
+        for (const QString& line : env.log())
+            if (line.startsWith(u("NewMeasure - error: измерение не записано в журнал (")))
+                unfiled << line;
+        ASSERT_EQ(unfiled.size(), 2) << env.log().join("\n").toStdString();
+        // Each record whole, as its bytes.
+        for (const TVELTMeasurement* m : {&first, &second}) {
+            const QByteArray hex = QByteArray(reinterpret_cast<const char*>(m), sizeof *m).toHex();
+            EXPECT_EQ(unfiled.filter(QString::fromLatin1("record=" + hex)).size(), 1);
+        }
+        EXPECT_FALSE(QFileInfo::exists(env.work + "/DATABASE/Base.DBF"));
+        EXPECT_EQ(env.boxes.Count(), 0);
+    }
+}

@@ -358,7 +358,7 @@ TEST(InstrumentsEndToEnd, ResultsInFlightWhenTheProgramClosesAreFiledOrLogged)
 }
 
 // A full stack: the results that do not fit are logged whole, each, and the operator is told once for the burst,
-// in the journal's own words; the next result is filed again.
+// in the journal's own words, that filing goes on by itself once there is room; and the next result is filed.
 TEST(InstrumentsEndToEnd, ResultsThatFindTheStackFullAreLoggedWholeAndToldOnce)
 {
     rqtest::Sim simA(215, {"--net", "--at", "3", "--result", "3=100/0/020324/1130"}, false);
@@ -415,10 +415,13 @@ TEST(InstrumentsEndToEnd, ResultsThatFindTheStackFullAreLoggedWholeAndToldOnce)
     const QString reason = u("очередь измерений от приборов переполнена");
     ASSERT_EQ(p.boxes.Count(), 1);
     const QString told = p.boxes.AskedSoFar()[0].text;
-    EXPECT_TRUE(told == TUnfiledNotice::Text(reason, u("прибор 1003, 2024.01.01 10:30:00, 0.400 мг/л")) ||
-                told == TUnfiledNotice::Text(reason, u("прибор 1005, 2024.01.01 10:30:00, 0.250 мг/л")))
+    EXPECT_TRUE(told == TUnfiledNotice::DroppedText(reason, u("прибор 1003, 2024.01.01 10:30:00, 0.400 мг/л")) ||
+                told == TUnfiledNotice::DroppedText(reason, u("прибор 1005, 2024.01.01 10:30:00, 0.250 мг/л")))
         << told.toStdString();
     EXPECT_EQ(p.boxes.AskedSoFar()[0].caption, u("Ошибка!"));
+    // Nothing is there to mend: the box must not send the operator looking for a cause.
+    EXPECT_TRUE(told.contains(u("продолжится сама, как только в очереди освободится место"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(u("Пока причина не устранена"))) << told.toStdString();
 
     // The stack has room: the next result is filed.
     simA.Tell("push 3 150");

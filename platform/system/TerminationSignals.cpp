@@ -1,0 +1,130 @@
+#include "platform/system/TerminationSignals.h"
+
+#include "platform/rtl/Log.h"
+
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace sys {
+
+namespace {
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kCount = int(sizeof kSignals / sizeof kSignals[0]);
+
+// What the handler may touch: plain descriptors and a lock-free word.
+int pipeEnds[2] = {-1, -1};
+std::atomic<int> received{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction previous[kCount];
+std::atomic<bool> taken{false};
+
+extern "C" void onSignal(int signal)
+{
+    int none = 0;
+    if (!received.compare_exchange_strong(none, signal)) {
+        // Already closing: whoever sends again wants the process gone now. Its default action ends it as soon
+        // as this handler returns.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        return;
+    }
+    const int saved = errno;
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+TTerminationSignals::TTerminationSignals(std::function<void(int)> handler) : handler_(std::move(handler))
+{
+    if (taken.exchange(true)) {
+        rtl::Log(QStringLiteral("TTerminationSignals: already installed by another object; this one hears nothing"));
+        return;
+    }
+    received = 0;
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        rtl::Log(QStringLiteral("TTerminationSignals: no pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        pipeEnds[0] = pipeEnds[1] = -1;
+        taken = false;
+        return;
+    }
+    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { readPipe(); });
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    // One handler at a time: the second signal must find the first one's mark.
+    for (int s : kSignals)
+        sigaddset(&action.sa_mask, s);
+    installed_ = true;
+    for (int i = 0; i < kCount; ++i) {
+        if (::sigaction(kSignals[i], &action, &previous[i]) != 0) {
+            rtl::Log(QStringLiteral("TTerminationSignals: %1 not handled: %2")
+                         .arg(Name(kSignals[i]), QString::fromLocal8Bit(std::strerror(errno))));
+            installed_ = false;
+        }
+    }
+    // Signals a terminal or a parent blocked are still to be heard.
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    for (int s : kSignals)
+        sigaddset(&unblock, s);
+    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
+}
+
+TTerminationSignals::~TTerminationSignals()
+{
+    if (!notifier_)
+        return;
+    for (int i = 0; i < kCount; ++i)
+        ::sigaction(kSignals[i], &previous[i], nullptr);
+    delete notifier_;
+    notifier_ = nullptr;
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+    pipeEnds[0] = pipeEnds[1] = -1;
+    received = 0;
+    taken = false;
+}
+
+int TTerminationSignals::Received()
+{
+    return received.load();
+}
+
+QString TTerminationSignals::Name(int signal)
+{
+    switch (signal) {
+    case SIGTERM: return QStringLiteral("SIGTERM");
+    case SIGINT: return QStringLiteral("SIGINT");
+    case SIGHUP: return QStringLiteral("SIGHUP");
+    default: return QStringLiteral("signal %1").arg(signal);
+    }
+}
+
+void TTerminationSignals::readPipe()
+{
+    char bytes[16];
+    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
+    }
+    if (called_ || !handler_)
+        return;
+    called_ = true;
+    handler_(received.load());
+}
+
+} // namespace sys
