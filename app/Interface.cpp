@@ -105,6 +105,11 @@ bool TInterface::LastRecordFiled() const
     return !controller_ || controller_->LastMeasureFiled();
 }
 
+bool TInterface::LastRecordNew() const
+{
+    return !controller_ || controller_->LastMeasureNew();
+}
+
 void TInterface::NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason)
 {
     if (controller_)
