@@ -248,7 +248,7 @@ TEST(Eeprom, ACancelGivenAfterTheWalkIsNotLostToTheAutomaticHandOver)
         TVelt_B* d = rig.Make("VELT-B (тип 2)", 5);
         rig.StartConsumer();
         rig.Choose(c.port);
-        ASSERT_TRUE(rig.Identified());
+        ASSERT_TRUE(rig.Identified()) << d->Panel()->LogText().toStdString() << rig.log.Text().toStdString();
         ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
         d->GetEEPROM();
         TfmVelt_B_EEPROM* w = d->Panel()->EEPROMWindow();

@@ -86,6 +86,7 @@ TEST(MainFormOnScreen, AMemoryDownloadStartedFromTheSourcesWindowOpensAboveItAnd
             [&] { return download->isVisible() && download->isActiveWindow() && download->windowHandle() &&
                          QGuiApplication::focusWindow() == download->windowHandle(); }, 30000))
             << "the active window is " << activeName();
+        ASSERT_TRUE(testutil::KeyboardIn(*download));
         EXPECT_EQ(download->parentWidget(), sources);
         EXPECT_EQ(download->windowModality(), Qt::WindowModal);
         // The walk is under way when the cancel is pressed.
