@@ -1,5 +1,5 @@
-// The memory download's window under a window manager, driven by the real pointer: started from the sources
-// window, it opens above that window and takes the keyboard, and its cancel is reached and stops the download.
+// Windows under a window manager, driven by the real pointer and keyboard: the memory download started from the
+// sources window opens above it with the keyboard, and its cancel is reached; a file question gives the keyboard back.
 #include "app/LoginForm.h"
 #include "app/MainForm.h"
 #include "Devices/DevicesSources.h"
@@ -11,6 +11,7 @@
 #include "common/SimProcess.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
+#include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Utf8.h"
@@ -19,6 +20,8 @@
 #include <QCursor>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLineEdit>
 #include <QWindow>
 
@@ -108,4 +111,48 @@ TEST(MainFormOnScreen, AMemoryDownloadStartedFromTheSourcesWindowOpensAboveItAnd
     EXPECT_TRUE(stepped) << "the sources window did not become the active one";
     EXPECT_EQ(download->parentWidget(), nullptr) << "held by the sources window after it closed";
     w.FormDestroy();
+}
+
+// A file question (the platform's own dialog, no script) left with Escape: the window it was asked from has the
+// X server's keyboard again, so the operator's next keys reach it.
+TEST(MainFormOnScreen, AFileQuestionGivesTheKeyboardBackToTheWindowItWasAskedFrom)
+{
+    if (qEnvironmentVariableIsEmpty("VELT_WINDOW_MANAGER"))
+        GTEST_SKIP() << "needs a window manager: ctest runs it as app.UnderWindowManager";
+    // The program's own dialogs for this test, in place of the tests' script.
+    struct Platform : ctl::TScopedDialogPort {
+        ctl::TQtDialogPort qt;
+        int Exec(QDialog& dialog) override { return qt.Exec(dialog); }
+        bool AskFile(ctl::TFileQuestion& question, QWidget* parent) override { return qt.AskFile(question, parent); }
+        void Popup(QMenu& menu, const QPoint& at) override { qt.Popup(menu, at); }
+    } platform;
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("from"));
+    window.resize(400, 300);
+    window.show();
+    testutil::Activate(window);
+    ASSERT_TRUE(testutil::KeyboardIn(window));
+
+    bool asked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* question = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!question || !question->isActiveWindow())
+            return;
+        answer.stop();
+        asked = true;
+        if (testutil::KeyboardIn(*question))
+            testutil::TypeKeys("Escape");
+        else
+            question->reject();
+    });
+    answer.start(10);
+    ctl::TFileQuestion q;
+    q.Caption = QStringLiteral("question");
+    q.Filters = {QStringLiteral("Text (*.txt)")};
+    EXPECT_FALSE(ctl::AskFile(q, &window));
+    answer.stop();
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return window.isActiveWindow(); }, 30000)) << "the active window is " << activeName();
+    EXPECT_TRUE(testutil::KeyboardIn(window));
 }
