@@ -118,14 +118,16 @@ void TManager::DeliverMeasurement()
 {
     if (ControlMeasure)
         ControlMeasure->Kick();
-    bool filed = true;
+    bool filed = true, known = false;
     if (Interface) {
         Interface->OnMeasurements(&Current, 0);
         filed = Interface->LastRecordFiled();
+        known = filed && !Interface->LastRecordNew();
     } else {
         LogUnfiledMeasurement(Current, "no journal");
     }
     Stack.Tally().Unfiled += filed ? 0 : 1;
+    Stack.Tally().Known += known ? 1 : 0;
     ++Stack.Tally().Delivered;
 }
 

@@ -20,6 +20,7 @@ constexpr uint16_t kMeasurementStackCapacity = 5460;
 struct TFilingTally {
     std::atomic<uint32_t> Delivered{0}; // handed to the journal, filed or not
     std::atomic<uint32_t> Unfiled{0};   // of those, the ones it could not file
+    std::atomic<uint32_t> Known{0};     // of those filed, the ones the journal already held
     std::atomic<uint32_t> Refused{0};   // pushed onto a full stack: never on it
 };
 

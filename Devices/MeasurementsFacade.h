@@ -14,6 +14,9 @@ public:
     virtual void OnMeasurements(const TVELTMeasurement* record, int flag) = 0;
     // False when the record of the last OnMeasurements could not be filed.
     virtual bool LastRecordFiled() const { return true; }
+    // True when that record made a new one in the journal; false when the journal already held it (the
+    // journal's duplicate search decides) or could not file it.
+    virtual bool LastRecordNew() const { return LastRecordFiled(); }
     // A record that never reached OnMeasurements (why: for the log; reason: the operator's words): it is
     // logged whole and the operator told, once a burst, as a record the journal could not file.
     virtual void NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason) = 0;

@@ -114,6 +114,11 @@ bool TInterface::LastRecordFiled() const
     return controller_ ? controller_->LastMeasureFiled() : lastFiled_;
 }
 
+bool TInterface::LastRecordNew() const
+{
+    return !controller_ || controller_->LastMeasureNew();
+}
+
 void TInterface::NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason)
 {
     if (controller_)

@@ -39,6 +39,7 @@ public:
     void SetBurstCounter(const uint32_t* counter) override;
     void OnMeasurements(const TVELTMeasurement* rec, int refresh) override;
     bool LastRecordFiled() const override;
+    bool LastRecordNew() const override;
     void NotFiled(const TVELTMeasurement& record, const char* why, const QString& reason) override;
     void New();
     void Edit();

@@ -127,8 +127,9 @@ void TfmDefault_Akt::NewMeasure(const TVELTMeasurement* rec, int)
     int row = 0;
     int id = 0;
     lastFiled_ = false;
+    lastNew_ = false;
     try {
-        id = Filing.MergeRecord(*rec, &row);
+        id = Filing.MergeRecord(*rec, &row, &lastNew_);
     } catch (const std::exception& e) {
         unfiled(*rec, e.what());
         return;

@@ -21,6 +21,7 @@ public:
     // A record is filed (no end-of-burst refresh here: a null record does nothing).
     void NewMeasure(const TVELTMeasurement* rec, int refresh) override;
     bool LastMeasureFiled() const override { return lastFiled_; }
+    bool LastMeasureNew() const override { return lastFiled_ && lastNew_; }
     void NewAct() override;
     void OpenAct() override;
     void DeleteRecords() override;
@@ -52,6 +53,7 @@ public:
 private:
     void showWaiting(bool waiting) override;
     bool lastFiled_ = true;
+    bool lastNew_ = true;
 
     TDataForm Akt;
     int ActRow = 0; // the view's row number of the act's record

@@ -267,9 +267,10 @@ void TfmDefault_MP_Akt::NewMeasure(const TVELTMeasurement* rec, int refresh)
 {
     if (rec) {
         lastFiled_ = false;
+        lastNew_ = false;
         int id = 0, row = 0;
         try {
-            id = Filing.MergeRecord(*rec, &row);
+            id = Filing.MergeRecord(*rec, &row, &lastNew_);
             lastFiled_ = true;
         } catch (const std::exception& e) {
             unfiled(*rec, e.what());

@@ -38,6 +38,7 @@ public:
     bool IsRecordEditable() override;
     void ShowConsReport() override;
     bool LastMeasureFiled() const override { return lastFiled_; }
+    bool LastMeasureNew() const override { return lastFiled_ && lastNew_; }
 
     // ---- views ----
     void BuildColumns();
@@ -98,4 +99,5 @@ private:
     // The grid held the focus when a burst disabled it: it gets it back when the burst is over.
     bool gridFocusBeforeBurst_ = false;
     bool lastFiled_ = true;
+    bool lastNew_ = true;
 };

@@ -87,6 +87,8 @@ public:
     virtual bool IsRecordEditable() { return false; }
     // False when the last measurement handed to NewMeasure could not be filed (the operator was told).
     virtual bool LastMeasureFiled() const { return true; }
+    // True when that measurement made a new record; false when the journal already held it (or it was not filed).
+    virtual bool LastMeasureNew() const { return LastMeasureFiled(); }
     // A measurement that never reached NewMeasure (the queue before the journal had no room): logged whole and
     // told once a burst, saying that filing goes on by itself (why for the log, reason in the operator's words).
     virtual void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) = 0;

@@ -1,7 +1,10 @@
 #include "Devices/VELT_B/RqPanel.h"
+#include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/Utf8.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QFont>
 #include <QScrollBar>
 #include <QTimer>
@@ -13,7 +16,7 @@ using rtl::u;
 } // namespace
 
 TRqPanel::TRqPanel(TVelt_B* driver, QWidget* parent, std::unique_ptr<TfmVelt_B_EEPROM> window)
-    : TSerialPanel(driver, parent), driver_(driver), fmEEPROM(std::move(window))
+    : TSerialPanel(driver, parent), driver_(driver), fmEEPROM(window.release())
 {
     CreatePortGroup();
     cbAutoEnum = new QCheckBox(u("Автоматически перебирать порты в поисках устройства."), gbPort);
@@ -84,6 +87,8 @@ void TRqPanel::Refresh()
 void TRqPanel::showDownload(const TDownloadView& now, const TDownloadView& before)
 {
     TfmVelt_B_EEPROM* w = fmEEPROM.get();
+    if (!w)
+        return; // freed with the window it stood above: the program is closing
     const std::pair<const TShown<QString> TDownloadView::*, QLabel*> labels[] = {
         {&TDownloadView::CountRec, w->lbCountRec},   {&TDownloadView::FullRec, w->lbFullRec},
         {&TDownloadView::COMport, w->lbCOMport},
@@ -97,13 +102,48 @@ void TRqPanel::showDownload(const TDownloadView& now, const TDownloadView& befor
     ShowChanged(now.CancelEnabled, before.CancelEnabled, [w](bool on) { w->bCancel->setEnabled(on); });
     ShowChanged(now.AfterSend, before.AfterSend, [w](bool on) { w->cbAfterSend->setChecked(on); });
     // Shown once its texts are in place.
-    ShowChanged(now.Shown, before.Shown, [w](bool on) {
-        if (!on) {
-            w->hide();
-            return;
-        }
-        w->show();
-        w->raise();
-        w->activateWindow();
+    ShowChanged(now.Shown, before.Shown, [this, w](bool on) {
+        if (on)
+            openDownload(w);
+        else
+            closeDownload(w);
     });
+}
+
+void TRqPanel::openDownload(TfmVelt_B_EEPROM* w)
+{
+    // Above the window the operator is in (the sources window, the main window), modal to it: a parentless
+    // window may open under a modal one, out of reach of its cancel, and stay hidden under the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner || owner == w)
+        owner = QApplication::activeWindow();
+    if (!owner || owner == w)
+        owner = window() != this && window()->isVisible() ? window() : ctl::MainWindow();
+    if (owner == w || (owner && !owner->isVisible()))
+        owner = nullptr;
+    if (w->parentWidget() != owner) {
+        const QPoint at = w->pos();
+        w->setParent(owner, w->windowFlags());
+        w->move(at);
+    }
+    w->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TRqPanel::closeDownload(TfmVelt_B_EEPROM* w)
+{
+    // The window it stood above gets the keyboard back, as after a dialog.
+    const QPointer<QWidget> owner = w->parentWidget();
+    const bool active = w->isActiveWindow();
+    w->hide();
+    // Held by no other window while hidden: the window it stood above may go before the panel does.
+    if (owner) {
+        const QPoint at = w->pos();
+        w->setParent(nullptr, w->windowFlags());
+        w->move(at);
+    }
+    if (owner && owner->isVisible() && active && (!QApplication::activeWindow() || QApplication::activeWindow() == w))
+        owner->activateWindow();
 }

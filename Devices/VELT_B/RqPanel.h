@@ -5,6 +5,7 @@
 #include "Devices/Serial/SerialPanel.h"
 #include "Devices/VELT_B/Velt_B.h"
 #include "Devices/VELT_B/Velt_B_EEPROM.h"
+#include "platform/controls/OwnedWidget.h"
 
 #include <QCheckBox>
 
@@ -13,7 +14,8 @@
 class TRqPanel : public TSerialPanel {
     Q_OBJECT
 public:
-    // window: the driver's download window, kept by the panel.
+    // window: the driver's download window, kept by the panel. While shown it stands above the window the
+    // operator asked for it from, modal to it (that window holds it then, and frees it should it go first).
     TRqPanel(TVelt_B* driver, QWidget* parent, std::unique_ptr<TfmVelt_B_EEPROM> window);
     ~TRqPanel() override;
 
@@ -35,8 +37,10 @@ public:
 
 private:
     void showDownload(const TDownloadView& now, const TDownloadView& before);
+    void openDownload(TfmVelt_B_EEPROM* w);
+    void closeDownload(TfmVelt_B_EEPROM* w);
 
     TVelt_B* driver_;
-    std::unique_ptr<TfmVelt_B_EEPROM> fmEEPROM;
+    ctl::TOwnedWidget<TfmVelt_B_EEPROM> fmEEPROM;
     TRqStatus shown_; // as last taken
 };

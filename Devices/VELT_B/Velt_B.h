@@ -136,7 +136,9 @@ protected:
         std::vector<uint8_t> valid;
         std::vector<uint8_t> raw; // whole memory records of the instruments that keep them (VELT-C)
         uint32_t count = 0; // buf_count: entries taken
-        uint32_t handed = 0;
+        uint32_t handed = 0;  // filed by the journal: new records and the ones it already held
+        uint32_t known = 0;   // of those, the ones it already held
+        uint32_t unfiled = 0; // handed over but not filed
         bool incomplete = false; // a block could not be had, or the line was lost
         // The records the memory holds.
         uint32_t Expected() const { return life < uint32_t(capacity) ? life : uint32_t(capacity); }

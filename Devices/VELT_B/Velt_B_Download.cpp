@@ -402,6 +402,7 @@ bool TVelt_B::downloadHandOver(TDownload& d)
     // What the journal could not file is not handed over: the tally tells, once each record has reached it.
     const uint32_t delivered0 = stack_.Tally ? stack_.Tally->Delivered.load() : 0;
     const uint32_t unfiled0 = stack_.Tally ? stack_.Tally->Unfiled.load() : 0;
+    const uint32_t known0 = stack_.Tally ? stack_.Tally->Known.load() : 0;
     uint32_t pushed = 0;
     handOverBegins(d);
     for (uint32_t k = 0; k < d.count; ++k) {
@@ -447,8 +448,12 @@ bool TVelt_B::downloadHandOver(TDownload& d)
             if (!Sleep(step))
                 return false;
         const uint32_t refused = stack_.Tally->Unfiled.load() - unfiled0;
+        // The journal's duplicate search said which records it already held.
+        d.known = std::min(stack_.Tally->Known.load() - known0, d.handed);
         if (refused > 0) {
-            d.handed -= std::min(d.handed, refused);
+            d.unfiled = std::min(d.handed, refused);
+            d.handed -= d.unfiled;
+            d.known = std::min(d.known, d.handed);
             downloadShow([&](TDownloadView& w) { w.CountRec = QString::number(pushed > refused ? pushed - refused : 0); });
             AddLogLine(u("Не записано в журнал: %1 из %2 (данные записей - в протоколе программы).").arg(refused).arg(pushed));
             Dbg().Print("GETEEPROM_Thread: не записано в журнал %u из %u", refused, pushed);
@@ -526,6 +531,13 @@ QStringList TVelt_B::downloadOutcome(const TDownload& d, bool done) const
         counts += u(" из %1").arg(d.Expected());
     if (invalid > 0)
         counts += u(" (недействительных: %1)").arg(invalid);
-    counts += d.handed > 0 ? u(", записано в журнал: %1.").arg(d.handed) : u(", в журнал не записано ни одной.");
-    return {head, counts};
+    if (d.handed == 0) {
+        counts += u(", в журнал не записано ни одной.");
+        return {head, counts};
+    }
+    // New rows and rows the journal already held, told apart: the same memory read twice adds nothing.
+    counts += u(", новых в журнале: %1, уже были в журнале: %2").arg(d.handed - d.known).arg(d.known);
+    if (d.unfiled > 0)
+        counts += u(", не записано в журнал: %1").arg(d.unfiled);
+    return {head, counts + QLatin1Char('.')};
 }

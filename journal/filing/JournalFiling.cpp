@@ -416,8 +416,10 @@ void TJournalFiling::log(const char* what, const TJournalRecord& v, const QStrin
     Dbg().Print("%s", line.toUtf8().constData());
 }
 
-int TJournalFiling::MergeRecord(const TVELTMeasurement& m, int* rowNo)
+int TJournalFiling::MergeRecord(const TVELTMeasurement& m, int* rowNo, bool* inserted)
 {
+    if (inserted)
+        *inserted = false;
     const TJournalRecord values = RecordOf(m);
     const int32_t number = values.NUM_VIDOH;
     // Throttled positioning: kind `which` of the three, or always when the schema does not throttle.
@@ -466,6 +468,8 @@ int TJournalFiling::MergeRecord(const TVELTMeasurement& m, int* rowNo)
         r.ID = 0;
         r.NORMA = 0;
         resultId = InsertRecord(r);
+        if (inserted)
+            *inserted = true;
         position(resultId);
     } else {
         // The found record's stored texts, read by its ID (the view may not hold it, or hold another

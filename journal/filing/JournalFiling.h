@@ -107,8 +107,9 @@ public:
     void FillAct(TJournalRecord& act, const TVELTMeasurement& m, int id) const;
     // The whole measurement as one log text: the columns it makes and the record's bytes in hex.
     QString Describe(const TVELTMeasurement& m) const;
-    // ID of the record filed or found; rowNo gets the view's current row number.
-    int MergeRecord(const TVELTMeasurement& m, int* rowNo = nullptr);
+    // ID of the record filed or found; rowNo gets the view's current row number, inserted whether the
+    // duplicate search found none and a new record was made.
+    int MergeRecord(const TVELTMeasurement& m, int* rowNo = nullptr, bool* inserted = nullptr);
     void FindRecord(const QString& date, int serial, bool withNumber, int32_t number, QChar stat, double izm,
                     QString& count, int& id);
     int InsertRecord(TJournalRecord r);

@@ -15,19 +15,29 @@ namespace {
 TQtDialogPort g_qtPort;
 TDialogPort* g_port = &g_qtPort;
 
+// Runs a modal question; the window it was asked from gets the keyboard back when it ends. A window manager
+// may leave no window active once a dialog has gone (openbox, when the dialog went before it had settled), and
+// an operator at the keyboard alone would then have no way back in. Qt may also take the window it was asked
+// from for the active one before the window system has given it the keyboard (its own guess when a modal
+// window goes): the window is asked for again then, which costs nothing when it already has it. Only a window
+// that another one took the keyboard from in the meantime is left alone.
+template <class Run>
+auto givingBack(const QWidget* dialog, Run run)
+{
+    const QPointer<QWidget> from = QApplication::activeWindow();
+    const auto result = run();
+    const QWidget* active = QApplication::activeWindow();
+    if (from && from != dialog && from->isVisible() &&
+        (!active || active == from || active == dialog || !active->isVisible()))
+        from->activateWindow();
+    return result;
+}
+
 } // namespace
 
 int ExecDialog(QDialog& dialog)
 {
-    // The window the dialog was opened from gets the keyboard back when it ends. A window manager may leave no
-    // window active once a dialog has gone (openbox, when the dialog went before it had settled), and an
-    // operator at the keyboard alone would then have no way back in.
-    const QPointer<QWidget> from = QApplication::activeWindow();
-    const int result = g_port->Exec(dialog);
-    const QWidget* active = QApplication::activeWindow();
-    if (from && from != &dialog && from->isVisible() && (!active || active == &dialog))
-        from->activateWindow();
-    return result;
+    return givingBack(&dialog, [&] { return g_port->Exec(dialog); });
 }
 
 QWidget* MainWindow()
@@ -40,7 +50,8 @@ QWidget* MainWindow()
 
 bool AskFile(TFileQuestion& question, QWidget* parent)
 {
-    return g_port->AskFile(question, parent);
+    // The file dialog is the port's own: any window of the question's that is no longer shown counts as it.
+    return givingBack(nullptr, [&] { return g_port->AskFile(question, parent); });
 }
 
 void PopupMenu(QMenu& menu, const QPoint& at)

@@ -50,7 +50,7 @@ TEST(Eeprom, AWrappedMemoryOf70000ExhalationsIsHandedOverWholeOnceOldestFirst)
             seen.emplace_back(w->lbState->text(), n);
     };
     // Looks only at the window while it works: the exchange log grows by thousands of lines.
-    const QString end = u("Запрос данных завершён. Прочитано записей: 5460, записано в журнал: 5460.");
+    const QString end = u("Запрос данных завершён. Прочитано записей: 5460, новых в журнале: 5460, уже были в журнале: 0.");
     ASSERT_TRUE(Pump([&] { sample(); return !w->isVisible() && w->lbState->text() == end; }, 120000))
         << d->Panel()->LogText().right(2000).toStdString();
     ASSERT_TRUE(rig.LogHas("Запрос данных завершён.", 5000));
@@ -97,7 +97,7 @@ TEST(Eeprom, AWrappedMemoryOf70000ExhalationsIsHandedOverWholeOnceOldestFirst)
     EXPECT_EQ(times.size(), 5460u);
     // The end is said before the window goes.
     ASSERT_EQ(rig.boxes.Count(), 1);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Запрос данных завершён.\nПрочитано записей: 5460, записано в журнал: 5460."));
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Запрос данных завершён.\nПрочитано записей: 5460, новых в журнале: 5460, уже были в журнале: 0."));
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, u("Информация!"));
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_OK | ctl::MB_ICONINFORMATION);
 }
@@ -136,7 +136,8 @@ TEST(Eeprom, OldFirmwareSkipsTheServiceRecordsAndBadEntriesAreLeftOut)
     EXPECT_LT(unfiled, log.indexOf(u("Передача результирующего массива - Завершена")));
     EXPECT_EQ(d->Panel()->EEPROMWindow()->lbCountRec->text(), "26");
     // What was read, left out and filed, told as the download ends.
-    const QString counts = u("Прочитано записей: 30 (недействительных: 3), записано в журнал: 26.");
+    const QString counts = u("Прочитано записей: 30 (недействительных: 3), новых в журнале: 26, уже были в журнале: 0, не записано в "
+                             "журнал: 1.");
     EXPECT_EQ(LastLines(d->Panel(), 2), counts + u("\nЗапрос данных завершён.")) << log.right(300).toStdString();
     ASSERT_EQ(rig.boxes.Count(), 1);
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Запрос данных завершён.\n") + counts);
@@ -247,7 +248,7 @@ TEST(Eeprom, ACancelGivenAfterTheWalkIsNotLostToTheAutomaticHandOver)
         TVelt_B* d = rig.Make("VELT-B (тип 2)", 5);
         rig.StartConsumer();
         rig.Choose(c.port);
-        ASSERT_TRUE(rig.Identified());
+        ASSERT_TRUE(rig.Identified()) << d->Panel()->LogText().toStdString() << rig.log.Text().toStdString();
         ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
         d->GetEEPROM();
         TfmVelt_B_EEPROM* w = d->Panel()->EEPROMWindow();
@@ -275,7 +276,7 @@ TEST(Eeprom, AnInstrumentThatNeverMarksItsLastBlockDoesNotKeepTheWalkGoing)
         ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
         d->GetEEPROM();
         ASSERT_TRUE(Pump([&] { return d->Panel()->EEPROMWindow()->lbState->text() ==
-                                      u("Запрос данных завершён. Прочитано записей: 20, записано в журнал: 20."); }, 30000))
+                                      u("Запрос данных завершён. Прочитано записей: 20, новых в журнале: 20, уже были в журнале: 0."); }, 30000))
             << d->Panel()->LogText().right(300).toStdString();
         EXPECT_EQ(rig.RecordCount(), 20u);
         // A memory holds no more records than the walk keeps: 5460 in 342 blocks of 16.

@@ -188,7 +188,7 @@ TEST(LineFaults, ADownloadCutMidwaySaysItIsIncompleteAndHowMuchCameOver)
     EXPECT_FALSE(log.contains(u("Запрос данных завершён.")));
     EXPECT_TRUE(log.contains(u("Загрузка: Не завершена! Получено записей ")));
     EXPECT_TRUE(log.contains(u("Связь с прибором потеряна!")));
-    const QString counts = QStringLiteral("Прочитано записей: %1 из 200, записано в журнал: %1.").arg(rig.RecordCount());
+    const QString counts = QStringLiteral("Прочитано записей: %1 из 200, новых в журнале: %1, уже были в журнале: 0.").arg(rig.RecordCount());
     EXPECT_EQ(LastLines(d->Panel(), 2), counts + QStringLiteral("\nЗапрос данных не завершён!")) << log.right(400).toStdString();
     ASSERT_EQ(rig.boxes.Count(), 1);
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, QStringLiteral("Запрос данных не завершён!\n") + counts);

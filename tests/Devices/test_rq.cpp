@@ -356,7 +356,7 @@ TEST(RqDriver, TheThreadSearchesIdentifiesAndDownloadsWhileTheMainThreadServesNo
             << p->LogText().right(400).toStdString();
         EXPECT_FALSE(p->EEPROMWindow()->isVisible());
         EXPECT_EQ(p->EEPROMWindow()->lbSerialNum->text(), "2222");
-        EXPECT_EQ(rig.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
+        EXPECT_EQ(rig.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 3, новых в журнале: 3, уже были в журнале: 0.")});
         port += 2;
     }
 }

@@ -136,7 +136,7 @@ TEST(VeltC, TheMemoryIsHandedOverInTheOrderReadWithEveryText)
         << d->Panel()->LogText().toStdString();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(w->lbNamePribor->text(), u("VELT-C"));
-    EXPECT_EQ(w->lbState->text(), u("Запрос данных завершён. Прочитано записей: 4, записано в журнал: 4."));
+    EXPECT_EQ(w->lbState->text(), u("Запрос данных завершён. Прочитано записей: 4, новых в журнале: 4, уже были в журнале: 0."));
     const QString log = d->Panel()->LogText();
     for (const char* line : {"Загрузка  : Блок 0...", "Загрузка  : Блок 3...", "Анализ полученных блоков - Завершён! Записей 4",
                              "Передача...: записей = 4, номер первой записи = 0", "Передача...: Запись 3, абсолютный номер 3"})
@@ -166,7 +166,7 @@ TEST(VeltC, TheMemoryIsHandedOverInTheOrderReadWithEveryText)
     }
     // Its measurements come only by download: no live result is ever asked for.
     EXPECT_EQ(sim.Count(QStringLiteral("req 2")), 0);
-    EXPECT_EQ(rig.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 4, записано в журнал: 4.")});
+    EXPECT_EQ(rig.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 4, новых в журнале: 4, уже были в журнале: 0.")});
 }
 
 TEST(VeltC, BlocksOfAnotherModelAreReadButNothingIsStored)

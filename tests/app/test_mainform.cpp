@@ -1544,6 +1544,7 @@ TEST(MainFormOnScreen, F10OrALoneAltReachesEveryMenuItemAndTheGridKeepsItsRow)
     w.ADOQuery->First();
     testutil::Activate(w);
     ASSERT_TRUE(testutil::PumpUntil([&] { return w.DBGrid->hasFocus(); }, 30000));
+    ASSERT_TRUE(testutil::KeyboardIn(w));
     const auto where = [&] {
         const QWidget* focus = QApplication::focusWidget();
         const QWidget* active = QApplication::activeWindow();
@@ -1597,6 +1598,8 @@ TEST(MainFormOnScreen, F10OrALoneAltReachesEveryMenuItemAndTheGridKeepsItsRow)
         testutil::TypeKeys("Return");
         EXPECT_TRUE(testutil::PumpUntil(c.ran, 30000)) << "the item did not run";
         ASSERT_TRUE(testutil::PumpUntil(atRest, 30000)) << where();
+        // After a dialog the keyboard is back where the next keys will be typed, not only in Qt's account.
+        ASSERT_TRUE(testutil::KeyboardIn(w));
     }
     EXPECT_EQ(w.OperatorName, u("ОПЕРАТОР"));
     EXPECT_EQ(env.terminated, 0);

@@ -190,6 +190,26 @@ void TypeKeys(const char* keys)
     XdoTool(arguments);
 }
 
+bool KeyboardIn(const QWidget& window)
+{
+    const QByteArray id = QByteArray::number(qulonglong(window.winId()));
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        QByteArray focus;
+        if (!XdoTool({QStringLiteral("getwindowfocus"), QStringLiteral("-f")}, &focus))
+            return false;
+        if (focus.trimmed() == id)
+            return true;
+        if (waited.elapsed() > kActivationMs) {
+            ADD_FAILURE() << "the X keyboard is on window " << focus.trimmed().toStdString() << ", not on "
+                          << DialogScript::NameOf(window) << " (" << id.toStdString() << ")";
+            return false;
+        }
+        PumpEvents(20);
+    }
+}
+
 QAction* KeyboardOn(const QMenuBar& bar)
 {
     if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget()))

@@ -111,6 +111,10 @@ void ClickItem(QListWidget* list, const QString& text, Qt::KeyboardModifiers mod
 
 // Keys (xdotool's names, blank-separated) typed through the X server into the window that has the keyboard.
 void TypeKeys(const char* keys);
+// Waits (a hang guard of 30 s) until the X server's keyboard is on the window. Qt takes a window for the active
+// one from its own account of the window system's events, which may run ahead of where the X server sends the
+// next keys (a window manager that has not yet given the focus back after a dialog): keys typed then are lost.
+bool KeyboardIn(const QWidget& window);
 // The menu item the keyboard is on: in the open menu, else in the bar when it has the keyboard; null when none.
 QAction* KeyboardOn(const QMenuBar& bar);
 

@@ -122,7 +122,7 @@ bool RealX()
     return qgetenv("VELT_REAL_X") == "1";
 }
 
-bool XdoTool(const QStringList& arguments)
+bool XdoTool(const QStringList& arguments, QByteArray* output)
 {
     const std::string said = "xdotool " + arguments.join(QLatin1Char(' ')).toStdString();
     sys::TChildProcess xdotool;
@@ -138,6 +138,8 @@ bool XdoTool(const QStringList& arguments)
         ADD_FAILURE() << said << ": " << xdotool.Errors().toStdString();
         return false;
     }
+    if (output)
+        *output = xdotool.Output();
     return true;
 }
 

@@ -75,8 +75,9 @@ int DescriptorOf(const QString& path);
 // True when the test program runs on a real X server (the UnderX11 entries of ctest), not offscreen.
 bool RealX();
 // Runs xdotool with these arguments to its end, the event loop running meanwhile (keys and the pointer go
-// through the X server as a user's do); false, after a test failure with its errors, when it fails.
-bool XdoTool(const QStringList& arguments);
+// through the X server as a user's do); false, after a test failure with its errors, when it fails. output, when
+// given, gets what it printed.
+bool XdoTool(const QStringList& arguments, QByteArray* output = nullptr);
 
 // The lines the platform layers log (rtl::Log), from any thread, for the life of the object; the handler
 // before it comes back after.

@@ -40,6 +40,8 @@ public:
     }
     void EndBurst() override { c_.QueryAfterOpenInstall(); }
     void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) override { c_.NotFiled(m, why, reason); }
+    bool LastRecordFiled() const override { return c_.LastMeasureFiled(); }
+    bool LastRecordNew() const override { return c_.LastMeasureNew(); }
     void SetBurstCounter(const uint32_t* counter) override { c_.SetBurstCounter(counter); }
     int bursts = 0;
     bool inBurst = false;
@@ -209,7 +211,11 @@ TEST(EndToEnd, ADownloadedMemoryLandsInTheDefaultJournalOnceAndAgainFilesNothing
         j.base());
     // The event row is marked and keeps its code (sensor connected), by which it is shown and counted.
     EXPECT_EQ(rows.toStdString(), "12 12\n2024.03.01 10:03:00 -2147483645") << rows.toStdString();
-    // Each download says how it ended; nothing else is asked.
-    EXPECT_EQ(boxes.Texts(), QStringList(2, QString::fromUtf8("Запрос данных завершён.\nПрочитано записей: 12, записано в "
-                                                              "журнал: 12.")));
+    // Each download says how it ended, the second that the journal held every record already; nothing else is
+    // asked.
+    EXPECT_EQ(boxes.Texts(),
+              (QStringList{QString::fromUtf8("Запрос данных завершён.\nПрочитано записей: 12, новых в журнале: 12, уже были в "
+                                             "журнале: 0."),
+                           QString::fromUtf8("Запрос данных завершён.\nПрочитано записей: 12, новых в журнале: 0, уже были в "
+                                             "журнале: 12.")}));
 }

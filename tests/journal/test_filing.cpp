@@ -138,14 +138,22 @@ TEST(Filing, DownloadingTheSameMemoryTwiceFilesNothingNew)
         }
         memory.push_back(m);
     }
-    for (const auto& m : memory)
+    // Each filing says whether it made a new record: the download's end tells new ones from those already there.
+    int made = 0, held = 0;
+    for (const auto& m : memory) {
         j.ctrl->NewMeasure(&m, 0);
+        made += j.ctrl->LastMeasureNew() ? 1 : 0;
+    }
     j.ctrl->NewMeasure(nullptr, 1);
     ASSERT_EQ(j.Rows(), 20);
-    for (const auto& m : memory)
+    EXPECT_EQ(made, 20);
+    for (const auto& m : memory) {
         j.ctrl->NewMeasure(&m, 0);
+        held += j.ctrl->LastMeasureFiled() && !j.ctrl->LastMeasureNew() ? 1 : 0;
+    }
     j.ctrl->NewMeasure(nullptr, 1);
     EXPECT_EQ(j.Rows(), 20);
+    EXPECT_EQ(held, 20);
     EXPECT_EQ(j.ViewIds().size(), 20u);
 }
 

@@ -175,7 +175,7 @@ TEST(InstrumentsEndToEnd, AVeltCMemoryLandsInTheJournalWithEveryTextAndTheAirRes
               "ОБ ДПС 0042 1 ОПЕРАТОР\n"
               "2011.06.01 13:01:00 4321 7 0.301 0.010 1 302 Тверь Иванов Иван Иванович К001КК69 Петров Пётр Петрович "
               "ОБ ДПС 0042 1 ОПЕРАТОР");
-    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 3, записано в журнал: 3.")});
+    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 3, новых в журнале: 3, уже были в журнале: 0.")});
 }
 
 TEST(InstrumentsEndToEnd, NetworkedResultsLandInTheJournalOnceEach)
@@ -252,7 +252,7 @@ TEST(InstrumentsEndToEnd, InterlockEventsKeepTheirKindInTheJournal)
         p.Base());
     EXPECT_EQ(stored.toStdString(), "1/0 2/-2147483647 2/-2147483646 2/-2147483645 2/-2147483644 2/-2147483643 "
                                     "2/-2147483642 1/0");
-    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 8, записано в журнал: 8.")});
+    EXPECT_EQ(p.boxes.Texts(), QStringList{u("Запрос данных завершён.\nПрочитано записей: 8, новых в журнале: 8, уже были в журнале: 0.")});
 }
 
 namespace {
@@ -302,6 +302,33 @@ QString UnfiledKey(int serial, const QString& date, const QString& izm)
 }
 
 } // namespace
+
+TEST(InstrumentsEndToEnd, AMemoryReadTwiceAddsNothingTheSecondTimeAndSaysItWasThere)
+{
+    rqtest::Sim sim(214, {"--model", "5", "--life", "12"});
+    Program p(u("[Device_000]\r\nTypeDev=VELT-B (тип 2)\r\nCOM=COM214\r\nAutoEnum=0\r\n"));
+    ASSERT_TRUE(p.started);
+    TManager* manager = p.window->Manager.get();
+    auto* driver = dynamic_cast<TVelt_B*>(manager->Source(0)->GetDevice());
+    ASSERT_NE(driver, nullptr);
+    driver->Pauses = {0, 0, 1, 0}; // before any download; the program keeps its own
+    TfmVelt_B_EEPROM* w = driver->Panel()->EEPROMWindow();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        // Events run too: the get-memory button comes back by a timer of its own.
+        ASSERT_TRUE(testutil::PumpUntil([&] { return driver->Panel()->bGetEEPROM->isEnabled() && !w->isVisible(); }, 20000))
+            << driver->Panel()->LogText().toStdString();
+        manager->ReadCurrentDevice(); // the instrument's own kind starts and hands over by itself
+        ASSERT_TRUE(testutil::PumpUntil([&] { return p.boxes.Count() == round && !w->isVisible(); }, 60000))
+            << driver->Panel()->LogText().right(1000).toStdString();
+        ASSERT_TRUE(p.Shows(12, 30000)) << p.window->StatusPanels[3]->text().toStdString();
+    }
+    EXPECT_EQ(JournalRows(p.Base()).size(), 12u);
+    EXPECT_EQ(p.boxes.Texts(),
+              (QStringList{u("Запрос данных завершён.\nПрочитано записей: 12, новых в журнале: 12, уже были в журнале: 0."),
+                           u("Запрос данных завершён.\nПрочитано записей: 12, новых в журнале: 0, уже были в журнале: 12.")}));
+    EXPECT_EQ(p.boxes.AskedSoFar()[1].caption, u("Информация!")) << "a memory the journal already held is no fault";
+}
 
 // Closing the program while three instruments are sending and the stack holds a burst the manager has not
 // delivered yet: every result handed over before the close is in the journal or, when its driver was stopped
