@@ -608,18 +608,7 @@ void TrpFloatWindow::FitBar()
 
 void TrpFloatWindow::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    p.setPen(palette().color(QPalette::Shadow));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QRect c = CaptionRect();
-    p.fillRect(c, palette().color(QPalette::Highlight));
-    p.setPen(palette().color(QPalette::HighlightedText));
-    p.drawText(c.adjusted(3, 0, -c.height(), 0), Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(windowTitle(), Qt::ElideRight, c.width() - c.height() - 3));
-    const QRect x = CloseRect().adjusted(2, 2, -2, -2);
-    p.drawLine(x.topLeft(), x.bottomRight());
-    p.drawLine(x.topRight(), x.bottomLeft());
+    rpPaintToolWindow(*this, CaptionRect(), CloseRect());
 }
 
 TrpFloatWindow::~TrpFloatWindow()
@@ -786,4 +775,21 @@ void rpFreeFloatingToolBars()
     const QList<TrpToolBar*> bars = floatingBars();
     floatingBars().clear();
     qDeleteAll(bars);
+}
+
+void rpPaintToolWindow(QWidget& window, const QRect& caption, const QRect& closeBox)
+{
+    QPainter p(&window);
+    const QPalette& pal = window.palette();
+    p.fillRect(window.rect(), pal.color(QPalette::Button));
+    p.setPen(pal.color(QPalette::Shadow));
+    p.drawRect(window.rect().adjusted(0, 0, -1, -1));
+    p.fillRect(caption, pal.color(QPalette::Highlight));
+    p.setPen(pal.color(QPalette::HighlightedText));
+    p.drawText(caption.adjusted(3, 0, -caption.height(), 0), Qt::AlignLeft | Qt::AlignVCenter,
+               window.fontMetrics().elidedText(window.windowTitle(), Qt::ElideRight,
+                                               caption.width() - caption.height() - 3));
+    const QRect x = closeBox.adjusted(2, 2, -2, -2);
+    p.drawLine(x.topLeft(), x.bottomRight());
+    p.drawLine(x.topRight(), x.bottomLeft());
 }

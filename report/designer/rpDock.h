@@ -160,3 +160,6 @@ void SaveFormPosition(QWidget* form);
 void RestoreFormPosition(QWidget* form);
 // Frees the tool bars still floating (program end).
 void rpFreeFloatingToolBars();
+
+// A tool window's own frame: its face, border, caption strip with the title and the close box's cross.
+void rpPaintToolWindow(QWidget& window, const QRect& caption, const QRect& closeBox);

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Font.h"
+#include "report/designer/rpDock.h"
 #include "report/rpCtrls.h"
 #include "report/rpLimits.h"
 #include "report/rpStrings.h"
@@ -235,18 +236,7 @@ QRect TrpInspForm::CloseRect() const
 
 void TrpInspForm::paintEvent(QPaintEvent*)
 {
-    QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Button));
-    p.setPen(palette().color(QPalette::Shadow));
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
-    const QRect c = CaptionRect();
-    p.fillRect(c, palette().color(QPalette::Highlight));
-    p.setPen(palette().color(QPalette::HighlightedText));
-    p.drawText(c.adjusted(3, 0, -c.height(), 0), Qt::AlignLeft | Qt::AlignVCenter,
-               fontMetrics().elidedText(windowTitle(), Qt::ElideRight, c.width() - c.height() - 3));
-    const QRect x = CloseRect().adjusted(2, 2, -2, -2);
-    p.drawLine(x.topLeft(), x.bottomRight());
-    p.drawLine(x.topRight(), x.bottomLeft());
+    rpPaintToolWindow(*this, CaptionRect(), CloseRect());
 }
 
 void TrpInspForm::mousePressEvent(QMouseEvent* e)
