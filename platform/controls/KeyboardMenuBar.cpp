@@ -1,6 +1,7 @@
 #include "platform/controls/KeyboardMenuBar.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -34,8 +35,18 @@ protected:
         if (watched == bar_ && event->type() == QEvent::FocusIn &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::MenuBarFocusReason)
             QMetaObject::invokeMethod(this, [this] { giveBackStaleFocus(); }, Qt::QueuedConnection);
+        if (watched == bar_->window()) {
+            if (event->type() == QEvent::WindowDeactivate && !QGuiApplication::focusWindow()) {
+                deactivatedToNothing_ = true;
+                keyboardModeAtLoss_ = bar_->hasFocus() && bar_->activeAction() && !QApplication::activePopupWidget();
+            } else if (event->type() == QEvent::WindowActivate) {
+                deactivatedToNothing_ = false;
+            }
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
+        if (event->spontaneous())
+            takeBackStaleDeactivation(static_cast<QWidget*>(watched));
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F10 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
@@ -82,6 +93,21 @@ private:
             bar_->window()->setFocus(Qt::OtherFocusReason);
     }
 
+    // After a dialog of ours closes, the platform may still let the application go inactive late, although the
+    // window server kept the keyboard on this window: its keys still come here, but with no active window no
+    // control has the keyboard and the bar's navigation ends. A key from the window server proves the window has
+    // it: take the activation back before the key is handled, and the navigation the late loss ended with it.
+    void takeBackStaleDeactivation(QWidget* receiver)
+    {
+        if (!deactivatedToNothing_ || QGuiApplication::focusWindow() || QApplication::activeWindow() ||
+            QApplication::activeModalWidget() || receiver->window() != bar_->window() || !bar_->window()->isVisible())
+            return;
+        deactivatedToNothing_ = false;
+        QApplication::setActiveWindow(bar_->window());
+        if (keyboardModeAtLoss_ && !bar_->hasFocus() && bar_->isVisible() && bar_->isEnabled())
+            alt(bar_);
+    }
+
     // A control of the bar's window, or a menu of the bar (its submenus included).
     bool ours(const QWidget* receiver) const
     {
@@ -95,6 +121,8 @@ private:
 
     QMenuBar* bar_;
     QPointer<QWidget> keyboardWasOn_;
+    bool deactivatedToNothing_ = false; // the window lost the activation to no window of ours
+    bool keyboardModeAtLoss_ = false;
 };
 
 // The platform's style draws a bar's item as chosen only while its menu is open: an operator walking the bar
