@@ -81,17 +81,6 @@ QString textOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // In the child: the program, logged in as the operator, every box answered by its default and named to the parent.
 void runProgramInChild()
 {
@@ -132,11 +121,11 @@ void runProgramInChild()
     std::thread sticker;
     if (qEnvironmentVariableIsSet(kChildSticks)) {
         sticker = std::thread([&] {
-            if (!waitUntil([&] { return over || sys::TTerminationSignals::Received() != 0; }, 60000) || over)
+            if (!testutil::WaitUnserved([&] { return over || sys::TTerminationSignals::Received() != 0; }, 60000) || over)
                 return;
             ctl::Synchronize([&] {
                 say("stuck\n");
-                waitUntil([&] { return over.load(); }, 60000);
+                testutil::WaitUnserved([&] { return over.load(); }, 60000);
             });
         });
     }
@@ -194,7 +183,7 @@ public:
     // Waits for what it says, while it runs.
     bool WaitFor(const QString& line, int ms = 60000)
     {
-        return waitUntil([&] { return Said(line) || !process_.Running(); }, ms) && Said(line);
+        return testutil::WaitUnserved([&] { return Said(line) || !process_.Running(); }, ms) && Said(line);
     }
     void Send(int signal) { ::kill(process_.Pid(), signal); }
     bool WaitForEnd(int ms = 120000) { return process_.WaitForEnd(ms); }
@@ -296,7 +285,7 @@ TEST(Signals, DuringStartUpTheRealProgramEndsThroughItsShutDown)
 
     Child velt({"XDG_RUNTIME_DIR=" + folder.dir.file("run")}, program, {});
     ASSERT_TRUE(velt.Started());
-    ASSERT_TRUE(waitUntil([&] { return log().contains(u("Запрос Логина-Пароля...")); }, 60000)) << log().toStdString();
+    ASSERT_TRUE(testutil::WaitUnserved([&] { return log().contains(u("Запрос Логина-Пароля...")); }, 60000)) << log().toStdString();
     velt.Send(SIGTERM);
     ASSERT_TRUE(velt.WaitForEnd()) << "the program did not end";
     EXPECT_TRUE(velt.Exited()) << "ended by the signal, not by its shut-down";
@@ -320,7 +309,7 @@ TEST(Signals, DuringAConversionTheOldJournalIsPutBackWhole)
             if (std::string_view(step) != "row-copied" || ++rows != 3)
                 return;
             say("converting\n");
-            waitUntil([] { return sys::TTerminationSignals::Received() != 0; }, 60000);
+            testutil::WaitUnserved([] { return sys::TTerminationSignals::Received() != 0; }, 60000);
         };
         runProgramInChild();
         db::TConversionFiles::CrashPoint = nullptr;
@@ -374,7 +363,7 @@ TEST(Signals, ASecondSignalWhileClosingEndsTheProcessAtOnce)
     ChildFolder folder(u("[Methods]\r\nAppType=default_mp\r\n\r\n[Device_000]\r\nTypeDev=-\r\n"));
     Child child(folder.environment() << QString::fromLatin1(kChildSticks) + "=1");
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(waitUntil([&] { return folder.log().contains("Create - OK"); }, 60000)) << child.Output().toStdString();
+    ASSERT_TRUE(testutil::WaitUnserved([&] { return folder.log().contains("Create - OK"); }, 60000)) << child.Output().toStdString();
     child.Send(SIGTERM);
     ASSERT_TRUE(child.WaitFor("stuck\n")) << child.Output().toStdString();
     child.Send(SIGTERM);

@@ -58,6 +58,9 @@ QByteArray readFile(const QString& path);
 void PumpEvents(int ms);
 // Runs the event loop until done() holds or ms milliseconds have passed (a hang guard, not a timing); gives done().
 bool PumpUntil(const std::function<bool()>& done, int ms = 10000);
+// Waits for done() without running the event loop or the calls workers hand the main thread, as a main thread busy
+// elsewhere would (a hang guard, not a timing); gives whether done() came.
+bool WaitUnserved(const std::function<bool()>& done, int ms = 30000);
 void writeFile(const QString& path, const QByteArray& bytes);
 
 // Runs a Python script with the path as its argument and gives what it printed; a script that fails is a test

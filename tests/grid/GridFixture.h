@@ -2,6 +2,7 @@
 // Fixtures of the grid tests: a small Russian journal in memory, a grid over it shown offscreen, and
 // synthetic input delivered as the window system would.
 #include "grid/DBGridEx.h"
+#include "grid/DBGridInplaceEdit.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemDataSet.h"
@@ -109,6 +110,17 @@ struct JournalGrid {
     }
     QWidget* vp() { return grid.viewport(); }
     QImage image() { return grid.viewport()->grab().toImage(); }
+    TColumnEx* col(const char* f) { return grid.GetFieldColumns(f); }
+    // Makes the column's cell current and opens the editor on it, as a user does with the arrows and F2.
+    TDBGridInplaceEdit* edit(const char* field)
+    {
+        show();
+        while (grid.SelectedIndex() != col(field)->Index())
+            key(vp(), grid.SelectedIndex() < col(field)->Index() ? Qt::Key_Right : Qt::Key_Left);
+        key(vp(), Qt::Key_F2);
+        auto* e = dynamic_cast<TDBGridInplaceEdit*>(grid.InplaceEditor());
+        return e && e->isVisible() ? e : nullptr;
+    }
 };
 
 } // namespace gridtest

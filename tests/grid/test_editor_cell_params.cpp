@@ -18,16 +18,6 @@ struct Editing : JournalGrid {
                         | bit(dgEditing));
         grid.SetAllowedOperations(bit(alopUpdateEx));
     }
-    TColumnEx* col(const char* f) { return grid.GetFieldColumns(f); }
-    TDBGridInplaceEdit* edit(const char* field)
-    {
-        show();
-        while (grid.SelectedIndex() != col(field)->Index())
-            key(vp(), grid.SelectedIndex() < col(field)->Index() ? Qt::Key_Right : Qt::Key_Left);
-        key(vp(), Qt::Key_F2);
-        auto* e = dynamic_cast<TDBGridInplaceEdit*>(grid.InplaceEditor());
-        return e && e->isVisible() ? e : nullptr;
-    }
     QVariant value(const char* f) { return ds->FieldByName(f)->Value(); }
 };
 

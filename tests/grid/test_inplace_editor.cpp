@@ -28,17 +28,6 @@ struct Editing : JournalGrid {
         TPopupListbox::Clock = [] { return qint64(0); };
         TDBGridInplaceEdit::ScreenAreaForTests = {};
     }
-    TColumnEx* col(const char* f) { return grid.GetFieldColumns(f); }
-    // Makes the column's cell current and opens the editor on it.
-    TDBGridInplaceEdit* edit(const char* field)
-    {
-        show();
-        while (grid.SelectedIndex() != col(field)->Index())
-            key(vp(), grid.SelectedIndex() < col(field)->Index() ? Qt::Key_Right : Qt::Key_Left);
-        key(vp(), Qt::Key_F2);
-        auto* e = dynamic_cast<TDBGridInplaceEdit*>(grid.InplaceEditor());
-        return e && e->isVisible() ? e : nullptr;
-    }
     QString field(const char* f) { return ds->FieldByName(f)->AsString(); }
     qint64 now = 100000;
 };
