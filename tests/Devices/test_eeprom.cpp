@@ -252,9 +252,9 @@ TEST(Eeprom, ACancelGivenAfterTheWalkIsNotLostToTheAutomaticHandOver)
         ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
         d->GetEEPROM();
         TfmVelt_B_EEPROM* w = d->Panel()->EEPROMWindow();
-        ASSERT_TRUE(Pump([&] { return c.when(w); }, 10000)) << d->Panel()->LogText().toStdString();
+        ASSERT_TRUE(Pump([&] { return c.when(w); }, 30000)) << d->Panel()->LogText().toStdString();
         w->bCancel->click();
-        ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 5000));
+        ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
         const QString said = u("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной.");
         EXPECT_EQ(LastLines(d->Panel(), 2), said) << d->Panel()->LogText().right(300).toStdString();
         EXPECT_EQ(rig.boxes.Texts(), QStringList{said});

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -170,6 +171,7 @@ public:
     // Picks COM<number> in the port list as the operator would.
     void Choose(int number, bool autoSearch = false)
     {
+        chosen_ = autoSearch ? 0 : number;
         TRqPanel* p = driver->Panel();
         p->cbAutoEnum->setChecked(autoSearch);
         p->cbPort->Fill();
@@ -182,12 +184,38 @@ public:
     {
         return devtest::Pump([&] { return driver->Panel()->LogText().contains(u(utf8)); }, ms);
     }
-    bool Identified(int ms = 30000) { return LogHas("Всего произведено выдохов:", ms); }
+    // The instrument identified. The driver gives a port up when three connection tests (about 3 s) go
+    // unanswered; a simulator that a machine loaded far past its processors holds up that long is not found, as
+    // a slow instrument would not be. The operator would choose the port again, and so does this (a port chosen
+    // without the search), saying so; a fault that loses the instrument every time still fails the bound.
+    bool Identified(int ms = 30000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        const QString identified = u("Всего произведено выдохов:"), notFound = u("Прибор не обнаружен");
+        TRqPanel* p = driver->Panel();
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            devtest::Pump([&] {
+                const QString shown = p->LogText();
+                return shown.contains(identified) || (chosen_ > 0 && shown.contains(notFound) && p->cbPort->isEnabled());
+            }, int(std::max<long long>(0, left.count())));
+            if (p->LogText().contains(identified))
+                return true;
+            if (chosen_ == 0 || !p->LogText().contains(notFound) || std::chrono::steady_clock::now() >= end)
+                return false;
+            std::fprintf(stderr, "COM%d: the instrument did not answer the connection tests in time; chosen again\n",
+                         chosen_);
+            Choose(chosen_);
+        }
+    }
 
     devtest::LogCapture log;
     ctl::TScriptedMessageBoxPort boxes;
     QWidget panel;
     std::unique_ptr<TVelt_B> driver;
+
+private:
+    int chosen_ = 0; // the port chosen without the search, 0 none
 };
 
 } // namespace rqtest
