@@ -907,6 +907,7 @@ void ReportForms::printToFailingAndWorkingQueues(const QString& folder)
     printOn("Waiting");
     ASSERT_TRUE(ended());
     SetPrintJobLimit(std::chrono::minutes(5));
+    ASSERT_TRUE(testutil::PumpUntil([&] { return told.Count() > 0; }, 10000));
     record("Waiting");
     ASSERT_EQ(told.Count(), 1);
     EXPECT_EQ(told.AskedSoFar()[0].text,
