@@ -85,7 +85,7 @@ void TrpRunBand::DoError()
         for (const QString& line : CurView->Memo)
             text += QLatin1Char('\r') + line;
     text += QLatin1Char('\r') + rpLoadStr(55201) + QLatin1Char(' ') + (CurReport ? CurReport->Name : QString());
-    text += QLatin1Char('\r') + rpLoadStr(55202) + QLatin1Char(' ') + rpBandName(Typ);
+    text += QLatin1Char('\r') + rpLoadStr(55202) + QLatin1Char(' ') + rpBandNames(Typ);
     Run().Build.BuildErrorText = text;
     if (MasterReport)
         MasterReport->Cancelled = true;

@@ -68,7 +68,7 @@ void TrpBandView::Draw(gfx::TCanvas* canvas, const TrpRenderState& render) const
         c.Pen().SetStyle(gfx::psSolid);
         c.Brush().SetStyle(gfx::bsClear);
         c.Rectangle(st.x, st.y, st.x + st.dx + 1, st.y + st.dy + 1);
-        const QString name = rpBandName(GetBandType());
+        const QString name = rpBandNames(GetBandType());
         c.Brush().SetStyle(gfx::bsSolid);
         c.Brush().SetColor(gfx::clBtnFace);
         if (ShowBandTitles) {

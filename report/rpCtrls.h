@@ -47,9 +47,9 @@ public:
     TButtonGlyph(const TButtonGlyph&) = delete;
     TButtonGlyph& operator=(const TButtonGlyph&) = delete;
 
-    const QImage& Glyph() const { return glyph_; }
+    const QImage& GetGlyph() const { return glyph_; }
     void SetGlyph(const QImage& glyph);
-    int NumGlyphs() const { return numGlyphs_; }
+    int GetNumGlyphs() const { return numGlyphs_; }
     void SetNumGlyphs(int n);
     // The image of a state, made on first need; a null image for an empty glyph.
     QImage StateImage(TrpButtonState state);
@@ -72,9 +72,9 @@ public:
     // The glyph of the up (enabled) or disabled state at x, y on a button-face background.
     void DrawGlyph(QPainter& painter, int x, int y, bool enabled);
 
-    QImage Glyph() const { return glyph_.Glyph(); }
+    QImage GetGlyph() const { return glyph_.GetGlyph(); }
     void SetGlyph(const QImage& glyph) { glyph_.SetGlyph(glyph); }
-    int NumGlyphs() const { return glyph_.NumGlyphs(); }
+    int GetNumGlyphs() const { return glyph_.GetNumGlyphs(); }
     void SetNumGlyphs(int n) { glyph_.SetNumGlyphs(n); }
     bool Down() const { return down_; }
     void SetDown(bool down);

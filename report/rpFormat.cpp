@@ -153,7 +153,7 @@ QString rpFormatValue(const QVariant& value, qint32 format, const QString& forma
         }
         case fcDate:
         case fcTime: {
-            const QString pattern = kind >= 4 ? formatStr : (category == fcDate ? rpDateFormat(kind) : rpTimeFormat(kind));
+            const QString pattern = kind >= 4 ? formatStr : (category == fcDate ? rpDateFormats(kind) : rpTimeFormats(kind));
             return rtl::FormatDateTime(pattern, toDateTime(value), rtl::formatSettings());
         }
         case fcBoolean: {

@@ -83,7 +83,7 @@ int rpRound(double v)
 #endif
 }
 
-QString rpBandName(int bandType)
+QString rpBandNames(int bandType)
 {
     return bandType >= 0 && bandType <= 21 ? rpLoadStr(55077 + bandType) : QString();
 }
@@ -98,12 +98,12 @@ QString rpBoolFormat(int kind)
     return kind >= 0 && kind <= 3 ? rpLoadStr(55170 + kind) : QString();
 }
 
-QString rpDateFormat(int kind)
+QString rpDateFormats(int kind)
 {
     return kind >= 0 && kind <= 3 ? rpLoadStr(55175 + kind) : QString();
 }
 
-QString rpTimeFormat(int kind)
+QString rpTimeFormats(int kind)
 {
     return kind >= 0 && kind <= 3 ? rpLoadStr(55179 + kind) : QString();
 }
@@ -123,23 +123,38 @@ const QList<TrpToolsInfo>& rpTools()
     return registries().tools;
 }
 
+int rpAddInsCount()
+{
+    return int(registries().addIns.size());
+}
+
+int rpFiltersCount()
+{
+    return int(registries().filters.size());
+}
+
+int rpToolsCount()
+{
+    return int(registries().tools.size());
+}
+
 void rpRegisterObject(const TrpAddInObjectInfo& info)
 {
-    rpCheckRegistryRoom(registries().addIns.size(), "objects");
+    rpCheckRegistryRoom(rpAddInsCount(), "objects");
     registries().addIns.append(info);
     if (rpDesigner)
-        rpDesigner->RegisterObject(info.ButtonBmp, info.ButtonHint, int(registries().addIns.size()) - 1 + 10);
+        rpDesigner->RegisterObject(info.ButtonBmp, info.ButtonHint, rpAddInsCount() - 1 + 10);
 }
 
 void rpRegisterExportFilter(const TrpExportFilterInfo& info)
 {
-    rpCheckRegistryRoom(registries().filters.size(), "export filters");
+    rpCheckRegistryRoom(rpFiltersCount(), "export filters");
     registries().filters.append(info);
 }
 
 void rpRegisterTool(const TrpToolsInfo& info)
 {
-    rpCheckRegistryRoom(registries().tools.size(), "tools");
+    rpCheckRegistryRoom(rpToolsCount(), "tools");
     registries().tools.append(info);
     if (rpDesigner)
         rpDesigner->RegisterTool(info.Caption, info.ButtonBmp, info.OnClick);

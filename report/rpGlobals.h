@@ -160,11 +160,11 @@ TrpCompressor& rpCompressor();
 
 // Band names (22), special-value shown names (9), Boolean pairs, date and time formats (4 each),
 // from the string table.
-QString rpBandName(int bandType);
+QString rpBandNames(int bandType);
 QString rpSpecialValueName(int kind);
 QString rpBoolFormat(int kind);
-QString rpDateFormat(int kind);
-QString rpTimeFormat(int kind);
+QString rpDateFormats(int kind);
+QString rpTimeFormats(int kind);
 
 // Banker's rounding, as everywhere in the engine: round(0.5) = 0, round(1.5) = 2.
 int rpRound(double v);
@@ -194,6 +194,9 @@ struct TrpToolsInfo {
 const QList<TrpAddInObjectInfo>& rpAddIns();
 const QList<TrpExportFilterInfo>& rpFilters();
 const QList<TrpToolsInfo>& rpTools();
+int rpAddInsCount();
+int rpFiltersCount();
+int rpToolsCount();
 
 void rpRegisterObject(const TrpAddInObjectInfo& info);
 void rpRegisterExportFilter(const TrpExportFilterInfo& info);

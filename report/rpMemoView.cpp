@@ -129,12 +129,12 @@ QStringList rpSplitLines(const QString& text)
     return lines;
 }
 
-quint16 rpStyleToCode(gfx::TFontStyles style)
+quint16 rpGetFontStyle(gfx::TFontStyles style)
 {
     return quint16(((style & gfx::fsItalic) ? 1 : 0) | ((style & gfx::fsBold) ? 2 : 0) | ((style & gfx::fsUnderline) ? 4 : 0));
 }
 
-gfx::TFontStyles rpCodeToStyle(quint16 code)
+gfx::TFontStyles rpSetFontStyle(quint16 code)
 {
     return ((code & 1) ? unsigned(gfx::fsItalic) : 0u) | ((code & 2) ? unsigned(gfx::fsBold) : 0u) | ((code & 4) ? unsigned(gfx::fsUnderline) : 0u);
 }
@@ -546,7 +546,7 @@ int TrpMemoView::CalcWidth(const QStringList& lines, double scaleX) const
     return r.Right + rpRound(2 * FrameWidth) + 2;
 }
 
-TrpViewBox TrpMemoView::drawBox(const TrpRenderState& render) const
+TrpViewBox TrpMemoView::BeginDraw(const TrpRenderState& render) const
 {
     TrpViewBox box = Box();
     if ((Flags & mfAutoWidth) && !Memo.isEmpty() && DocMode == dmPrinting) {
@@ -612,12 +612,12 @@ QList<TrpLayoutLine> TrpMemoView::laidOutLines(const TrpViewBox& box, int& textH
 QStringList TrpMemoView::LaidOutText(const TrpRenderState& render) const
 {
     int textHeight = 0;
-    return laidOut(drawBox(render), textHeight);
+    return laidOut(BeginDraw(render), textHeight);
 }
 
 void TrpMemoView::drawText(gfx::TCanvas* canvas, const TrpRenderState& render, const TrpExportText& exportText) const
 {
-    const TrpViewBox box = drawBox(render);
+    const TrpViewBox box = BeginDraw(render);
     int textHeight = 0;
     const QList<TrpLayoutLine> lines = laidOutLines(box, textHeight);
     const TrpDrawState st = CalcGaps(canvas, box, render);
@@ -639,7 +639,7 @@ void TrpMemoView::LoadFromStream(QIODevice& s)
     TrpView::LoadFromStream(s);
     Font.SetName(rpReadStringV(s));
     Font.SetSize(qBound(-rplimits::FontSize, rpReadInt(s), rplimits::FontSize));
-    Font.SetStyle(rpCodeToStyle(rpReadWord(s)));
+    Font.SetStyle(rpSetFontStyle(rpReadWord(s)));
     Font.SetColor(rpReadInt(s));
     Adjust = rpReadInt(s);
     const quint16 charset = rpReadWord(s);
@@ -659,7 +659,7 @@ void TrpMemoView::SaveToStream(QIODevice& s)
     TrpView::SaveToStream(s);
     rpWriteString(s, Font.Name());
     rpWriteInt(s, Font.Size());
-    rpWriteWord(s, rpStyleToCode(Font.Style()));
+    rpWriteWord(s, rpGetFontStyle(Font.Style()));
     rpWriteInt(s, Font.Color());
     rpWriteInt(s, Adjust);
     rpWriteWord(s, Font.Charset());

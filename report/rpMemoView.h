@@ -85,7 +85,7 @@ private:
     int LayoutLineStep() const;
     // The box a drawing takes: on paper an auto-width memo is as wide as its text (a right-aligned one keeps
     // its right edge).
-    TrpViewBox drawBox(const TrpRenderState& render) const;
+    TrpViewBox BeginDraw(const TrpRenderState& render) const;
     // Memo laid out in box for showing, with its height at scale 1.
     QStringList laidOut(const TrpViewBox& box, int& textHeight) const;
     QList<TrpLayoutLine> laidOutLines(const TrpViewBox& box, int& textHeight) const;
@@ -108,8 +108,8 @@ private:
 };
 
 // Style code of the stream (1 italic, 2 bold, 4 underline) and the font's style set.
-quint16 rpStyleToCode(gfx::TFontStyles style);
-gfx::TFontStyles rpCodeToStyle(quint16 code);
+quint16 rpGetFontStyle(gfx::TFontStyles style);
+gfx::TFontStyles rpSetFontStyle(quint16 code);
 
 // The 8 x 8 bitmap whose 96-dpi canvas every layout is measured on.
 gfx::TCanvas& rpLayoutCanvas();

@@ -76,7 +76,7 @@ void setStage(TrpReport* r, int resource)
         rpProgressForm().Label1->setText(r->StageCaption + QStringLiteral("  1"));
 }
 
-void prepareDataSets(TrpReport* r)
+void PrepareDataSets(TrpReport* r)
 {
     for (int i = 0; i < r->Values.Count(); ++i) {
         TrpValue* v = r->Values.GetValue(i);
@@ -120,6 +120,7 @@ int TrpProgressForm::Show_Modal(TrpReport* report, const std::function<void()>& 
         return report->Cancelled ? 2 : 1;
     }
     Report = report;
+    BeforeModalHandler = worker;
     // The count changes at most every 40 ms: pages are formed and printed far faster than anyone reads them,
     // and each change paints the window again.
     report->ProgressLabel = [this, shown = QElapsedTimer()](const QString& text) mutable {
@@ -131,9 +132,10 @@ int TrpProgressForm::Show_Modal(TrpReport* report, const std::function<void()>& 
     };
     // The worker runs from inside the modal loop; an error it raises is carried out of the loop.
     std::exception_ptr error;
-    QTimer::singleShot(0, this, [this, worker, &error] {
+    QTimer::singleShot(0, this, [this, &error] {
         try {
-            worker();
+            if (BeforeModalHandler)
+                BeforeModalHandler();
         } catch (...) {
             error = std::current_exception();
         }
@@ -141,6 +143,7 @@ int TrpProgressForm::Show_Modal(TrpReport* report, const std::function<void()>& 
             done(Report && Report->Cancelled ? 2 : 1);
     });
     const int result = exec();
+    BeforeModalHandler = nullptr;
     report->ProgressLabel = nullptr;
     if (error)
         std::rethrow_exception(error);
@@ -186,7 +189,7 @@ bool building(const TrpReport* r)
     return false;
 }
 
-void doBuildReport(TrpBuild& build, TrpReport* r);
+void DoBuildReport(TrpBuild& build, TrpReport* r);
 
 void buildComposite(TrpBuild& build, TrpCompositeReport* c)
 {
@@ -202,7 +205,7 @@ void buildComposite(TrpBuild& build, TrpCompositeReport* c)
         if (member->OnBeginDoc)
             member->OnBeginDoc();
         if (askDataManager(member))
-            doBuildReport(build, member);
+            DoBuildReport(build, member);
         if (c->LastPass) {
             if (rpDataManager)
                 rpDataManager->AfterParamsDialog();
@@ -218,7 +221,7 @@ void buildComposite(TrpBuild& build, TrpCompositeReport* c)
     installResolvers(c);
 }
 
-void doBuildReport(TrpBuild& build, TrpReport* r)
+void DoBuildReport(TrpBuild& build, TrpReport* r)
 {
     if (auto* composite = dynamic_cast<TrpCompositeReport*>(r)) {
         buildComposite(build, composite);
@@ -248,7 +251,7 @@ void doBuildReport(TrpBuild& build, TrpReport* r)
         build.Run(pages.Pages(i)).SkipInBuild = false;
     for (int i = 0; i < pages.Count(); ++i)
         build.Run(pages.Pages(i)).InitReport();
-    prepareDataSets(r);
+    PrepareDataSets(r);
     for (int i = 0; i < pages.Count(); ++i)
         build.Run(pages.Pages(i)).PrepareObjects();
 
@@ -301,36 +304,36 @@ void resetPass(TrpBuild& build, TrpReport* r, bool counting)
 }
 
 // Both passes of a build; true unless cancelled.
-bool buildPasses(TrpBuild& build, TrpReport* r)
+bool BuildBeforeModal(TrpBuild& build, TrpReport* r)
 {
     if (r->TwoPass) {
         resetPass(build, r, true);
         setStage(r, 55204);
-        doBuildReport(build, r);
+        DoBuildReport(build, r);
         if (r->Cancelled)
             return false;
         r->FirstPassPageCount = r->EMFPages->Count();
         resetPass(build, r, false);
         setStage(r, 55205);
-        doBuildReport(build, r);
+        DoBuildReport(build, r);
     } else {
         resetPass(build, r, false);
         r->FirstPassPageCount = 0;
         setStage(r, 55205);
-        doBuildReport(build, r);
+        DoBuildReport(build, r);
     }
     return !r->Cancelled;
 }
 
-bool doPrepareReport(TrpBuild& build, TrpReport* r)
+bool DoPrepareReport(TrpBuild& build, TrpReport* r)
 {
     bool result = true;
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
         form.setWindowTitle(windowCaption(r, 55203));
-        result = form.Show_Modal(r, [&build, r, &result] { result = buildPasses(build, r); }) != 2 && result;
+        result = form.Show_Modal(r, [&build, r, &result] { result = BuildBeforeModal(build, r); }) != 2 && result;
     } else {
-        result = buildPasses(build, r);
+        result = BuildBeforeModal(build, r);
     }
     DisableDrawing = false;
     r->Cancelled = false;
@@ -339,12 +342,12 @@ bool doPrepareReport(TrpBuild& build, TrpReport* r)
 
 } // namespace
 
-void rpDoBuildReport(TrpReport* r)
+void DoBuildReport(TrpReport* r)
 {
     TrpBuild* build = TrpBuild::Current();
     if (!build)
         throw ErpError(QStringLiteral("A build pass runs only inside a build"));
-    doBuildReport(*build, r);
+    DoBuildReport(*build, r);
 }
 
 TrpBuildResult rpPrepareReport(TrpReport* r)
@@ -370,7 +373,7 @@ TrpBuildResult rpPrepareReport(TrpReport* r)
     try {
         // An installed data manager that answers false skips the build.
         if (askDataManager(r))
-            done = doPrepareReport(build, r);
+            done = DoPrepareReport(build, r);
     } catch (const std::exception& e) {
         // Something the build reads failed (a data set that cannot open): the build fails with what it said.
         raised = QString::fromUtf8(e.what());
@@ -489,9 +492,9 @@ void TrpReport::ShowPreparedReport()
     rpShowPreparedReport(this);
 }
 
-bool TrpReport::PrintPreparedReport(const QString& pageNumbers, int copies)
+bool TrpReport::PrintPreparedReport(const QString& PageNumbers, int copies)
 {
-    return rpPrintPreparedReport(this, pageNumbers, copies);
+    return rpPrintPreparedReport(this, PageNumbers, copies);
 }
 
 void TrpReport::ExportTo(const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
@@ -516,7 +519,7 @@ void rpExportTo(TrpReport* r, const std::function<std::unique_ptr<TrpExportFilte
     r->FirstPassPageCount = r->EMFPages->Count();
     r->CurrentFilter = filter.get();
     r->ExportInProgress = true;
-    auto work = [r, &filter] {
+    auto ExportBeforeModal = [r, &filter] {
         QCoreApplication::processEvents();
         for (int i = 0; i < r->EMFPages->Count() && !r->Cancelled; ++i) {
             filter->OnBeginPage();
@@ -537,9 +540,9 @@ void rpExportTo(TrpReport* r, const std::function<std::unique_ptr<TrpExportFilte
             form.setWindowTitle(windowCaption(r, 55203));
             r->StageCaption = rpLoadStr(55205);
             form.Label1->setText(r->StageCaption + QStringLiteral("  1"));
-            form.Show_Modal(r, work);
+            form.Show_Modal(r, ExportBeforeModal);
         } else {
-            work();
+            ExportBeforeModal();
         }
     }
     filter.reset();
@@ -591,7 +594,7 @@ enum class TPrintEnd { Done, Cancelled, Refused };
 
 // The pages are drawn into a PDF: the file itself on the "Default printer", else a document handed to the
 // printer's queue once whole (the toolkit's own job never says whether the print service took it).
-TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, const QString& pdfFile,
+TPrintEnd DoPrintReport(TrpReport* r, const QList<int>& selected, int copies, const QString& pdfFile,
                         QString* refusal, TrpPrintFault* fault, int* job)
 {
     TrpEMFPages& pages = *r->EMFPages;
@@ -687,7 +690,7 @@ TPrintEnd doPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
 
 } // namespace
 
-bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
+bool rpPrintPreparedReport(TrpReport* r, const QString& PageNumbers, int copies)
 {
     const TrpStateScope printing;
     CurReport = MasterReport = r;
@@ -698,8 +701,9 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
     QString pdfFile = std::exchange(prn.OutputFile, QString());
 
     // An empty list means every page; a list that names no page ("5-3", "0") prints nothing.
-    const bool all = pageNumbers.trimmed().isEmpty();
-    const QList<int> list = rpParsePageNumbers(pageNumbers);
+    r->PageRangeText = PageNumbers;
+    const bool all = r->PageRangeText.trimmed().isEmpty();
+    const QList<int> list = rpParsePageNumbers(r->PageRangeText);
     QList<int> selected;
     for (int i = 0; i < r->EMFPages->Count(); ++i)
         if (all || list.contains(i + 1))
@@ -727,8 +731,8 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
     QString refusal;
     TrpPrintFault fault = TrpPrintFault::Unknown;
     int job = 0;
-    auto work = [&] {
-        end = doPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal, &fault,
+    auto PrintBeforeModal = [&] {
+        end = DoPrintReport(r, selected, std::max(1, copies), toPdf ? whole.TempPath() : QString(), &refusal, &fault,
                             &job);
     };
     if (useWindow(r)) {
@@ -736,9 +740,9 @@ bool rpPrintPreparedReport(TrpReport* r, const QString& pageNumbers, int copies)
         form.setWindowTitle(windowCaption(r, 55203));
         r->StageCaption = rpLoadStr(55208);
         form.Label1->setText(r->StageCaption);
-        form.Show_Modal(r, work);
+        form.Show_Modal(r, PrintBeforeModal);
     } else {
-        work();
+        PrintBeforeModal();
     }
     r->Cancelled = false;
 

@@ -18,7 +18,7 @@ class TrpExportFilter;
 // Builds the prepared pages; the result says whether it built whole, and why not.
 TrpBuildResult rpPrepareReport(TrpReport* report);
 // One build pass, inside a build (rpPrepareReport).
-void rpDoBuildReport(TrpReport* report);
+void DoBuildReport(TrpReport* report);
 // Prepares, then shows the pages; a failed build is told through the report's print port, in its language
 // (the pages are then dropped); a build refused is told the same way and leaves the pages to the build
 // under way. The build's result.
@@ -26,10 +26,10 @@ TrpBuildResult rpShowReport(TrpReport* report);
 // Tells a failed or refused build through the report's print port; any other end tells nothing.
 void rpTellBuildFailed(const TrpReport& report, const TrpBuildResult& built);
 void rpShowPreparedReport(TrpReport* report);
-// pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
+// PageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
 // With no prepared pages, or none in the list, nothing is printed. The "Default printer" writes a PDF
 // file (rpPrintOutput.h); where it went, or why nothing was printed, is told. True when printed whole.
-bool rpPrintPreparedReport(TrpReport* report, const QString& pageNumbers, int copies);
+bool rpPrintPreparedReport(TrpReport* report, const QString& PageNumbers, int copies);
 // Hands every prepared page to a new filter made on the file (created anew); the filter goes when done.
 void rpExportTo(TrpReport* report, const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
                 const QString& fileName);
@@ -58,6 +58,8 @@ public:
     QPushButton* Button1;
     TrpReport* Report = nullptr;
     QString StageCaption;
+    // The operation's worker, run from inside the window's modal loop once it is entered.
+    std::function<void()> BeforeModalHandler;
 };
 
 // The one progress window (made on first use).

@@ -319,8 +319,14 @@ void TrpPreviewForm::keyPressEvent(QKeyEvent* event)
 
 void TrpPreviewForm::closeEvent(QCloseEvent* event)
 {
-    PreviewPanel->ConnectBack();
+    FormClose();
     QDialog::closeEvent(event);
+}
+
+// The pages go back to the report; the window frees itself once closed.
+void TrpPreviewForm::FormClose()
+{
+    PreviewPanel->ConnectBack();
 }
 
 void TrpPreviewForm::ExitBtnClick()
@@ -333,10 +339,10 @@ void TrpPreviewForm::ExitBtnClick()
 
 void TrpPreviewForm::LoadBtnClick()
 {
-    ctl::TFileQuestion question;
-    question.Filters = QStringList{rpLoadStr(55211) + QStringLiteral(" (*.rpp)")};
-    if (ctl::AskFile(question, this) && !question.FileName.isEmpty())
-        LoadFromFile(question.FileName);
+    ctl::TFileQuestion OpenDialog;
+    OpenDialog.Filters = QStringList{rpLoadStr(55211) + QStringLiteral(" (*.rpp)")};
+    if (ctl::AskFile(OpenDialog, this) && !OpenDialog.FileName.isEmpty())
+        LoadFromFile(OpenDialog.FileName);
 }
 
 void TrpPreviewForm::LoadFromFile(const QString& fileName)
@@ -359,13 +365,13 @@ void TrpPreviewForm::LoadFromFile(const QString& fileName)
 
 void TrpPreviewForm::SaveBtnClick()
 {
-    ctl::TFileQuestion question;
-    question.Save = true;
-    question.Filters = QStringList{rpLoadStr(55211) + QStringLiteral(" (*.rpp)")};
+    ctl::TFileQuestion SaveDialog;
+    SaveDialog.Save = true;
+    SaveDialog.Filters = QStringList{rpLoadStr(55211) + QStringLiteral(" (*.rpp)")};
     for (const TrpExportFilterInfo& f : rpFilters())
-        question.Filters << f.FilterDesc + QStringLiteral(" (") + f.FilterExt + QLatin1Char(')');
-    if (ctl::AskFile(question, this) && !question.FileName.isEmpty())
-        SaveToFile(question.FileName, question.FilterIndex);
+        SaveDialog.Filters << f.FilterDesc + QStringLiteral(" (") + f.FilterExt + QLatin1Char(')');
+    if (ctl::AskFile(SaveDialog, this) && !SaveDialog.FileName.isEmpty())
+        SaveToFile(SaveDialog.FileName, SaveDialog.FilterIndex);
 }
 
 void TrpPreviewForm::SaveToFile(const QString& fileName, int filterIndex)
@@ -378,7 +384,7 @@ void TrpPreviewForm::SaveToFile(const QString& fileName, int filterIndex)
     try {
         if (filterIndex <= 1) {
             report_->SavePreparedReport(base + QStringLiteral(".rpp"));
-        } else if (filterIndex - 2 < rpFilters().size()) {
+        } else if (filterIndex - 2 < rpFiltersCount()) {
             const TrpExportFilterInfo& f = rpFilters()[filterIndex - 2];
             report_->ExportTo([&f](QIODevice* stream) {
                 std::unique_ptr<TrpExportFilter> filter = f.Create();

@@ -65,6 +65,7 @@ public:
     // The texts page i draws, in drawing order.
     QList<TrpPageText> FindInEMF(int page);
     void SetGrayedButtons(bool grayed);
+    void FormClose();
 
     TrpPageView* PreviewPanel;
     TrpTBButton* ZoomBtn;

@@ -39,25 +39,12 @@ QImage printerGlyph()
     return g;
 }
 
-// Each printer item: the glyph at (left + 2, top), the name at (left + 24, top + 1).
 class PrinterItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const bool selected = option.state & QStyle::State_Selected;
-        p->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
-        static const QImage glyph = [] {
-            QImage g = printerGlyph().convertToFormat(QImage::Format_ARGB32);
-            for (int y = 0; y < g.height(); ++y)
-                for (int x = 0; x < g.width(); ++x)
-                    if ((g.pixel(x, y) & 0xFFFFFF) == 0x808080)
-                        g.setPixel(x, y, 0);
-            return g;
-        }();
-        p->drawImage(option.rect.left() + 2, option.rect.top(), glyph);
-        p->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        p->drawText(option.rect.adjusted(24, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, index.data().toString());
+        TrpPrintForm::CB1DrawItem(*p, option, index.data().toString());
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -67,6 +54,24 @@ public:
 };
 
 } // namespace
+
+// The glyph at (left + 2, top), the name at (left + 24, top + 1).
+void TrpPrintForm::CB1DrawItem(QPainter& p, const QStyleOptionViewItem& option, const QString& printer)
+{
+    const bool selected = option.state & QStyle::State_Selected;
+    p.fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
+    static const QImage glyph = [] {
+        QImage g = printerGlyph().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < g.height(); ++y)
+            for (int x = 0; x < g.width(); ++x)
+                if ((g.pixel(x, y) & 0xFFFFFF) == 0x808080)
+                    g.setPixel(x, y, 0);
+        return g;
+    }();
+    p.drawImage(option.rect.left() + 2, option.rect.top(), glyph);
+    p.setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+    p.drawText(option.rect.adjusted(24, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, printer);
+}
 
 TrpPrintForm::TrpPrintForm(QWidget* parent) : QDialog(parent)
 {
@@ -209,10 +214,16 @@ QString TrpPrintForm::PageList(int currentPage) const
 
 void TrpPrintForm::done(int result)
 {
-    // Anything but OK gives the engine its printer back.
-    if (result != 1 && Prn().PrinterIndex != OldIndex)
-        Prn().SetPrinterIndex(OldIndex);
+    setResult(result);
+    FormDeactivate();
     QDialog::done(result);
+}
+
+void TrpPrintForm::FormDeactivate()
+{
+    // Anything but OK gives the engine its printer back.
+    if (result() != 1 && Prn().PrinterIndex != OldIndex)
+        Prn().SetPrinterIndex(OldIndex);
 }
 
 bool TrpPrintForm::eventFilter(QObject* watched, QEvent* event)

@@ -4,6 +4,8 @@
 #include <QDialog>
 
 class QComboBox;
+class QPainter;
+class QStyleOptionViewItem;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,6 +25,10 @@ public:
     void rpSpeedButton1Click();
     void rpSpeedButton2Click();
     void done(int result) override;
+    // As the dialog closes, with its result set.
+    void FormDeactivate();
+    // One item of the printer list.
+    static void CB1DrawItem(QPainter& p, const QStyleOptionViewItem& option, const QString& printer);
 
     // The copies field read as a number, at least 1.
     int Copies() const;

@@ -132,10 +132,10 @@ public:
     // through PrintPort and leaves no pages. The build's result.
     TrpBuildResult ShowReport();
     void ShowPreparedReport();
-    // pageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
+    // PageNumbers: "" for all pages, else numbers and ranges ("1,3-5"); copies of a page print together.
     // True when printed whole into a file, or taken whole by the printer's queue (then followed to its end
     // there); where it went, or why it was not, has been told through PrintPort.
-    bool PrintPreparedReport(const QString& pageNumbers, int copies);
+    bool PrintPreparedReport(const QString& PageNumbers, int copies);
     // Hands every prepared page to a new filter made on the file (created anew); the filter goes when done.
     void ExportTo(const std::function<std::unique_ptr<TrpExportFilter>(QIODevice*)>& filterClass,
                   const QString& fileName);
@@ -145,7 +145,7 @@ public:
     // worked out raises "Undefined symbol \"name\"".
     void GetVariableValue(const QString& name, QVariant& value);
     // The text of a bracketed expression with its format suffix (" #N0.00") applied.
-    void InternalOnGetValue(const QString& parName, QString& text);
+    void InternalOnGetValue(const QString& ParName, QString& text);
     // The value of special value kind (PAGE#, DATE, ...).
     virtual QVariant SpecialValue(int kind);
     // A field's value: its own display text when it has a text handler, a memo's text, else its value.
@@ -158,7 +158,7 @@ public:
     void InternalOnExportData(TrpView* view);
     void InternalOnExportText(int x, int y, const QString& text, TrpView* view);
     void InternalOnBeginColumn(TrpBand* band);
-    void InternalOnPrintColumn(int colNo, int& width);
+    void InternalOnPrintColumn(int ColNo, int& width);
     void InternalOnProgress(int n);
     void InternalOnFunction(const QString& name, const QVariant& p1, const QVariant& p2, const QVariant& p3,
                             QString& val);
@@ -184,12 +184,12 @@ public:
     std::function<void()> OnBeginDoc, OnEndDoc;
     std::function<void(int)> OnBeginPage, OnEndPage;
     std::function<void(TrpBand*)> OnBeginBand, OnEndBand;
-    std::function<void(const QString&, QVariant&)> OnGetValue;
+    std::function<void(const QString& ParName, QVariant& ParValue)> OnGetValue;
     std::function<void(QStringList&, TrpView*)> OnEnterRect;
     std::function<void(const QString&, const QVariant&, const QVariant&, const QVariant&, QString&)> OnUserFunction;
     std::function<void(int)> OnProgress;
     std::function<void(TrpBand*)> OnBeginColumn;
-    std::function<void(int, int&)> OnPrintColumn;
+    std::function<void(int ColNo, int& Width)> OnPrintColumn;
     std::function<void(TrpPage*)> OnManualBuild;
     // What a print asks the user and tells of its end, in the language of whoever prints the report; none:
     // the engine's own (rpPrintOutput.h). Not owned.
@@ -209,6 +209,7 @@ public:
     int FirstPassPageCount = 0;  // TOTALPAGES
     bool ExportInProgress = false;
     QString StageCaption;        // progress text before the page number
+    QString PageRangeText;       // the page list of the print under way
     QVariant CurrentValue;       // "VALUE": the value being formatted
     QString LastParName;
 

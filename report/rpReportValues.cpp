@@ -183,7 +183,7 @@ void TrpReport::GetVariableValue(const QString& name, QVariant& value)
         return;
     }
     for (int kind = 0; kind <= svTotalPages; ++kind)
-        if (kind != svExpression && name == rpSpecFuncName(kind)) {
+        if (kind != svExpression && name == rpSpecFuncs(kind)) {
             value = SpecialValue(kind);
             return;
         }
@@ -194,17 +194,17 @@ void TrpReport::GetVariableValue(const QString& name, QVariant& value)
     value = calc(name);
 }
 
-void TrpReport::InternalOnGetValue(const QString& parName, QString& text)
+void TrpReport::InternalOnGetValue(const QString& ParName, QString& text)
 {
     qint32 format = CurView ? CurView->Format : 0;
     QString formatStr = CurView ? CurView->FormatStr : QString();
-    QString name = parName;
-    const int hash = int(parName.indexOf(QStringLiteral(" #")));
+    QString name = ParName;
+    const int hash = int(ParName.indexOf(QStringLiteral(" #")));
     if (hash >= 0) {
-        rpApplyFormatSuffix(parName.mid(hash + 2), format, formatStr);
-        name = parName.left(hash);
+        rpApplyFormatSuffix(ParName.mid(hash + 2), format, formatStr);
+        name = ParName.left(hash);
     }
-    LastParName = parName;
+    LastParName = ParName;
     CurrentValue = QVariant();
     QVariant value;
     GetVariableValue(name, value);
@@ -241,10 +241,10 @@ void TrpReport::InternalOnBeginColumn(TrpBand* band)
         OnBeginColumn(band);
 }
 
-void TrpReport::InternalOnPrintColumn(int colNo, int& width)
+void TrpReport::InternalOnPrintColumn(int ColNo, int& width)
 {
     if (OnPrintColumn)
-        OnPrintColumn(colNo, width);
+        OnPrintColumn(ColNo, width);
 }
 
 void TrpReport::InternalOnProgress(int n)

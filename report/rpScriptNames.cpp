@@ -128,7 +128,7 @@ void TInterpretator::GetValue(const QString& name, QVariant& value)
         case pText: value = v->Memo.join(QStringLiteral("\r\n")); break;
         case pFontName: value = memo->Font.Name(); break;
         case pFontSize: value = memo->Font.Size(); break;
-        case pFontStyle: value = int(rpStyleToCode(memo->Font.Style())); break;
+        case pFontStyle: value = int(rpGetFontStyle(memo->Font.Style())); break;
         case pFontColor: value = qint64(memo->Font.Color()); break;
         case pAdjust: value = int(memo->Adjust); break;
         }
@@ -166,7 +166,7 @@ void TInterpretator::SetValue(const QString& name, const QVariant& value)
     case pText: v->Memo = rpVarToStr(value).split(QStringLiteral("\r\n")); break;
     case pFontName: memo->Font.SetName(rpVarToStr(value)); break;
     case pFontSize: memo->Font.SetSize(toInt(value)); break;
-    case pFontStyle: memo->Font.SetStyle(rpCodeToStyle(quint16(toInt(value)))); break;
+    case pFontStyle: memo->Font.SetStyle(rpSetFontStyle(quint16(toInt(value)))); break;
     case pFontColor: memo->Font.SetColor(toColor(value)); break;
     case pAdjust: memo->Adjust = toInt(value); break;
     }

@@ -237,9 +237,14 @@ const QList<TrpFunctionLibrary*>& rpFunctions()
     return libraries().list;
 }
 
+int rpFunctionsCount()
+{
+    return int(libraries().list.size());
+}
+
 void rpRegisterFunctionLibrary(TrpFunctionLibrary* library)
 {
     std::unique_ptr<TrpFunctionLibrary> owned(library);
-    rpCheckRegistryRoom(libraries().list.size(), "function libraries");
+    rpCheckRegistryRoom(rpFunctionsCount(), "function libraries");
     libraries().list.append(owned.release());
 }

@@ -22,6 +22,7 @@ private:
 // The function libraries expressions call, the standard one first (made with the list), then those
 // registered.
 const QList<TrpFunctionLibrary*>& rpFunctions();
+int rpFunctionsCount();
 // Takes ownership of the library; a 33rd raises ErpError (the library is freed).
 void rpRegisterFunctionLibrary(TrpFunctionLibrary* library);
 

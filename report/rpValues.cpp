@@ -2,7 +2,7 @@
 
 #include "report/rpStream.h"
 
-QString rpSpecFuncName(int kind)
+QString rpSpecFuncs(int kind)
 {
     static const char* names[9] = {"PAGE#", "", "DATE", "TIME", "LINE#", "LINETHROUGH#", "COLUMN#", "CURRENT#", "TOTALPAGES"};
     return kind >= 0 && kind < 9 ? QString::fromLatin1(names[kind]) : QString();

@@ -15,7 +15,7 @@ enum TrpValueType : quint8 { vtNotAssigned = 0, vtDBField = 1, vtOther = 2, vtRP
 enum TrpSpecialValue { svPage = 0, svExpression = 1, svDate, svTime, svLine, svLineThrough, svColumn, svCurrent, svTotalPages };
 
 // Names of the special values in expressions, by kind ("" for the expression kind).
-QString rpSpecFuncName(int kind);
+QString rpSpecFuncs(int kind);
 
 class TrpValue {
 public:

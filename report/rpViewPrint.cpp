@@ -122,7 +122,7 @@ void TrpMemoView::applyHighlight()
     const double d = v.toDouble(&isNumber);
     if (isNumber && d == 0)
         return;
-    Font.SetStyle(rpCodeToStyle(HighlightFontStyle));
+    Font.SetStyle(rpSetFontStyle(HighlightFontStyle));
     Font.SetColor(HighlightFontColor);
     FillColor = HighlightFillColor;
 }

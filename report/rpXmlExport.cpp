@@ -29,7 +29,7 @@ int toMillimetres(int pixels)
 
 QString attr(const QString& name, const QString& value)
 {
-    return QLatin1Char(' ') + name + QStringLiteral("=\"") + rpStrToXML(value) + QLatin1Char('"');
+    return QLatin1Char(' ') + name + QStringLiteral("=\"") + StrToXML(value) + QLatin1Char('"');
 }
 
 QString attr(const QString& name, qint64 value)
@@ -59,7 +59,7 @@ public:
     void collectionBegin() { bytes_.append(char(14)); }
     void listBegin() { bytes_.append(char(1)); }
     void end() { bytes_.append(char(0)); }
-    QString hex() const { return QString::fromLatin1(bytes_.toHex().toUpper()); }
+    QString hex() const { return rpStreamToString(bytes_); }
 
 private:
     void shortString(const QString& text)
@@ -176,8 +176,8 @@ QString displayFormat(const TrpMemoView* m)
     case fcTime: {
         QString pattern = m->FormatStr;
         if (kind < 4)
-            pattern = category == fcDate ? (kind == 3 ? QStringLiteral("dd mmmm yyyy") : rpDateFormat(kind))
-                                         : rpTimeFormat(kind);
+            pattern = category == fcDate ? (kind == 3 ? QStringLiteral("dd mmmm yyyy") : rpDateFormats(kind))
+                                         : rpTimeFormats(kind);
         return attr(QStringLiteral("DisplayFormat.Kind"), QStringLiteral("fkDateTime")) +
                attr(QStringLiteral("DisplayFormat.FormatStr"), pattern);
     }
@@ -212,7 +212,7 @@ QString ownAttributes(const TrpView* v)
              attr(QStringLiteral("Font.Style"), fontStyle(m->Font)) + attr(QStringLiteral("LineSpacing"), m->LineSpacing) +
              attr(QStringLiteral("CharSpacing"), m->CharSpacing);
         if (!m->HighlightStr.isEmpty()) {
-            const gfx::TFontStyles hs = rpCodeToStyle(m->HighlightFontStyle);
+            const gfx::TFontStyles hs = rpSetFontStyle(m->HighlightFontStyle);
             gfx::TFont styled;
             styled.SetStyle(hs);
             a += attr(QStringLiteral("Highlight.Condition"), m->HighlightStr) +
@@ -223,7 +223,7 @@ QString ownAttributes(const TrpView* v)
         a += displayFormat(m);
     } else if (const auto* p = dynamic_cast<const TrpPictureView*>(v)) {
         if (!p->IsEmpty())
-            a += attr(QStringLiteral("Picture.Propdata"), QString::fromLatin1(p->StoredBytes().toHex().toUpper()));
+            a += attr(QStringLiteral("Picture.Propdata"), rpStreamToString(p->StoredBytes()));
         const QString source = p->Memo.value(0);
         const int dot = int(source.lastIndexOf(QLatin1Char('.')));
         if (dot > 0) {
@@ -331,7 +331,12 @@ QString pageElementText(const TrpPage* page, int number)
 
 } // namespace
 
-QString rpStrToXML(const QString& text)
+QString rpStreamToString(const QByteArray& bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QString StrToXML(const QString& text)
 {
     QString out;
     out.reserve(text.size());

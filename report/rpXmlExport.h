@@ -10,7 +10,9 @@ class TrpReport;
 
 // CR, LF, the double quote, "<", ">" and "&" as character references; other control characters, which
 // XML cannot carry at all, are left out.
-QString rpStrToXML(const QString& text);
+QString StrToXML(const QString& text);
+// Bytes as two upper-case hexadecimal digits each, as the document's binary properties hold them.
+QString rpStreamToString(const QByteArray& bytes);
 
 // Writes the report's design as the XML document.
 void rpSaveToRP3Stream(TrpReport* report, QIODevice& stream);

@@ -145,7 +145,7 @@ TrpBandTypesForm::TrpBandTypesForm(const std::function<bool(int)>& bandPresent, 
     GB1->setObjectName(QStringLiteral("GB1"));
     int columnWidth[2] = {0, 0};
     for (int t = 0; t <= btCrossFooter; ++t) {
-        auto* b = new QRadioButton(rpBandName(t), GB1);
+        auto* b = new QRadioButton(rpBandNames(t), GB1);
         b->setObjectName(QStringLiteral("RB%1").arg(t));
         b->setProperty("Tag", t);
         b->adjustSize();
@@ -289,7 +289,7 @@ bool TrpVBandEditorForm::Fill(TrpBandView* cross)
             const int t = band->GetBandType();
             if (t < btMasterHeader || t == btOverlay || (t >= btCrossHeader && t <= btCrossFooter))
                 continue;
-            LB1->addItem(band->Name + QStringLiteral(": ") + rpBandName(t));
+            LB1->addItem(band->Name + QStringLiteral(": ") + rpBandNames(t));
             BandNames.append(band->Name);
             Sources[band->Name] = rpCrossBandSource(cross->FormatStr, band->Name);
         }

@@ -61,7 +61,7 @@ int TrpDesignerForm::TopSelectedIndex() const
 {
     if (!Page)
         return -1;
-    const TrpViewList& objs = objects();
+    const TrpViewList& objs = CurPageObjects();
     for (int i = int(objs.size()) - 1; i >= 0; --i)
         if (objs[i]->Selected)
             return i;
@@ -124,7 +124,7 @@ QRegion TrpDesignerForm::BuildSelectionRegion() const
 {
     QRegion r;
     if (Page)
-        for (TrpView* v : objects())
+        for (TrpView* v : CurPageObjects())
             if (v->Selected)
                 r += v->GetClipRgn(rtExtended);
     return r;
@@ -256,7 +256,7 @@ void TrpDesignerForm::GB3Click()
     AddUndoAction(acEdit);
     const int g = GridSize;
     auto fit = [g](int v) { return rpRound(double(v) / g) * g; };
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected) {
             v->x = fit(v->x);
             v->y = fit(v->y);
@@ -294,7 +294,7 @@ void TrpDesignerForm::MoveObjects(int dx, int dy, bool resize)
     AddUndoAction(acEdit);
     QRegion region = BuildSelectionRegion();
     PageSurface->ShowMarks(false);
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected) {
             if (resize) {
                 v->dx += dx;
@@ -330,7 +330,7 @@ void TrpDesignerForm::ShowEditor()
     const int top = TopSelectedIndex();
     if (top < 0)
         return;
-    TrpView* v = objects()[top];
+    TrpView* v = CurPageObjects()[top];
     if (v->Typ == gtMemo) {
         ShowMemoEditor();
         return;
@@ -349,7 +349,7 @@ void TrpDesignerForm::ShowMemoEditor()
     const int top = Page ? TopSelectedIndex() : -1;
     if (top < 0)
         return;
-    if (TrpEditorForm::Edit(objects()[top], this)) {
+    if (TrpEditorForm::Edit(CurPageObjects()[top], this)) {
         MemoEdited();
     } else {
         ShowContent();
@@ -370,7 +370,7 @@ void TrpDesignerForm::HlB1Click()
 {
     const int top = Page ? TopSelectedIndex() : -1;
     if (top >= 0)
-        TrpHilightForm::EditHighlight(dynamic_cast<TrpMemoView*>(objects()[top]), this);
+        TrpHilightForm::EditHighlight(dynamic_cast<TrpMemoView*>(CurPageObjects()[top]), this);
 }
 
 void TrpDesignerForm::VariablesListClick()
@@ -469,7 +469,7 @@ bool TrpDesignerForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     }
     if (Session.SelectedCount != 1)
         return true;
-    TrpView* s = objects()[TopSelectedIndex()];
+    TrpView* s = CurPageObjects()[TopSelectedIndex()];
     // The nearest unselected object in the arrow's direction.
     const bool horizontal = dx != 0;
     const bool forward = dx > 0 || dy > 0;
@@ -477,7 +477,7 @@ bool TrpDesignerForm::FormKeyDown(int key, Qt::KeyboardModifiers shift)
     const int sr = sl + (horizontal ? s->dx : s->dy), sb = st + (horizontal ? s->dy : s->dx);
     TrpView* best = nullptr;
     int bestD = 10000;
-    for (TrpView* c : objects()) {
+    for (TrpView* c : CurPageObjects()) {
         if (c->Selected || isBand(c))
             continue;
         const int cl = horizontal ? c->x : c->y, ct = horizontal ? c->y : c->x;
@@ -599,7 +599,7 @@ void TrpDesignerForm::AlignClick(int n)
         return;
     BeforeChange();
     QList<TrpView*> sel;
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected)
             sel.append(v);
     const TrpView* ref = Session.ReferenceView && Session.ReferenceView->Selected ? Session.ReferenceView : sel.last();

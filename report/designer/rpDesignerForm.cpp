@@ -151,7 +151,7 @@ TrpDesignerForm::TrpDesignerForm(QWidget* parent) : QDialog(parent)
     buildStatusBar();
 
     // Add-in objects registered before the designer was made.
-    for (int i = 0; i < rpAddIns().size(); ++i)
+    for (int i = 0; i < rpAddInsCount(); ++i)
         RegisterObject(rpAddIns()[i].ButtonBmp, rpAddIns()[i].ButtonHint, gtAddIn + i);
     if (FirstInstance) {
         // The built-in tool; the table outlives this window, so it reaches it only while it exists.
@@ -191,7 +191,7 @@ TrpDesignerForm::~TrpDesignerForm()
         rpDesigner = nullptr;
 }
 
-TrpViewList& TrpDesignerForm::objects() const
+TrpViewList& TrpDesignerForm::CurPageObjects() const
 {
     return Page->Objects;
 }

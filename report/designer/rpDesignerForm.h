@@ -333,7 +333,7 @@ private:
     void buildStatusBar();
     void buildInspector();
     TrpTBButton* button(TrpToolBar* bar, const QString& name, const QString& hint, const QString& glyph, int tag = 0);
-    TrpViewList& objects() const;
+    TrpViewList& CurPageObjects() const;
     void setEnabled(QObject* control, bool enabled);
     void redrawSelection(const QRegion& region);
     // The undo and redo controls show what the histories hold; recorded: a change was recorded.

@@ -47,7 +47,7 @@ TrpDesignerPage::TrpDesignerPage(TrpDesignerForm* designer, QWidget* parent) : Q
     setAutoFillBackground(false);
 }
 
-TrpViewList& TrpDesignerPage::objects() const
+TrpViewList& TrpDesignerPage::CurPageObjects() const
 {
     return FDesigner->Page->Objects;
 }
@@ -151,7 +151,7 @@ void TrpDesignerPage::drawObjects(int n, const QRegion& repaint, bool skipSelect
     QRegion freeArea(cache_.rect());
     {
         gfx::TCanvas canvas(&cache_);
-        TrpViewList& objs = objects();
+        TrpViewList& objs = CurPageObjects();
         for (int i = int(objs.size()) - 1; i >= 0; --i) {
             TrpView* v = objs[i];
             v->FitToPage(page->PrnInfo.Pgw, page->PrnInfo.Pgh);
@@ -197,7 +197,7 @@ void TrpDesignerPage::buildDragLayer()
     layer_.fill(Qt::transparent);
     {
         gfx::TCanvas canvas(&layer_);
-        for (TrpView* v : objects())
+        for (TrpView* v : CurPageObjects())
             if (v->Selected)
                 v->Draw(&canvas, TrpRenderState{});
         canvas.Release();
@@ -226,7 +226,7 @@ void TrpDesignerPage::DrawPage(TrpDesignerDrawMode mode)
 QRegion TrpDesignerPage::selectionArea() const
 {
     QRegion r;
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected)
             r += v->GetClipRgn(rtExtended);
     return r;
@@ -286,49 +286,66 @@ void TrpDesignerPage::paintOverlays(QPainter& p) const
     const TrpViewList& objs = page->Objects;
     if (layerActive_)
         p.drawImage(layerOffset_, layer_);
-    if (marks_) {
-        for (int i = 0; i < objs.size(); ++i) {
-            const TrpView* v = objs[i];
-            if (!v->Selected)
-                continue;
-            auto mark = [&p](int x, int y, const QColor& c) { p.fillRect(x - 2, y - 2, 5, 5, c); };
-            mark(v->x, v->y, markColor);
-            mark(v->x + v->dx, v->y, markColor);
-            mark(v->x, v->y + v->dy, markColor);
-            mark(v->x + v->dx, v->y + v->dy, i == RightBottom ? groupMarkColor : markColor);
-            if (session().SelectedCount == 1) {
-                mark(v->x + v->dx / 2, v->y, markColor);
-                mark(v->x + v->dx / 2, v->y + v->dy, markColor);
-                mark(v->x, v->y + v->dy / 2, markColor);
-                mark(v->x + v->dx, v->y + v->dy / 2, markColor);
-            }
-        }
-    }
+    if (marks_)
+        for (int i = 0; i < objs.size(); ++i)
+            DrawSelection(p, objs[i], i == RightBottom);
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(outlineColor, 1));
-    auto focusRect = [&p](gfx::TRect r) {
-        NormalizeRect(r);
-        if (r.Width() <= 1 || r.Height() <= 1)
-            p.drawLine(r.Left, r.Top, std::max(r.Left, r.Right - 1), std::max(r.Top, r.Bottom - 1));
-        else
-            p.drawRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)));
-    };
     if (shapes_)
         for (const TrpView* v : objs)
-            if (v->Selected)
-                focusRect(gfx::Rect(v->x, v->y, v->x + v->dx + 1, v->y + v->dy + 1));
+            DrawShape(p, v);
     if (outline_)
-        focusRect(session().OldRect);
+        DrawFocusRect(p, session().OldRect);
     if (splitter_)
-        p.drawLine(splitterLine_.Left, splitterLine_.Top, splitterLine_.Right, splitterLine_.Bottom);
-    if (line_) {
-        p.setPen(QPen(Qt::black, std::max(1, rpRound(session().LastStyle.LineWidth)), Qt::SolidLine, Qt::FlatCap));
-        const int w = session().OldRect.Right - session().OldRect.Left, h = session().OldRect.Bottom - session().OldRect.Top;
-        if (std::abs(w) > std::abs(h))
-            p.drawLine(session().OldRect.Left, session().OldRect.Top, session().OldRect.Right, session().OldRect.Top);
-        else
-            p.drawLine(session().OldRect.Left, session().OldRect.Top, session().OldRect.Left, session().OldRect.Bottom);
+        DrawHSplitter(p, splitterLine_);
+    if (line_)
+        DrawRectLine(p, session().OldRect);
+}
+
+void TrpDesignerPage::DrawSelection(QPainter& p, const TrpView* v, bool groupHandle) const
+{
+    if (!v->Selected)
+        return;
+    auto mark = [&p](int x, int y, const QColor& c) { p.fillRect(x - 2, y - 2, 5, 5, c); };
+    mark(v->x, v->y, markColor);
+    mark(v->x + v->dx, v->y, markColor);
+    mark(v->x, v->y + v->dy, markColor);
+    mark(v->x + v->dx, v->y + v->dy, groupHandle ? groupMarkColor : markColor);
+    if (session().SelectedCount == 1) {
+        mark(v->x + v->dx / 2, v->y, markColor);
+        mark(v->x + v->dx / 2, v->y + v->dy, markColor);
+        mark(v->x, v->y + v->dy / 2, markColor);
+        mark(v->x + v->dx, v->y + v->dy / 2, markColor);
     }
+}
+
+void TrpDesignerPage::DrawShape(QPainter& p, const TrpView* v)
+{
+    if (v->Selected)
+        DrawFocusRect(p, gfx::Rect(v->x, v->y, v->x + v->dx + 1, v->y + v->dy + 1));
+}
+
+void TrpDesignerPage::DrawFocusRect(QPainter& p, gfx::TRect r)
+{
+    NormalizeRect(r);
+    if (r.Width() <= 1 || r.Height() <= 1)
+        p.drawLine(r.Left, r.Top, std::max(r.Left, r.Right - 1), std::max(r.Top, r.Bottom - 1));
+    else
+        p.drawRect(QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)));
+}
+
+void TrpDesignerPage::DrawRectLine(QPainter& p, const gfx::TRect& r) const
+{
+    p.setPen(QPen(Qt::black, std::max(1, rpRound(session().LastStyle.LineWidth)), Qt::SolidLine, Qt::FlatCap));
+    if (std::abs(r.Right - r.Left) > std::abs(r.Bottom - r.Top))
+        p.drawLine(r.Left, r.Top, r.Right, r.Top);
+    else
+        p.drawLine(r.Left, r.Top, r.Left, r.Bottom);
+}
+
+void TrpDesignerPage::DrawHSplitter(QPainter& p, const gfx::TRect& r)
+{
+    p.drawLine(r.Left, r.Top, r.Right, r.Bottom);
 }
 
 QImage TrpDesignerPage::Snapshot() const
@@ -393,7 +410,7 @@ bool TrpDesignerPage::FindNearestEdge(int& x, int& y) const
     double best = FDesigner->GridSize;
     gfx::TPoint point(x, y);
     bool found = false;
-    for (const TrpView* v : objects()) {
+    for (const TrpView* v : CurPageObjects()) {
         const gfx::TPoint corners[4] = {{v->x, v->y}, {v->x + v->dx, v->y}, {v->x + v->dx, v->y + v->dy}, {v->x, v->y + v->dy}};
         for (const gfx::TPoint& c : corners) {
             const double d = std::hypot(double(c.X - x), double(c.Y - y));
@@ -417,7 +434,7 @@ void TrpDesignerPage::GetMultipleSelected()
     groupSaved_.clear();
     if (session().SelectedCount <= 1)
         return;
-    const TrpViewList& objs = objects();
+    const TrpViewList& objs = CurPageObjects();
     int bestRight = 0, bestBottom = 0;
     for (int i = 0; i < objs.size(); ++i) {
         TrpView* v = objs[i];
@@ -446,7 +463,7 @@ int TrpDesignerPage::topSelectedIndex() const
 
 TrpView* TrpDesignerPage::singleSelected() const
 {
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected)
             return v;
     return nullptr;

@@ -11,6 +11,7 @@
 #include <QRegion>
 #include <QWidget>
 
+class QPainter;
 class TrpDesignerForm;
 class TrpDesignerSession;
 class TrpView;
@@ -98,10 +99,17 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    TrpViewList& objects() const;
+    TrpViewList& CurPageObjects() const;
     // The state of the designer that shows this surface.
     TrpDesignerSession& session() const;
     void paintOverlays(QPainter& p) const;
+    // The overlay figures: a selected view's marks (groupHandle: its bottom-right mark is the group's
+    // resize handle), its outline, a focus rectangle, the line being drawn, the band splitter.
+    void DrawSelection(QPainter& p, const TrpView* view, bool groupHandle) const;
+    static void DrawShape(QPainter& p, const TrpView* view);
+    static void DrawFocusRect(QPainter& p, gfx::TRect rect);
+    void DrawRectLine(QPainter& p, const gfx::TRect& rect) const;
+    static void DrawHSplitter(QPainter& p, const gfx::TRect& rect);
     void requestRepaint(const QRegion& region);
     void fillBackground(QPainter& p, const QRegion& area);
     QRegion selectionArea() const;

@@ -71,7 +71,7 @@ void TrpDesignerPage::MDown(Qt::MouseButton button, Qt::KeyboardModifiers shift,
         return;
     }
     if (cursor_ == dcDefault) {
-        TrpViewList& objs = objects();
+        TrpViewList& objs = CurPageObjects();
         int found = -1;
         for (int i = int(objs.size()) - 1; i >= 0; --i)
             if (objs[i]->GetClipRgn(rtNormal).contains(QPoint(x, y))) {
@@ -139,7 +139,7 @@ void TrpDesignerPage::dragAlongBand(Qt::KeyboardModifiers shift, int dx, int dy)
     FirstBandMove = false;
     if (!band || band->Typ != gtBand)
         return;
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Typ != gtBand && v->x >= band->x && v->y >= band->y && v->x + v->dx <= band->x + band->dx &&
             v->y + v->dy <= band->y + band->dy) {
             v->Selected = true;
@@ -165,7 +165,7 @@ void TrpDesignerPage::hoverCursor(int x, int y)
                 c = dcSizeWE;
         }
     } else if (session().SelectedCount > 1) {
-        const TrpViewList& objs = objects();
+        const TrpViewList& objs = CurPageObjects();
         if (RightBottom >= 0 && RightBottom < objs.size()) {
             const TrpView* v = objs[RightBottom];
             if (near(x, y, v->x + v->dx, v->y + v->dy, 2))
@@ -361,7 +361,7 @@ void TrpDesignerPage::MMove(Qt::KeyboardModifiers shift, int x, int y)
         dragAlongBand(shift, dx, dy);
         FirstBandMove = false;
         auto move = [&] {
-            for (TrpView* v : objects())
+            for (TrpView* v : CurPageObjects())
                 if (v->Selected) {
                     v->x += dx;
                     v->y += dy;
@@ -416,11 +416,11 @@ void TrpDesignerPage::insertObject()
         made = std::move(sub);
     } else if (tag >= 0 && tag < gtAddIn) {
         made = rpCreateObject(tag, QString());
-    } else if (tag >= gtAddIn && tag - gtAddIn < rpAddIns().size()) {
+    } else if (tag >= gtAddIn && tag - gtAddIn < rpAddInsCount()) {
         made = rpCreateObject(gtAddIn, rpAddIns()[tag - gtAddIn].ClassName);
     }
     if (made) {
-        TrpView* v = objects().append(std::move(made));
+        TrpView* v = CurPageObjects().append(std::move(made));
         v->CreateUniqueName();
         if (session().OldRect.Width() == 0 || session().OldRect.Height() == 0) {
             int w = 40, h = 40;
@@ -444,7 +444,7 @@ void TrpDesignerPage::insertObject()
                 memo->Font.SetName(session().LastStyle.FontName);
             memo->Font.SetSize(session().LastStyle.FontSize);
             memo->Font.SetColor(session().LastStyle.FontColor);
-            memo->Font.SetStyle(rpCodeToStyle(session().LastStyle.FontStyle));
+            memo->Font.SetStyle(rpSetFontStyle(session().LastStyle.FontStyle));
             memo->Adjust = session().LastStyle.Adjust;
         }
         session().SelectedCount = 1;
@@ -473,7 +473,7 @@ void TrpDesignerPage::insertObject()
 void TrpDesignerPage::insertLine()
 {
     ShowLine(false);
-    TrpView* v = objects().append(rpCreateObject(gtLine, QString()));
+    TrpView* v = CurPageObjects().append(rpCreateObject(gtLine, QString()));
     v->CreateUniqueName();
     const int x1 = session().OldRect.Left, y1 = session().OldRect.Top, x2 = session().OldRect.Right, y2 = session().OldRect.Bottom;
     v->SetBounds(x1, y1, x2 - x1, y2 - y1);
@@ -536,7 +536,7 @@ void TrpDesignerPage::MUp(Qt::MouseButton button, Qt::KeyboardModifiers, int, in
         ShowOutline(false);
         RFlag = false;
         NormalizeRect(session().OldRect);
-        for (TrpView* v : objects())
+        for (TrpView* v : CurPageObjects())
             if (v->Typ != gtBand && v->x <= session().OldRect.Right && v->x + v->dx >= session().OldRect.Left && v->y <= session().OldRect.Bottom &&
                 v->y + v->dy >= session().OldRect.Top) {
                 v->Selected = true;
@@ -592,7 +592,7 @@ void TrpDesignerPage::DClick()
 // "Master data" gives "MasterData".
 QString rpBandBaseName(int bandType)
 {
-    QString name = rpBandName(bandType);
+    QString name = rpBandNames(bandType);
     const int space = name.indexOf(QLatin1Char(' '));
     if (space >= 0) {
         name.remove(space, 1);

@@ -80,7 +80,7 @@ void TrpDesignerSession::SetPage(TrpReport* report, TrpPage* page, int pageNo)
     pageNo_ = pageNo;
 }
 
-TrpViewList& TrpDesignerSession::objects() const
+TrpViewList& TrpDesignerSession::CurPageObjects() const
 {
     return page_->Objects;
 }
@@ -95,7 +95,7 @@ void TrpDesignerSession::ClearPasteList()
 void TrpDesignerSession::Unselect()
 {
     if (page_)
-        for (TrpView* v : objects())
+        for (TrpView* v : CurPageObjects())
             v->Selected = false;
     SelectedCount = 0;
 }
@@ -104,7 +104,7 @@ void TrpDesignerSession::SelectAll()
 {
     SelectedCount = 0;
     if (page_)
-        for (TrpView* v : objects()) {
+        for (TrpView* v : CurPageObjects()) {
             v->Selected = true;
             ++SelectedCount;
         }
@@ -114,7 +114,7 @@ TrpSelectionStatus TrpDesignerSession::SelStatus() const
 {
     TrpSelectionStatus s = 0;
     if (SelectedCount == 1 && page_) {
-        for (const TrpView* v : objects())
+        for (const TrpView* v : CurPageObjects())
             if (v->Selected) {
                 s = isBand(v) ? ssBand : dynamic_cast<const TrpMemoView*>(v) ? ssMemo : ssOther;
                 break;
@@ -130,7 +130,7 @@ TrpSelectionStatus TrpDesignerSession::SelStatus() const
 bool TrpDesignerSession::HasBand(int bandType) const
 {
     if (page_)
-        for (const TrpView* v : objects())
+        for (const TrpView* v : CurPageObjects())
             if (isBand(v) && bandTypeOf(v) == bandType)
                 return true;
     return false;
@@ -143,7 +143,7 @@ void TrpDesignerSession::CopyToClipboard()
     if (!page_)
         return;
     TrpPasteList copies;
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected)
             copies.push_back(rpCopyObject(*v));
     *pasteList_ = std::move(copies);
@@ -159,7 +159,7 @@ void TrpDesignerSession::DeleteSelected()
 {
     if (!page_)
         return;
-    TrpViewList& objs = objects();
+    TrpViewList& objs = CurPageObjects();
     for (int i = objs.size() - 1; i >= 0; --i)
         if (objs[i]->Selected)
             objs.removeAt(i);
@@ -192,7 +192,7 @@ int TrpDesignerSession::Paste(int x, int y, bool bandsAllowed)
         v->Selected = true;
         if (report_ && report_->FindObject(v->Name))
             v->CreateUniqueName();
-        objects().append(std::move(v));
+        CurPageObjects().append(std::move(v));
     }
     return refused;
 }
@@ -211,7 +211,7 @@ void TrpDesignerSession::moveSelected(bool toFront)
 {
     if (!page_)
         return;
-    TrpViewList& objs = objects();
+    TrpViewList& objs = CurPageObjects();
     const int n = int(objs.size());
     // Each selected view goes to the far end, keeping the order of the selected among themselves.
     for (int step = 0, i = toFront ? 0 : n - 1; step < n; ++step) {
@@ -227,7 +227,7 @@ void TrpDesignerSession::SendBandsToBack()
 {
     if (!page_)
         return;
-    TrpViewList& objs = objects();
+    TrpViewList& objs = CurPageObjects();
     const int n = int(objs.size());
     int bands = 0;
     for (int step = 0, i = n - 1; step < n && i >= 0; ++step) {
@@ -260,7 +260,7 @@ bool TrpDesignerSession::AddUndoAction(TrpUndoAction action)
     if (!page_)
         return false;
     QList<TrpUndoRec1> list;
-    const TrpViewList& objs = objects();
+    const TrpViewList& objs = CurPageObjects();
     for (int i = 0; i < objs.size(); ++i)
         if (action == acZOrder || objs[i]->Selected)
             list.append({objs[i], i});
@@ -307,7 +307,7 @@ bool TrpDesignerSession::Undo(TrpUndoBuffer& buffer)
     TrpUndoRec& r = buffer[length - 1];
     if (r.Page != pageNo_)
         return false;
-    TrpViewList& objs = objects();
+    TrpViewList& objs = CurPageObjects();
 
     QList<TrpUndoRec1> inverse;
     TrpUndoAction inverseAction = r.Action;

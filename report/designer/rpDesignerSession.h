@@ -92,7 +92,7 @@ public:
 private:
     struct ProcessTag {};
     explicit TrpDesignerSession(ProcessTag);
-    TrpViewList& objects() const;
+    TrpViewList& CurPageObjects() const;
     void moveSelected(bool toFront);
 
     TrpDesignerSession* outer_ = nullptr;

@@ -86,14 +86,14 @@ void TrpDesignerForm::RestoreState()
 
 void TrpDesignerForm::ToolbarsPopup()
 {
-    Pan1->setChecked(Panel1->IsVisible());
-    Pan2->setChecked(Panel2->IsVisible());
-    Pan3->setChecked(Panel3->IsVisible());
-    Pan4->setChecked(Panel4->IsVisible());
+    Pan1->setChecked(Panel1->GetVisible());
+    Pan2->setChecked(Panel2->GetVisible());
+    Pan3->setChecked(Panel3->GetVisible());
+    Pan4->setChecked(Panel4->GetVisible());
     QWidget* inspector = InspectorWindow();
     Pan5->setChecked(inspector && inspector->isVisible());
-    Pan6->setChecked(Panel5->IsVisible());
-    Pan7->setChecked(Panel6->IsVisible());
+    Pan6->setChecked(Panel5->GetVisible());
+    Pan7->setChecked(Panel6->GetVisible());
 }
 
 void TrpDesignerForm::ToolbarItemClick(QAction* item)

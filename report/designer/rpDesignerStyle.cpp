@@ -68,7 +68,7 @@ void TrpDesignerForm::SetColorButton(TrpSpeedButton* b, gfx::TColor color)
 
 gfx::TColor TrpDesignerForm::ButtonColor(TrpSpeedButton* b) const
 {
-    const QImage g = b->Glyph();
+    const QImage g = b->GetGlyph();
     if (g.isNull() || g.pixel(1, 13) != g.pixel(2, 14))
         return gfx::clNone;
     return b->property("Color").isValid() ? gfx::TColor(b->property("Color").toLongLong()) : gfx::FromQColor(g.pixelColor(2, 14));
@@ -128,7 +128,7 @@ void TrpDesignerForm::SelectionChanged()
     EnableControls();
     TrpView* one = nullptr;
     if (Session.SelectedCount == 1)
-        for (TrpView* v : objects())
+        for (TrpView* v : CurPageObjects())
             if (v->Selected)
                 one = v;
     if (one && one->Typ != gtBand) {
@@ -191,7 +191,7 @@ void TrpDesignerForm::DoClick(QWidget* sender)
         auto* b = dynamic_cast<TrpSpeedButton*>(sender);
         return b && b->Down();
     };
-    for (TrpView* v : objects()) {
+    for (TrpView* v : CurPageObjects()) {
         if (!v->Selected || (v->Typ == gtBand && tag != 16))
             continue;
         if (auto* m = dynamic_cast<TrpMemoView*>(v)) {
@@ -214,7 +214,7 @@ void TrpDesignerForm::DoClick(QWidget* sender)
             case 9: case 10: case 18: {
                 const gfx::TFontStyles bit = tag == 9 ? gfx::fsBold : tag == 10 ? gfx::fsItalic : gfx::fsUnderline;
                 m->Font.SetStyle(down() ? (m->Font.Style() | bit) : (m->Font.Style() & ~bit));
-                Session.LastStyle.FontStyle = rpStyleToCode(m->Font.Style());
+                Session.LastStyle.FontStyle = rpGetFontStyle(m->Font.Style());
                 break;
             }
             case 11: case 12: case 13:
@@ -297,7 +297,7 @@ void TrpDesignerForm::FillInspFields()
     if (!Page || Session.SelectedCount == 0)
         return;
     QList<TrpView*> sel;
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected)
             sel.append(v);
     if (sel.isEmpty())
@@ -349,11 +349,11 @@ void TrpDesignerForm::OnModify(int row, const QString& value)
             const int px = UnitsToPoints(number);
             const int limit = (row == 1 || row == 3) ? Page->PrnInfo.Pgw : Page->PrnInfo.Pgh;
             if (px > 0 && px < limit)
-                for (TrpView* v : objects())
+                for (TrpView* v : CurPageObjects())
                     if (v->Selected)
                         (row == 1 ? v->x : row == 2 ? v->y : row == 3 ? v->dx : v->dy) = px;
         } else if (ok && row == 5) {
-            for (TrpView* v : objects())
+            for (TrpView* v : CurPageObjects())
                 if (v->Selected)
                     v->Visible = int(number) > 0;
         }
@@ -375,10 +375,10 @@ QString TrpDesignerForm::ContentText() const
 {
     if (Session.SelectedCount != 1 || !Page)
         return QString();
-    for (TrpView* v : objects())
+    for (TrpView* v : CurPageObjects())
         if (v->Selected) {
             if (v->Typ == gtBand)
-                return v->Name + QStringLiteral(": ") + rpBandName(v->FrameTyp & 0xFF);
+                return v->Name + QStringLiteral(": ") + rpBandNames(v->FrameTyp & 0xFF);
             if (!v->Memo.isEmpty())
                 return v->Name + QStringLiteral(": ") + v->Memo.first();
             return v->Name;
@@ -410,7 +410,7 @@ void TrpDesignerForm::PositionParts(QString& position, QString& size, QString& s
         return;
     }
     if (Session.SelectedCount == 1) {
-        for (TrpView* v : objects())
+        for (TrpView* v : CurPageObjects())
             if (v->Selected) {
                 show(v->x, v->y, v->dx, v->dy);
                 if (auto* p = dynamic_cast<TrpPictureView*>(v); p && !p->Picture.Empty() && p->Picture.Width() > 0 &&

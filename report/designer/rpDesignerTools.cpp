@@ -74,15 +74,15 @@ void TrpDesignerForm::Popup1Popup()
     if (!Page || Session.SelectedCount < 1)
         return;
     const int top = TopSelectedIndex();
-    if (top < 0 || top >= objects().size())
+    if (top < 0 || top >= CurPageObjects().size())
         return;
-    TrpView* t = objects()[top];
+    TrpView* t = CurPageObjects()[top];
     if (Session.SelectedCount == 1) {
-        rpDefinePopupMenu(t, Popup1);
+        DefinePopupMenu(t, Popup1);
         return;
     }
     const bool tText = dynamic_cast<TrpMemoView*>(t);
-    for (TrpView* v : objects()) {
+    for (TrpView* v : CurPageObjects()) {
         if (!v->Selected)
             continue;
         const bool compatible = (tText && dynamic_cast<TrpMemoView*>(v)) || (t->Typ != gtAddIn && v->Typ == t->Typ) ||
@@ -91,7 +91,7 @@ void TrpDesignerForm::Popup1Popup()
             return;
     }
     if (t->Typ != gtBand)
-        rpDefinePopupMenu(t, Popup1);
+        DefinePopupMenu(t, Popup1);
 }
 
 void TrpDesignerForm::ShowObjectEditor(TrpView* v)

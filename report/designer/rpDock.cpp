@@ -270,7 +270,7 @@ TrpDock* TrpToolBar::Dock() const
     return dynamic_cast<TrpDock*>(parentWidget());
 }
 
-bool TrpToolBar::IsVisible() const
+bool TrpToolBar::GetVisible() const
 {
     return IsFloat && float_ ? !float_->isHidden() : !isHidden();
 }
@@ -302,21 +302,27 @@ void TrpToolBar::RealignControls()
         resize(height(), width());
     if (!row && height() < width())
         resize(height(), width());
-    int pos = 1;
+    const QRect c = GetClientRect();
+    int pos = row ? c.left() : c.top();
     // The grip keeps its 11 pixels along the bar even while hidden (floating): a hidden bar gets no resize
     // event that would set it, and the bar's length counts it.
-    Grip->setGeometry(row ? QRect(1, 1, 11, std::max(11, height() - 2)) : QRect(1, 1, std::max(11, width() - 2), 11));
+    DoResize();
     for (QWidget* w : kids) {
         if (w->isHidden())
             continue;
         if (w == Grip)
-            w->setGeometry(row ? QRect(pos, 1, 11, height() - 2) : QRect(1, pos, width() - 2, 11));
+            w->setGeometry(row ? QRect(pos, c.top(), 11, c.height()) : QRect(c.left(), pos, c.width(), 11));
         else if (row)
-            w->setGeometry(pos, 1, w->width() > 0 ? w->width() : 22, height() - 2);
+            w->setGeometry(pos, c.top(), w->width() > 0 ? w->width() : 22, c.height());
         else
-            w->setGeometry(1, pos, width() - 2, w->height() > 0 ? w->height() : 22);
+            w->setGeometry(c.left(), pos, c.width(), w->height() > 0 ? w->height() : 22);
         pos += row ? w->width() : w->height();
     }
+}
+
+QRect TrpToolBar::GetClientRect() const
+{
+    return rect().adjusted(1, 1, -1, -1);
 }
 
 void TrpToolBar::AdjustBounds()
@@ -544,12 +550,19 @@ void TrpToolBar::paintEvent(QPaintEvent*)
 
 void TrpToolBar::resizeEvent(QResizeEvent*)
 {
+    DoResize();
+}
+
+// The grip across the bar's thickness at its leading end.
+void TrpToolBar::DoResize()
+{
     if (destroying_)
         return;
+    const QRect c = GetClientRect();
     if (ParentAlign() == 1)
-        Grip->setGeometry(1, 1, 11, std::max(11, height() - 2));
+        Grip->setGeometry(c.left(), c.top(), 11, std::max(11, c.height()));
     else
-        Grip->setGeometry(1, 1, std::max(11, width() - 2), 11);
+        Grip->setGeometry(c.left(), c.top(), std::max(11, c.width()), 11);
 }
 
 void TrpToolBar::mousePressEvent(QMouseEvent* e)
@@ -703,7 +716,7 @@ void SaveToolbarPosition(TrpToolBar* bar)
     const QString section = QStringLiteral("ToolBar\\") + bar->objectName();
     const bool floating = bar->IsFloat && bar->GetFloatWindow();
     reg.WriteString(section, QStringLiteral("isFloat"), rpRegBoolText(floating));
-    reg.WriteString(section, QStringLiteral("isVisible"), rpRegBoolText(bar->IsVisible()));
+    reg.WriteString(section, QStringLiteral("isVisible"), rpRegBoolText(bar->GetVisible()));
     const QPoint at = floating ? bar->GetFloatWindow()->pos() : bar->pos();
     reg.WriteString(section, QStringLiteral("XPosition"), QString::number(at.x()));
     reg.WriteString(section, QStringLiteral("YPosition"), QString::number(at.y()));
@@ -717,7 +730,7 @@ void RestoreToolbarPosition(TrpToolBar* bar)
 {
     const sys::TRegIniFile reg(rpDockRegRoot);
     const QString section = QStringLiteral("ToolBar\\") + bar->objectName();
-    const bool wasVisible = bar->IsVisible();
+    const bool wasVisible = bar->GetVisible();
     Q_UNUSED(wasVisible);
     bar->hide();
     const int x = rpRegReadInt(reg, section, QStringLiteral("XPosition"), bar->x());

@@ -80,8 +80,11 @@ public:
     bool FindDock(QWidget* form, QPoint point);
     void RealignControls();
     void AdjustBounds();
+    // Where the controls lie: inside a 1-pixel frame.
+    QRect GetClientRect() const;
+    void DoResize();
     TrpFloatWindow* GetFloatWindow() const { return float_; }
-    bool IsVisible() const;
+    bool GetVisible() const;
     void SetVisible(bool visible);
 
     // Dragging (screen coordinates), from the grip or the free surface.

@@ -109,7 +109,7 @@ QStringList TrpInsertFieldsForm::SelectedFields() const
     return names;
 }
 
-QString rpFindDataSetName(const TrpOwner* owner, const TDataSet* dataSet)
+QString FindDataSetName(const TrpOwner* owner, const TDataSet* dataSet)
 {
     if (!dataSet)
         return QString();
@@ -157,7 +157,7 @@ void TrpDesignerForm::InsFieldsClick()
     QList<TrpView*> F;
     gfx::TBitmap measure(8, 8);
     auto textView = [&](bool bold, const QString& text, int at, int atY, const QString& widthText) {
-        auto* v = objects().append(std::make_unique<TrpMemoView>());
+        auto* v = CurPageObjects().append(std::make_unique<TrpMemoView>());
         v->CreateUniqueName();
         int w = 0, h = 0;
         GetDefaultSize(w, h);
@@ -218,9 +218,9 @@ void TrpDesignerForm::InsFieldsClick()
     if (form.BandCB->isChecked()) {
         const TrpView* v = headers ? H.last() : F.last();
         const int h = v->y + v->dy - top;
-        const QString source = rpFindDataSetName(report->Owner, form.DataSet);
+        const QString source = FindDataSetName(report->Owner, form.DataSet);
         auto band = [&](int type, int atY) {
-            auto* b = objects().append(std::make_unique<TrpBandView>());
+            auto* b = CurPageObjects().append(std::make_unique<TrpBandView>());
             b->SetBandType(type);
             b->BaseName = rpBandBaseName(type);
             b->CreateUniqueName();

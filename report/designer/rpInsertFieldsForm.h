@@ -42,4 +42,4 @@ private:
 
 // The name under which the report reaches the data set: the first report data set over it on the forms,
 // then the data modules ("Form.Name" outside the report's owner); empty when none is.
-QString rpFindDataSetName(const TrpOwner* owner, const TDataSet* dataSet);
+QString FindDataSetName(const TrpOwner* owner, const TDataSet* dataSet);

@@ -60,7 +60,7 @@ void TrpVarForm::done(int result)
         // "Expression" is not listed, so the items after the first stand one kind further on.
         if (!Value.isEmpty() && ValCombo->currentIndex() == categoryCount_) {
             const int row = ValList->currentRow();
-            Value = rpSpecFuncName(row == 0 ? svPage : row + 1);
+            Value = rpSpecFuncs(row == 0 ? svPage : row + 1);
         }
     }
     LastCategory = ValCombo->currentText();

@@ -172,7 +172,7 @@ void defineBandPopup(TrpBandView* band, QMenu* popup)
 
 } // namespace
 
-void rpDefinePopupMenu(TrpView* view, QMenu* popup)
+void DefinePopupMenu(TrpView* view, QMenu* popup)
 {
     if (auto* band = dynamic_cast<TrpBandView*>(view))
         defineBandPopup(band, popup);

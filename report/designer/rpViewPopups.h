@@ -7,4 +7,4 @@ class TrpView;
 
 // Appends the items of the view's kind (text, picture, band, or any other view) to popup; each item acts
 // for the view that built the menu.
-void rpDefinePopupMenu(TrpView* view, QMenu* popup);
+void DefinePopupMenu(TrpView* view, QMenu* popup);

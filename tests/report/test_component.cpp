@@ -91,7 +91,7 @@ TEST(ReportComponent, StringTable)
     EXPECT_EQ(rpLoadStr(55200), QStringLiteral("An error occured during calculating"));
     EXPECT_EQ(rpLoadStr(55337), QStringLiteral("0"));
     EXPECT_EQ(rpLoadStr(55193), QString());
-    EXPECT_EQ(rpBandName(btGroupFooter), QStringLiteral("Group footer"));
+    EXPECT_EQ(rpBandNames(btGroupFooter), QStringLiteral("Group footer"));
     EXPECT_EQ(rpBoolFormat(1), QStringLiteral("No;Yes"));
 }
 

@@ -52,7 +52,7 @@ TEST_F(ScriptNamesTest, ScriptsSetPropertiesOfTheirViewAndOfNamedViews)
     ASSERT_EQ(m.size(), 3u); // "second" hidden on the first record
     EXPECT_EQ(m[0]->Font.Size(), 20);
     EXPECT_EQ(m[0]->FillColor, gfx::clRed);
-    EXPECT_EQ(rpStyleToCode(m[0]->Font.Style()), 2);
+    EXPECT_EQ(rpGetFontStyle(m[0]->Font.Style()), 2);
     EXPECT_EQ(m[0]->Adjust, 1);
     EXPECT_EQ(m[1]->y - m[0]->y, 40); // the band's height came from its script
     EXPECT_EQ(m[2]->Memo.value(0), "second");

@@ -282,7 +282,7 @@ TEST(ToolBarButtons, SettersClampAndStatesPaintByTheRules)
     EXPECT_TRUE(b->Flat());
     EXPECT_EQ(b->size(), QSize(22, 22));
     b->SetNumGlyphs(5);
-    EXPECT_EQ(b->NumGlyphs(), 4);
+    EXPECT_EQ(b->GetNumGlyphs(), 4);
     b->SetNumGlyphs(1);
     b->SetMargin(-2);
     EXPECT_EQ(b->Margin(), -1);

@@ -654,10 +654,10 @@ TEST_F(Views, BandTitlesAndLineClipRegions)
 TEST(Registries, ThirtyTwoEntriesAtMost)
 {
     int made = 0;
-    while (rpTools().size() < rpRegistryCapacity)
+    while (rpToolsCount() < rpRegistryCapacity)
         rpRegisterTool({QStringLiteral("tool %1").arg(++made), QImage(), nullptr});
     EXPECT_THROW(rpRegisterTool({QStringLiteral("one too many"), QImage(), nullptr}), ErpError);
-    EXPECT_EQ(rpTools().size(), rpRegistryCapacity);
-    ASSERT_GE(rpFunctions().size(), 1); // the standard library is there from the start
+    EXPECT_EQ(rpToolsCount(), rpRegistryCapacity);
+    ASSERT_GE(rpFunctionsCount(), 1); // the standard library is there from the start
     EXPECT_EQ(rpFunctions().first()->List().first(), QStringLiteral("AVG"));
 }

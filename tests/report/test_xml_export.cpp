@@ -139,7 +139,7 @@ TEST(XmlExport, TextsWithMarkupCharactersAndScriptsReadBackExactly)
               QString("procedure Memo1OnBeforePrint(Sender: TrpxComponent);\r\nbegin\r\n  with Memo1, Engine do\r\n"
                       "  begin\r\n  Memo1.Visible := True\r\n  end\r\nend;\r\n\r\nbegin\r\n\r\nend."));
     // Control characters XML cannot carry are left out rather than breaking the document.
-    EXPECT_EQ(rpStrToXML(QString("a") + QChar(1) + "b\t"), QString("ab&#9;"));
+    EXPECT_EQ(StrToXML(QString("a") + QChar(1) + "b\t"), QString("ab&#9;"));
     CurReport = nullptr;
 }
 

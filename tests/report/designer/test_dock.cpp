@@ -104,7 +104,7 @@ TEST_F(DockTest, PlacesAreKeptInTheRegistry)
     // Nothing stored yet: the tool bar stays where it is, visible.
     RestoreToolbarPosition(b);
     EXPECT_EQ(b->pos(), QPoint(0, 26));
-    EXPECT_TRUE(b->IsVisible());
+    EXPECT_TRUE(b->GetVisible());
 
     a->FloatTo(250, 120);
     SaveToolbarPosition(a);

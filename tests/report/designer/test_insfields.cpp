@@ -194,9 +194,9 @@ TEST_F(InsertFieldsTest, BandsWithHeadersAddAPageHeaderOnlyWhereThereIsNone)
 TEST_F(InsertFieldsTest, TheReportsOwnFormNamesItsDataSetsWithoutTheForm)
 {
     report->Owner = &form1;
-    EXPECT_EQ(rpFindDataSetName(&form1, &people), QStringLiteral("rpPeople"));
-    EXPECT_EQ(rpFindDataSetName(&module, &people), QStringLiteral("Form1.rpPeople"));
-    EXPECT_EQ(rpFindDataSetName(&form1, &cities), QString());
+    EXPECT_EQ(FindDataSetName(&form1, &people), QStringLiteral("rpPeople"));
+    EXPECT_EQ(FindDataSetName(&module, &people), QStringLiteral("Form1.rpPeople"));
+    EXPECT_EQ(FindDataSetName(&form1, &cities), QString());
     Insert("People", {"FAM"}, true, false, true);
     ASSERT_EQ(Texts().size(), 1);
     EXPECT_EQ(Texts()[0]->Memo, QStringList{"[People.\"FAM\"]"});

@@ -176,14 +176,14 @@ TEST(ColorSelector, PaletteTransparentAndOtherColours)
     EXPECT_TRUE(sel.Button(5)->Down());
     sel.SetColor(0x123456); // outside the palette: navy stays pressed, "Other..." shows the colour
     EXPECT_TRUE(sel.Button(5)->Down());
-    const QImage other = sel.Button(17)->Glyph();
+    const QImage other = sel.Button(17)->GetGlyph();
     ASSERT_EQ(other.size(), QSize(12, 13));
     EXPECT_EQ(gfx::FromQColor(other.pixelColor(5, 5)), gfx::TColor(0x123456));
     sel.SetColor(gfx::clNone);
     EXPECT_TRUE(sel.Button(16)->Down());
     sel.SetColor(gfx::clRed);
     EXPECT_TRUE(sel.Button(10)->Down());
-    EXPECT_TRUE(sel.Button(17)->Glyph().isNull());
+    EXPECT_TRUE(sel.Button(17)->GetGlyph().isNull());
 }
 
 TEST(ColorSelector, ChoosingHidesTheSelectorAndTellsTheOwner_CancelChangesNothing)

@@ -226,14 +226,14 @@ TEST_F(OptionsTest, TheToolbarsSubmenuShowsAndHidesTheBarsAndRelaysTheirDock)
     EXPECT_TRUE(form->Pan6->isChecked()) << "the alignment palette";
     const int height = form->rpDock1->height();
     form->Pan3->trigger();
-    EXPECT_FALSE(form->Panel3->IsVisible());
+    EXPECT_FALSE(form->Panel3->GetVisible());
     EXPECT_LT(form->rpDock1->height(), height);
     form->Pan6->trigger();
-    EXPECT_FALSE(form->Panel5->IsVisible());
+    EXPECT_FALSE(form->Panel5->GetVisible());
     emit form->N37->aboutToShow();
     EXPECT_FALSE(form->Pan3->isChecked());
     form->Pan3->trigger();
-    EXPECT_TRUE(form->Panel3->IsVisible());
+    EXPECT_TRUE(form->Panel3->GetVisible());
     EXPECT_EQ(form->rpDock1->height(), height);
     // The inspector is the fifth item.
     QWidget* inspector = form->InspectorWindow();
@@ -245,7 +245,7 @@ TEST_F(OptionsTest, TheToolbarsSubmenuShowsAndHidesTheBarsAndRelaysTheirDock)
     // The session keeps what is shown.
     form->FormHide();
     form->FormShow();
-    EXPECT_FALSE(form->Panel5->IsVisible());
-    EXPECT_TRUE(form->Panel3->IsVisible());
+    EXPECT_FALSE(form->Panel5->GetVisible());
+    EXPECT_TRUE(form->Panel3->GetVisible());
     form->hide();
 }

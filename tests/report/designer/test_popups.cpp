@@ -94,7 +94,7 @@ TEST_F(PopupTest, EachBandTypeGetsItsItems)
     for (const auto& c : cases) {
         TrpBandView* band = Band(c.type, 100, 40);
         Select({band});
-        EXPECT_EQ(Items(), c.items) << rpBandName(c.type).toStdString();
+        EXPECT_EQ(Items(), c.items) << rpBandNames(c.type).toStdString();
         Select({});
         page->Objects.removeAt(page->Objects.indexOf(band));
     }

@@ -224,7 +224,7 @@ std::string Layout(TrpDesignerForm& f)
     // a later one (its place is checked by the overlaps).
     for (TrpToolBar* bar : {f.Panel1, f.Panel2, f.Panel3, f.Panel4, f.Panel5}) {
         QString place = bar->objectName() + QLatin1Char(' ');
-        if (!bar->IsVisible())
+        if (!bar->GetVisible())
             place += QStringLiteral("hidden");
         else if (TrpFloatWindow* w = bar->GetFloatWindow())
             place += QStringLiteral("floating %1,%2 %3x%4").arg(w->x()).arg(w->y()).arg(w->width()).arg(w->height());

@@ -37,7 +37,7 @@ TEST(DesignerStartup, IsMadeHiddenRegisteredAndFreed)
     const int buttons = int(rpSpeedButtons(designer->Panel4).size());
     rpRegisterObject({QStringLiteral("TrpTestAddIn"), nullptr, toolGlyph(), QStringLiteral("Test add-in"), {}});
     EXPECT_EQ(rpSpeedButtons(designer->Panel4).size(), buttons + 1);
-    EXPECT_EQ(rpSpeedButtons(designer->Panel4).last()->property("Tag").toInt(), gtAddIn + int(rpAddIns().size()) - 1);
+    EXPECT_EQ(rpSpeedButtons(designer->Panel4).last()->property("Tag").toInt(), gtAddIn + rpAddInsCount() - 1);
     bool clicked = false;
     rpRegisterTool({QStringLiteral("Test tool"), toolGlyph(), [&clicked] { clicked = true; }});
     ASSERT_TRUE(designer->MastMenu->isEnabled());
