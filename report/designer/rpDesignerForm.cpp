@@ -465,11 +465,7 @@ void TrpDesignerForm::buildToolBars()
         LineStyleButtons.append(lb);
     }
     LinePanel->resize(6 * 23 + 2, 24);
-    StB1->OnClick = [this] {
-        if (LinePanel->isHidden())
-            LinePanel->move(StB1->mapToGlobal(QPoint(0, 26)));
-        LinePanel->setVisible(LinePanel->isHidden());
-    };
+    StB1->OnClick = [this] { StB1Click(); };
 
     b = Panel4;
     OB1 = button(b, "OB1", "Select object", "\u2196", -1);
@@ -713,9 +709,9 @@ void TrpDesignerForm::FormShow()
     EnableControls();
     OB1->SetDown(true);
     Session.StickyInsert = false;
-    for (TrpSpeedButton* b : {static_cast<TrpSpeedButton*>(ClB1), static_cast<TrpSpeedButton*>(ClB2),
-                              static_cast<TrpSpeedButton*>(ClB3)})
-        SetColorButton(b, gfx::clBlack);
+    rpSetGlyph(gfx::clBlack, ClB2, 0);
+    rpSetGlyph(gfx::clBlack, ClB1, 1);
+    rpSetGlyph(gfx::clBlack, ClB3, 2);
     LinePanel->hide();
     ColorSelector->hide();
     GB1->SetDown(GridShow);
@@ -1028,11 +1024,24 @@ void TrpPositionBox::SetTexts(const QString& position, const QString& size, cons
 void TrpPositionBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    PBox1Paint(p);
+}
+
+void TrpPositionBox::PBox1Paint(QPainter& p)
+{
     p.fillRect(rect(), palette().color(QPalette::Button));
     p.drawText(2, 1, 16, 16, Qt::AlignCenter, QStringLiteral("↖"));
     p.drawText(rects_[1].left() - 18, 1, 16, 16, Qt::AlignCenter, QStringLiteral("↔"));
     for (int i = 0; i < 3; ++i)
         p.drawText(rects_[i], Qt::AlignLeft | Qt::AlignVCenter, texts_[i]);
+}
+
+// The line-style panel drops down 26 pixels below its button, or goes away again.
+void TrpDesignerForm::StB1Click()
+{
+    if (LinePanel->isHidden())
+        LinePanel->move(StB1->mapToGlobal(QPoint(0, 26)));
+    LinePanel->setVisible(LinePanel->isHidden());
 }
 
 // ---- menus and tool windows --------------------------------------------------------------------------
@@ -1049,11 +1058,41 @@ void TrpDesignerForm::SetMenuItemBitmap(QAction* item, TrpSpeedButton* button)
         icon.addPixmap(pixmap, enabled ? QIcon::Normal : QIcon::Disabled);
     }
     item->setIcon(icon);
-    item->setProperty("GlyphButton", QVariant::fromValue<QObject*>(button));
+    auto info = std::find_if(MenuItems.begin(), MenuItems.end(), [item](const TrpMenuItemInfo& i) { return i.MenuItem == item; });
+    if (info == MenuItems.end())
+        MenuItems.append({item, button});
+    else
+        info->Btn = button;
+}
+
+void TrpDesignerForm::FillMenuItems(QMenu* menu)
+{
+    for (QAction* item : menu->actions()) {
+        if (!MenuItemInfo(item))
+            MenuItems.append({item, nullptr});
+        if (QMenu* sub = item->menu())
+            FillMenuItems(sub);
+    }
+}
+
+void TrpDesignerForm::DeleteMenuItems(QMenu* menu)
+{
+    const QList<QAction*> items = menu->actions();
+    MenuItems.removeIf([&items](const TrpMenuItemInfo& i) { return items.contains(i.MenuItem); });
+}
+
+const TrpMenuItemInfo* TrpDesignerForm::MenuItemInfo(const QAction* item) const
+{
+    for (const TrpMenuItemInfo& i : MenuItems)
+        if (i.MenuItem == item)
+            return &i;
+    return nullptr;
 }
 
 void TrpDesignerForm::SetMenuBitmaps()
 {
+    for (QMenu* menu : {FileMenu, EditMenu, MastMenu, HelpMenu})
+        FillMenuItems(menu);
     const std::pair<QAction*, TrpSpeedButton*> bound[] = {
         {N23, FileBtn1}, {N19, FileBtn2}, {N20, FileBtn3}, {N39, FileBtn4}, {N10, ExitB}, {N46, UndoB},
         {N48, RedoB},    {N11, CutB},     {N12, CopyB},    {N13, PstB},     {N28, SelAllB}, {N29, PgB1},

@@ -68,10 +68,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void PBox1Paint(QPainter& p);
 
 private:
     std::array<QString, 3> texts_;
     std::array<QRect, 3> rects_{QRect(20, 1, 0, 16), QRect(110, 1, 0, 16), QRect(170, 1, 0, 16)};
+};
+
+// A menu item of the designer's menus and the tool-bar button whose glyph it shows (none: no glyph).
+struct TrpMenuItemInfo {
+    QAction* MenuItem = nullptr;
+    TrpSpeedButton* Btn = nullptr;
 };
 
 class TrpDesignerForm : public QDialog, public TrpDesignerBase {
@@ -191,7 +198,7 @@ public:
     void ColorSelected(gfx::TColor color);
     // A colour button's click: drops the colour selector down below it, or takes it away again.
     void ClB1Click(TrpSpeedButton* button);
-    void SetColorButton(TrpSpeedButton* button, gfx::TColor color);
+    void StB1Click();
     gfx::TColor ButtonColor(TrpSpeedButton* button) const;
     void GetFontList();
 
@@ -246,6 +253,13 @@ public:
     // Menu items show the glyph of the tool-bar button of the same command (made at the first show).
     void SetMenuBitmaps();
     void SetMenuItemBitmap(QAction* item, TrpSpeedButton* button);
+    // Every item of menu, through its submenus, gets its record (with no glyph where it had none).
+    void FillMenuItems(QMenu* menu);
+    // Drops the records of menu's own items (not of its submenus').
+    void DeleteMenuItems(QMenu* menu);
+    // The record of item, or none.
+    const TrpMenuItemInfo* MenuItemInfo(const QAction* item) const;
+    QList<TrpMenuItemInfo> MenuItems;
     // Help pointer (HelpBtn, N35, Shift+F1): the help cursor, and the mouse held by the window until the
     // next press, which shows the help topic of the control under the pointer (FormMouseDown).
     void HelpBtnClick();
@@ -345,8 +359,11 @@ private:
 // The speed buttons among the direct children of a tool bar, in child order.
 QList<TrpSpeedButton*> rpSpeedButtons(const QWidget* bar);
 
-// The swatch of a colour button: the sign above a bar in the colour, in two cells (up, disabled).
-QImage rpSwatchGlyph(const QString& sign, gfx::TColor color);
+// Cell n of the colour buttons' glyph strip (0 font, 1 fill, 2 frame colour: the sign above a bar) with the
+// bar in color, in two cells (up, disabled); without a colour the bar is crossed out.
+QImage rpSwatchGlyph(int n, gfx::TColor color);
+// A colour button shows color in cell n of the strip.
+void rpSetGlyph(gfx::TColor color, TrpSpeedButton* button, int n);
 
 // For a file in the XML report form, which is written for export and never read back: a sentence that says
 // so; empty for any other file.

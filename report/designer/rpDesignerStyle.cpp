@@ -18,10 +18,13 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyleOptionViewItem>
+#include <algorithm>
 #include <cmath>
 
-QImage rpSwatchGlyph(const QString& sign, gfx::TColor color)
+QImage rpSwatchGlyph(int n, gfx::TColor color)
 {
+    static const char* const signs[] = {"A", "Bg", "Fc"};
+    const QString sign = QString::fromLatin1(signs[std::clamp(n, 0, 2)]);
     QImage g(32, 16, QImage::Format_RGB32);
     g.fill(qRgb(128, 128, 0));
     QPainter p(&g);
@@ -59,11 +62,11 @@ QString positionValue(const TrpDesignerForm* d, int px)
 
 } // namespace
 
-void TrpDesignerForm::SetColorButton(TrpSpeedButton* b, gfx::TColor color)
+void rpSetGlyph(gfx::TColor color, TrpSpeedButton* button, int n)
 {
-    b->SetGlyph(rpSwatchGlyph(b == ClB1 ? QStringLiteral("Bg") : b == ClB3 ? QStringLiteral("Fc") : QStringLiteral("A"), color));
-    b->SetNumGlyphs(2);
-    b->setProperty("Color", qint64(color));
+    button->SetGlyph(rpSwatchGlyph(n, color));
+    button->SetNumGlyphs(2);
+    button->setProperty("Color", qint64(color));
 }
 
 gfx::TColor TrpDesignerForm::ButtonColor(TrpSpeedButton* b) const
@@ -79,7 +82,7 @@ void TrpDesignerForm::ColorSelected(gfx::TColor color)
     if (!ColorButton)
         return;
     SelectorColor = color;
-    SetColorButton(ColorButton, color);
+    rpSetGlyph(color, ColorButton, ColorButton == ClB1 ? 1 : ColorButton == ClB3 ? 2 : 0);
     DoClick(ColorButton);
 }
 
@@ -137,10 +140,10 @@ void TrpDesignerForm::SelectionChanged()
         FrB3->SetDown(one->FrameTyp & frBottom);
         FrB4->SetDown(one->FrameTyp & frRight);
         E1->setText(QString::number(one->FrameWidth, 'g', 2));
-        SetColorButton(ClB1, one->FillColor);
-        SetColorButton(ClB3, one->FrameColor);
+        rpSetGlyph(one->FillColor, ClB1, 1);
+        rpSetGlyph(one->FrameColor, ClB3, 2);
         if (auto* m = dynamic_cast<TrpMemoView*>(one)) {
-            SetColorButton(ClB2, m->Font.Color());
+            rpSetGlyph(m->Font.Color(), ClB2, 0);
             if (C2->currentText() != m->Font.Name())
                 C2->setCurrentIndex(C2->findText(m->Font.Name()));
             if (const QString size = QString::number(m->Font.Size()); C3->currentText() != size) {
@@ -165,7 +168,7 @@ void TrpDesignerForm::SelectionChanged()
     } else if (Session.SelectedCount > 1) {
         for (TrpTBButton* b : {FrB1, FrB2, FrB3, FrB4})
             b->SetDown(false);
-        SetColorButton(ClB1, gfx::clBlack);
+        rpSetGlyph(gfx::clBlack, ClB1, 1);
         E1->setText(QStringLiteral("1"));
         C2->setCurrentIndex(-1);
         C3->setEditText(QString());

@@ -64,6 +64,7 @@ void TrpDesignerForm::ClB1Click(TrpSpeedButton* button)
 
 void TrpDesignerForm::Popup1Popup()
 {
+    DeleteMenuItems(Popup1);
     EnableControls();
     // The first seven items are the window's own; the rest were added by the last opening.
     const QList<QAction*> items = Popup1->actions();
@@ -71,27 +72,34 @@ void TrpDesignerForm::Popup1Popup()
         Popup1->removeAction(items[i]);
         delete items[i];
     }
-    if (!Page || Session.SelectedCount < 1)
-        return;
-    const int top = TopSelectedIndex();
-    if (top < 0 || top >= CurPageObjects().size())
-        return;
-    TrpView* t = CurPageObjects()[top];
-    if (Session.SelectedCount == 1) {
-        DefinePopupMenu(t, Popup1);
-        return;
-    }
-    const bool tText = dynamic_cast<TrpMemoView*>(t);
-    for (TrpView* v : CurPageObjects()) {
-        if (!v->Selected)
-            continue;
-        const bool compatible = (tText && dynamic_cast<TrpMemoView*>(v)) || (t->Typ != gtAddIn && v->Typ == t->Typ) ||
-                                (t->Typ == gtAddIn && v->ClassName() == t->ClassName());
-        if (!compatible)
+    const auto defineItems = [this] {
+        if (!Page || Session.SelectedCount < 1)
             return;
-    }
-    if (t->Typ != gtBand)
-        DefinePopupMenu(t, Popup1);
+        const int top = TopSelectedIndex();
+        if (top < 0 || top >= CurPageObjects().size())
+            return;
+        TrpView* t = CurPageObjects()[top];
+        if (Session.SelectedCount == 1) {
+            DefinePopupMenu(t, Popup1);
+            return;
+        }
+        const bool tText = dynamic_cast<TrpMemoView*>(t);
+        for (TrpView* v : CurPageObjects()) {
+            if (!v->Selected)
+                continue;
+            const bool compatible = (tText && dynamic_cast<TrpMemoView*>(v)) ||
+                                    (t->Typ != gtAddIn && v->Typ == t->Typ) ||
+                                    (t->Typ == gtAddIn && v->ClassName() == t->ClassName());
+            if (!compatible)
+                return;
+        }
+        if (t->Typ != gtBand)
+            DefinePopupMenu(t, Popup1);
+    };
+    defineItems();
+    FillMenuItems(Popup1);
+    for (const auto& [item, button] : {std::pair<QAction*, TrpSpeedButton*>{N2, CutB}, {N1, CopyB}, {N3, PstB}, {N16, SelAllB}})
+        SetMenuItemBitmap(item, button);
 }
 
 void TrpDesignerForm::ShowObjectEditor(TrpView* v)

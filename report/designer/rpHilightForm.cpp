@@ -72,8 +72,8 @@ void TrpHilightForm::showEvent(QShowEvent* event)
 void TrpHilightForm::showColors()
 {
     // The same swatches as the designer's font and fill colour buttons.
-    SpeedButton1->setIcon(QIcon(QPixmap::fromImage(rpSwatchGlyph(QStringLiteral("A"), FontColor).copy(0, 0, 16, 16))));
-    SpeedButton2->setIcon(QIcon(QPixmap::fromImage(rpSwatchGlyph(QStringLiteral("Bg"), FillColor).copy(0, 0, 16, 16))));
+    SpeedButton1->setIcon(QIcon(QPixmap::fromImage(rpSwatchGlyph(0, FontColor).copy(0, 0, 16, 16))));
+    SpeedButton2->setIcon(QIcon(QPixmap::fromImage(rpSwatchGlyph(1, FillColor).copy(0, 0, 16, 16))));
 }
 
 void TrpHilightForm::FormActivate()

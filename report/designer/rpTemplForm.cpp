@@ -176,13 +176,13 @@ void TrpTemplNewForm::showEvent(QShowEvent* event)
 
 void TrpTemplNewForm::Button1Click()
 {
-    TrpFileDialog open;
-    open.Filter = rpLoadStr(55216) + QStringLiteral(" (*.bmp)|*.bmp");
-    if (!open.Execute(this))
+    TrpFileDialog OpenDialog1;
+    OpenDialog1.Filter = rpLoadStr(55216) + QStringLiteral(" (*.bmp)|*.bmp");
+    if (!OpenDialog1.Execute(this))
         return;
     QImage image;
-    if (!image.load(open.FileName)) {
-        rpMessageBox(QStringLiteral("Cannot read the picture \"") + open.FileName + QStringLiteral("\"."),
+    if (!image.load(OpenDialog1.FileName)) {
+        rpMessageBox(QStringLiteral("Cannot read the picture \"") + OpenDialog1.FileName + QStringLiteral("\"."),
                         rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
         return;
     }

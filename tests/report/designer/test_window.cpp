@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSet>
 
 using namespace destest;
 
@@ -40,13 +41,41 @@ TEST_F(WindowTest, OnlyTheFirstDesignerMayAddPagesAndNamesItsFile)
 TEST_F(WindowTest, MenuItemsShowTheirButtonsGlyphs)
 {
     EXPECT_FALSE(form->N46->icon().isNull());
-    EXPECT_EQ(form->N46->property("GlyphButton").value<QObject*>(), form->UndoB);
-    EXPECT_EQ(form->N41->property("GlyphButton").value<QObject*>(), form->PgB1);
+    ASSERT_TRUE(form->MenuItemInfo(form->N46));
+    EXPECT_EQ(form->MenuItemInfo(form->N46)->Btn, form->UndoB);
+    ASSERT_TRUE(form->MenuItemInfo(form->N41));
+    EXPECT_EQ(form->MenuItemInfo(form->N41)->Btn, form->PgB1);
     EXPECT_TRUE(form->N27->icon().isNull()) << "Delete has no button";
+    ASSERT_TRUE(form->MenuItemInfo(form->N27)) << "every item of the main menus has its record";
+    EXPECT_EQ(form->MenuItemInfo(form->N27)->Btn, nullptr);
     rpRegisterDesigner(form.get());
     rpRegisterTool({QStringLiteral("Later tool"), toolGlyph(), [] {}});
     rpRegisterDesigner(nullptr);
     EXPECT_FALSE(form->MastMenu->actions().last()->icon().isNull());
+}
+
+TEST_F(WindowTest, PopUpItemsOfAnEarlierOpeningLeaveNoRecordBehind)
+{
+    Select({Memo(10, 10, 20, 20)});
+    form->Popup1Popup();
+    const QList<QAction*> first = form->Popup1->actions();
+    ASSERT_GT(first.size(), 7) << "the text view adds its items";
+    form->Popup1Popup();
+    QSet<const QAction*> live;
+    for (QMenu* menu : {form->FileMenu, form->EditMenu, form->MastMenu, form->HelpMenu, form->Popup1, form->Popup2})
+        for (QAction* a : menu->actions()) {
+            live.insert(a);
+            if (a->menu())
+                for (QAction* sub : a->menu()->actions())
+                    live.insert(sub);
+        }
+    for (const TrpMenuItemInfo& info : form->MenuItems)
+        EXPECT_TRUE(live.contains(info.MenuItem)) << "a record outlived its item";
+    for (QAction* a : form->Popup1->actions())
+        EXPECT_TRUE(form->MenuItemInfo(a)) << a->text().toStdString();
+    ASSERT_TRUE(form->MenuItemInfo(form->N2));
+    EXPECT_EQ(form->MenuItemInfo(form->N2)->Btn, form->CutB);
+    EXPECT_FALSE(form->N2->icon().isNull());
 }
 
 TEST_F(WindowTest, UndoCommandsFollowTheHistory)
