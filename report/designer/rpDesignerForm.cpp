@@ -1058,11 +1058,12 @@ void TrpDesignerForm::SetMenuItemBitmap(QAction* item, TrpSpeedButton* button)
         icon.addPixmap(pixmap, enabled ? QIcon::Normal : QIcon::Disabled);
     }
     item->setIcon(icon);
-    auto info = std::find_if(MenuItems.begin(), MenuItems.end(), [item](const TrpMenuItemInfo& i) { return i.MenuItem == item; });
-    if (info == MenuItems.end())
-        MenuItems.append({item, button});
-    else
-        info->Btn = button;
+    for (TrpMenuItemInfo& info : MenuItems)
+        if (info.MenuItem == item) {
+            info.Btn = button;
+            return;
+        }
+    MenuItems.append({item, button});
 }
 
 void TrpDesignerForm::FillMenuItems(QMenu* menu)

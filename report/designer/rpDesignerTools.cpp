@@ -98,7 +98,8 @@ void TrpDesignerForm::Popup1Popup()
     };
     defineItems();
     FillMenuItems(Popup1);
-    for (const auto& [item, button] : {std::pair<QAction*, TrpSpeedButton*>{N2, CutB}, {N1, CopyB}, {N3, PstB}, {N16, SelAllB}})
+    const std::pair<QAction*, TrpSpeedButton*> bound[] = {{N2, CutB}, {N1, CopyB}, {N3, PstB}, {N16, SelAllB}};
+    for (const auto& [item, button] : bound)
         SetMenuItemBitmap(item, button);
 }
 
