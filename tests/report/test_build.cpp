@@ -532,10 +532,12 @@ TEST_F(BuildTest, DestroyedDataSetOrSourceIsLetGoAndTheBuildSaysWhy)
             f.report->OnEndBand = [&rows](TrpBand*) { rows.reset(); };
             break;
         }
-        if (gone == SetBefore)
+        if (gone == SetBefore) {
             EXPECT_EQ(reportSet->DataSet(), nullptr);
-        if (gone == SourceBefore)
+        }
+        if (gone == SourceBefore) {
             EXPECT_EQ(reportSet->DataSource(), nullptr);
+        }
         const TrpBuildResult built = f.Prepare();
         EXPECT_EQ(built.End, TrpBuildResult::brFailed);
         EXPECT_EQ(built.ErrorText, "Unable to open dataset rpGone");

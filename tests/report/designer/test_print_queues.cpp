@@ -39,10 +39,10 @@ TEST_F(PrintQueueDesignerTest, TheReportOptionsOfferAQueueAddedWhileTheDesignerR
             GTEST_SKIP() << server.Why();
         const QString added = server.AddQueue("First", "file:///dev/null");
         ASSERT_TRUE(added.isEmpty()) << added.toStdString();
-        testutil::TempDir dir;
+        testutil::TempDir work;
         int code = -1;
         const QString output = server.RunTest("PrintQueueDesignerTest.TheReportOptionsOfferAQueueAddedWhileTheDesignerRuns",
-                                              dir.path(), &code);
+                                              work.path(), &code);
         EXPECT_EQ(code, 0) << output.toStdString();
         EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
         return;
