@@ -15,7 +15,7 @@ TrpPage* CurPage = nullptr;
 int PageNo = 0;
 TrpDocMode DocMode = dmDesigning;
 bool DisableDrawing = false;
-TrpDesignerBase* rpDesigner = nullptr;
+TrpReportDesigner* rpDesigner = nullptr;
 TrpParserBase* rpParser = nullptr;
 TrpInterpretatorBase* rpInterpretator = nullptr;
 TrpScriptVariablesBase* rpVariables = nullptr;
@@ -160,7 +160,7 @@ void rpRegisterTool(const TrpToolsInfo& info)
         rpDesigner->RegisterTool(info.Caption, info.ButtonBmp, info.OnClick);
 }
 
-void rpRegisterDesigner(TrpDesignerBase* designer)
+void rpRegisterDesigner(TrpReportDesigner* designer)
 {
     rpDesigner = designer;
 }

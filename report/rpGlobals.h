@@ -20,7 +20,7 @@ class TrpView;
 class TrpBand;
 class TrpExportFilter;
 class TrpCompressor;
-class TrpDesignerBase;
+class TrpReportDesigner;
 class TDataSet;
 class QIODevice;
 
@@ -59,9 +59,9 @@ public:
 };
 
 // What the engine asks of a registered designer.
-class TrpDesignerBase {
+class TrpReportDesigner {
 public:
-    virtual ~TrpDesignerBase() = default;
+    virtual ~TrpReportDesigner() = default;
     virtual void RegisterObject(const QImage& bitmap, const QString& hint, int buttonTag) = 0;
     virtual void RegisterTool(const QString& caption, const QImage& bitmap, const std::function<void()>& onClick) = 0;
     virtual void ShowModal() = 0;
@@ -113,7 +113,7 @@ extern TrpPage* CurPage;
 extern int PageNo;
 extern TrpDocMode DocMode;
 extern bool DisableDrawing;
-extern TrpDesignerBase* rpDesigner;
+extern TrpReportDesigner* rpDesigner;
 extern TrpParserBase* rpParser;
 extern TrpInterpretatorBase* rpInterpretator;
 extern TrpScriptVariablesBase* rpVariables;
@@ -201,6 +201,6 @@ int rpToolsCount();
 void rpRegisterObject(const TrpAddInObjectInfo& info);
 void rpRegisterExportFilter(const TrpExportFilterInfo& info);
 void rpRegisterTool(const TrpToolsInfo& info);
-void rpRegisterDesigner(TrpDesignerBase* designer);
+void rpRegisterDesigner(TrpReportDesigner* designer);
 // Raises ErpError when a registry of count entries has no room for another ("what" names the registry).
 void rpCheckRegistryRoom(qsizetype count, const char* what);

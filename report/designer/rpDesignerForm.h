@@ -81,7 +81,7 @@ struct TrpMenuItemInfo {
     TrpSpeedButton* Btn = nullptr;
 };
 
-class TrpDesignerForm : public QDialog, public TrpDesignerBase {
+class TrpDesignerForm : public QDialog, public TrpReportDesigner {
 public:
     explicit TrpDesignerForm(QWidget* parent = nullptr);
     ~TrpDesignerForm() override;

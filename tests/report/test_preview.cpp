@@ -262,7 +262,7 @@ TEST_F(PreviewTest, PreviewGoingFirstGivesThePagesBack)
 }
 
 // A designer registered with the engine that records which prepared page it was asked to edit.
-class EditingDesigner : public TrpDesignerBase {
+class EditingDesigner : public TrpReportDesigner {
 public:
     EditingDesigner() : previous_(rpDesigner) { rpRegisterDesigner(this); }
     ~EditingDesigner() override { rpRegisterDesigner(previous_); }
@@ -277,7 +277,7 @@ public:
     QList<int> edited;
 
 private:
-    TrpDesignerBase* previous_;
+    TrpReportDesigner* previous_;
 };
 
 // The control's save, load, print, find and edit are the preview window's: each works on the report's

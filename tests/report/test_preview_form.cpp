@@ -117,7 +117,7 @@ TEST_F(PreviewFormTest, FindTextAndF3GoFromMatchToMatchAndStopAfterTheLast)
 
 // A designer registered with the engine, as the program registers its own: pages may then be added and
 // deleted in a preview; it edits none.
-class RegisteredDesigner : public TrpDesignerBase {
+class RegisteredDesigner : public TrpReportDesigner {
 public:
     RegisteredDesigner() : previous_(rpDesigner) { rpRegisterDesigner(this); }
     ~RegisteredDesigner() override { rpRegisterDesigner(previous_); }
@@ -126,7 +126,7 @@ public:
     void ShowModal() override {}
 
 private:
-    TrpDesignerBase* previous_;
+    TrpReportDesigner* previous_;
 };
 
 TEST_F(PreviewFormTest, SavingTheReportAlwaysWritesRppAndOpeningReadsItBack)

@@ -478,7 +478,7 @@ TEST(TemplateStream, LoadSaveAndDesignLeaveTheCurrentReportAsTheyFoundIt)
     testutil::writeFile(cutRpp, QByteArray("not prepared pages"));
 
     // A designer that looks at the current report while it is shown, and may fail.
-    struct Designer : TrpDesignerBase {
+    struct Designer : TrpReportDesigner {
         void RegisterObject(const QImage&, const QString&, int) override {}
         void RegisterTool(const QString&, const QImage&, const std::function<void()>&) override {}
         void ShowModal() override
@@ -490,7 +490,7 @@ TEST(TemplateStream, LoadSaveAndDesignLeaveTheCurrentReportAsTheyFoundIt)
         TrpReport* shown = nullptr;
         bool fail = false;
     } designer;
-    TrpDesignerBase* const registered = rpDesigner;
+    TrpReportDesigner* const registered = rpDesigner;
     rpRegisterDesigner(&designer);
 
     struct Case {

@@ -23,7 +23,7 @@ protected:
     QAction* PopupItem(const QString& text);
 
 private:
-    TrpDesignerBase* previous_;
+    TrpReportDesigner* previous_;
 };
 
 } // namespace destest

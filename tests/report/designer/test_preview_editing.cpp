@@ -110,7 +110,7 @@ protected:
     // The designers keep their settings in a registry of the test's own.
     const bool registry = qputenv("VELT_REGISTRY_FILE", dir.filePath("registry.ini").toLocal8Bit());
     ReportFixture f;
-    TrpDesignerBase* previous = rpDesigner;
+    TrpReportDesigner* previous = rpDesigner;
     TrpDesignerForm registered;
     QPointer<TrpPreviewForm> preview;
     ctl::TScriptedMessageBoxPort boxes;

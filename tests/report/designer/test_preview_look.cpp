@@ -45,7 +45,7 @@ TEST(PreviewToolBar, TheRegisteredDesignersGrayButtonsSettingWinsOverTheReports)
         states.removeDuplicates();
         return states.join(',');
     };
-    TrpDesignerBase* const previous = rpDesigner;
+    TrpReportDesigner* const previous = rpDesigner;
     rpRegisterDesigner(nullptr);
     f.report->GrayedButtons = true;
     EXPECT_EQ(buttons(), "grayed");
