@@ -118,6 +118,12 @@ public:
     TSpecRowEx& DropDownSpecRow() { return *specRow_; }
     // The settings of the drop-down list of records.
     TColumnDropDownBoxEx& DropDownBox() { return *dropDownBox_; }
+    // The drop-down list's own events, set through the column (the list is made on first use).
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxCheckButton() { return grid<G>()->OnCheckButton; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxDrawColumnCell() { return grid<G>()->OnDrawColumnCell; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxGetCellParams() { return grid<G>()->OnGetCellParams; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxSortMarkingChanged() { return grid<G>()->OnSortMarkingChanged; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxTitleBtnClick() { return grid<G>()->OnTitleBtnClick; }
     void SetDropDownBox(TColumnDropDownBoxEx& box) { dropDownBox_->Assign(box); }
     // The drop-down list of a lookup column's records, made on first need.
     TPopupDataGridEx* GetDataList();
@@ -190,7 +196,16 @@ public:
     void SpecRowChanged();
     void EditButtonChanged() { Changed(false); }
 
+protected:
+    // The parts the constructor makes; a column of another kind may make its own.
+    virtual std::unique_ptr<TEditButtonsEx> CreateEditButtons();
+    virtual std::unique_ptr<TColumnFooterEx> CreateFooter();
+    virtual std::unique_ptr<TColumnFootersEx> CreateFooters();
+    virtual std::unique_ptr<TColumnTitleEx> CreateTitle();
+
 private:
+    TCustomDBGridEx* dataListGrid();
+    template <class G> G* grid() { return static_cast<G*>(dataListGrid()); }
     friend class TDBGridColumnsEx;
     bool assigned(TColumnExValue v) const { return has(assigned_, v); }
     void flag(TColumnExValue v) { assigned_ |= bit(v); }
