@@ -29,14 +29,14 @@ void TCustomDBGridEx::selectRowAt(int dataRow, TShiftState shift, TMouseButton b
         return;
     if ((shift & ssCtrl) || !has(optionsEx_, dghClearSelection)) {
         if (button == mbLeft)
-            setCurrentRowSelected(!currentRowSelected());
+            SetCurrentRowSelected(!CurrentRowSelected());
     } else if (button == mbLeft) {
         ClearSelection();
-        setCurrentRowSelected(true);
+        SetCurrentRowSelected(true);
     }
     // A drag from here extends the selection row by row.
     anchor_ = ds->GetBookmark();
-    anchorSelected_ = !currentRowSelected();
+    anchorSelected_ = !CurrentRowSelected();
     toggle_ = (shift & ssCtrl) || !has(optionsEx_, dghClearSelection);
     selecting_ = true;
     mouseState_ = 1;
@@ -286,10 +286,22 @@ void TCustomDBGridEx::DblClick()
         OnDblClick(this);
 }
 
-bool TCustomDBGridEx::MouseWheel(int steps, TShiftState)
+bool TCustomDBGridEx::MouseWheel(int steps, TShiftState shift)
+{
+    return steps > 0 ? DoMouseWheelUp(shift) : DoMouseWheelDown(shift);
+}
+
+bool TCustomDBGridEx::DoMouseWheelDown(TShiftState)
 {
     if (linkActive())
-        dataLink_.MoveBy(steps > 0 ? -1 : 1);
+        dataLink_.MoveBy(1);
+    return true;
+}
+
+bool TCustomDBGridEx::DoMouseWheelUp(TShiftState)
+{
+    if (linkActive())
+        dataLink_.MoveBy(-1);
     return true;
 }
 
@@ -383,7 +395,7 @@ void TCustomDBGridEx::TimerScroll()
             if (rows != 0)
                 DoSelection(true, rows, true, false);
             // A row selection dragged past a side scrolls the columns, one a tick, when tracking sideways.
-            if (hdir != 0 && horzScrollBar_.Tracking())
+            if (hdir != 0 && horzScrollBar_->Tracking())
                 SetLeftCol(std::max(FixedCols(), LeftCol() + hdir));
         }
     }

@@ -33,7 +33,7 @@ QColor TCustomDBGridEx::DataFillColor() const { return ToQColor(color_); }
 
 void TCustomDBGridEx::Paint(QPainter& painter, const QRect& clip)
 {
-    if (layoutInProgress_)
+    if (LayoutInProgress)
         return;
     canvas_.SetPainter(&painter);
     // The painter ends with this paint, also when a handler throws: the canvas must not keep it.

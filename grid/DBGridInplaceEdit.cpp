@@ -283,8 +283,8 @@ void TDBGridInplaceEdit::buttonClick(int slot)
     TColumnEx* c = column();
     bool handled = false;
     if (slot == 0) {
-        if ((editStyle_ == esEllipsis || editStyle_ == esDropDown) && grid_->OnEditButtonClick)
-            grid_->OnEditButtonClick(grid_);
+        if (editStyle_ == esEllipsis || editStyle_ == esDropDown)
+            grid_->EditButtonClick();
         if (c && c->OnEditButtonClick)
             c->OnEditButtonClick(c, handled);
     } else if (c && slot - 1 < c->EditButtons().Count()) {

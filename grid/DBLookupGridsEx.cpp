@@ -305,11 +305,11 @@ std::unique_ptr<TColumnDefValuesEx> TDBLookupGridEx::CreateColumnDefValues()
     return std::make_unique<TDBLookupGridColumnDefValuesEx>(this);
 }
 
-void TDBLookupGridEx::SetAutoFitColWidths(bool v)
+void TDBLookupGridEx::WriteAutoFitColWidths(bool v)
 {
     // The horizontal bar comes or goes meanwhile: the rows stay as many, the height follows.
     adjustingHeight_ = true;
-    TCustomDBGridEx::SetAutoFitColWidths(v);
+    TCustomDBGridEx::WriteAutoFitColWidths(v);
     applyHeight();
 }
 

@@ -119,7 +119,7 @@ public:
         return static_cast<TDBLookupGridColumnDefValuesEx&>(TCustomDBGridEx::ColumnDefValues());
     }
     // Both change the border or the titles: the height is snapped to whole rows again.
-    void SetAutoFitColWidths(bool v) override;
+    void WriteAutoFitColWidths(bool v) override;
     void SetUseMultiTitle(bool v) override;
 
     // Typed characters search the shown field; a pause of more than two seconds starts a new search.

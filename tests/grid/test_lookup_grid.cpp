@@ -423,7 +423,7 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
         return img.pixelColor(img.width() - 3, y) == gfx::ToQColor(gfx::clAqua);
     };
     EXPECT_FALSE(lastColumnAtRightEdge());
-    f.grid.SetAutoFitColWidths(true);
+    f.grid.WriteAutoFitColWidths(true);
     QApplication::processEvents();
     EXPECT_TRUE(lastColumnAtRightEdge());
     EXPECT_FALSE(f.grid.horizontalScrollBar()->isVisible());
@@ -453,7 +453,7 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
 TEST(LookupGrid, SizingAColumnOfAFittingListSizesTheList)
 {
     Fitted f;
-    f.grid.SetAutoFitColWidths(true);
+    f.grid.WriteAutoFitColWidths(true);
     f.setClientWidth(403);
     QApplication::processEvents();
     ASSERT_EQ(f.widths(), (std::vector<int>{200, 100, 100}));
@@ -477,7 +477,7 @@ TEST(LookupGrid, SwitchingFittingSnapsTheHeightToRowsAgain)
     f.grid.SetRowCount(3);
     QApplication::processEvents();
     const int rowsHigh = f.grid.viewport()->height(), withBar = f.grid.height();
-    f.grid.SetAutoFitColWidths(true);
+    f.grid.WriteAutoFitColWidths(true);
     QApplication::processEvents();
     EXPECT_FALSE(f.grid.horizontalScrollBar()->isVisible());
     EXPECT_EQ(f.grid.RowCount(), 3);
