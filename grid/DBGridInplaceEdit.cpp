@@ -122,11 +122,10 @@ void TDBGridInplaceEdit::UpdateContents()
                 dataList_->OnCloseUp = nullptr;
             dataList_ = list;
         }
-        dataList_->OnCloseUp = [this](TPopupDataGridEx*, bool accept) { CloseUp(accept); };
+        dataList_->OnCloseUp = [this](QObject*, bool accept) { CloseUp(accept); };
     }
     if (editStyle_ == esDateCalendar && !calendar_) {
         calendar_ = new TPopupMonthCalendarEx(this);
-        calendar_->OnCloseUp = [this](bool accept) { CloseUp(accept); };
     }
     grid_->SetEditValues({}, {});
     applyCellParams(c);

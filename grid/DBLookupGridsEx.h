@@ -231,7 +231,7 @@ public:
     TSizeGripEx& SizeGrip() { return *grip_; }
     bool SizeChangedByUser() const { return resized_; }
     void ResetSizeChangedByUser() { resized_ = false; }
-    std::function<void(TPopupDataGridEx* sender, bool accept)> OnCloseUp;
+    TCloseUpEventEx OnCloseUp;
 
 protected:
     void applyBorder() override;

@@ -132,7 +132,7 @@ TEST(LookupGrid, DropDownClosesUpOnARelease)
     Lookup l(true);
     auto* popup = static_cast<TPopupDataGridEx*>(l.grid.get());
     std::vector<bool> closes;
-    popup->OnCloseUp = [&](TPopupDataGridEx*, bool accept) { closes.push_back(accept); };
+    popup->OnCloseUp = [&](QObject*, bool accept) { closes.push_back(accept); };
     EXPECT_FALSE(popup->focusPolicy() & Qt::ClickFocus) << "the drop-down never takes the focus";
     mouse(popup->viewport(), QEvent::MouseButtonPress, l.row(2));
     mouse(popup->viewport(), QEvent::MouseButtonRelease, l.row(2));
