@@ -144,6 +144,8 @@ public:
     // The leaf of the title tree of a data column (null outside multi-title mode).
     THeadTreeNode* TitleLeaf(int dataCol) const;
     int SetChildTreeHeight(THeadTreeNode* node);
+    // Marks a title node not yet painted in this paint.
+    static void ClearPainted(THeadTreeNode* node) { node->Drawn = false; }
 
     // ---- layout ----
     void BeginUpdate() { ++updateLock_; }

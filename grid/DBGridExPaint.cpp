@@ -40,7 +40,7 @@ void TCustomDBGridEx::Paint(QPainter& painter, const QRect& clip)
     const rtl::TScopeGuard release([this] { canvas_.SetPainter(nullptr); });
     TCustomGrid::Paint(painter, clip);
     if (useMultiTitle_ && has(options_, dgTitles))
-        titleRoot_.DoForAllNode([](THeadTreeNode* n) { n->Drawn = false; });
+        titleRoot_.DoForAllNode(ClearPainted);
 }
 
 bool TCustomDBGridEx::footerLinedAsFixed() const

@@ -122,9 +122,9 @@ TEST(LookupGrid, RowCountIsKeptWithinOneToAHundredAndSetsTheHeight)
     l.grid->SetRowCount(4);
     QApplication::processEvents();
     const int border = l.grid->height() - l.grid->viewport()->height();
-    EXPECT_EQ(l.grid->height(), border + 4 * l.grid->DataRowHeight());
+    EXPECT_EQ(l.grid->height(), border + 4 * l.grid->GetDataRowHeight());
     l.grid->SpecRow().SetVisible(true);
-    EXPECT_EQ(l.grid->height(), border + 5 * l.grid->DataRowHeight()) << "the special row adds a row";
+    EXPECT_EQ(l.grid->height(), border + 5 * l.grid->GetDataRowHeight()) << "the special row adds a row";
 }
 
 TEST(LookupGrid, DropDownClosesUpOnARelease)
@@ -333,7 +333,7 @@ TEST(LookupGrid, AHeightFromOutsideSnapsToWholeRows)
 {
     Lookup l;
     l.grid->SetRowCount(4);
-    const int rowH = l.grid->DataRowHeight();
+    const int rowH = l.grid->GetDataRowHeight();
     const int base = l.grid->height() - 4 * rowH;
     // height asked for, rows kept
     for (auto [asked, rows] : {std::pair{base + 6 * rowH + rowH / 2, 6}, {base + 2 * rowH - 1, 1}, {10, 1},
