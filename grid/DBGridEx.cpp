@@ -691,8 +691,8 @@ void TCustomDBGridEx::focusOutEvent(QFocusEvent* e)
         }
     }
     // Losing the focus ends any gesture under way.
-    if (mouseState_ != 0 || trackingTitle_ || GridState() != gsNormal) {
-        mouseState_ = 0;
+    if (dbState_ != dgsNormal || trackingTitle_ || GridState() != gsNormal) {
+        dbState_ = dgsNormal;
         StopTracking();
         CancelGesture();
     }

@@ -581,7 +581,7 @@ private:
     QByteArray anchor_;
     bool anchorSelected_ = false;
     bool toggle_ = false;
-    int mouseState_ = 0;  // 0 none, 1 row dragging, 3 rectangle dragging
+    TDBGridExState dbState_ = dgsNormal;
     int pressedTitle_ = -1;
     int currentIndicatorRow_ = -1;
     int lastX_ = 0, lastY_ = 0;
