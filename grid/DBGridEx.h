@@ -249,6 +249,8 @@ public:
     void ClearSelection();
     void DoSelection(bool select, int direction, bool rowMode, bool toEnd);
     bool CanSelectType(TDBGridExSelectionType t) const;
+    // Whether a press at a point of the viewport would start sizing a frozen column.
+    bool FrozenSizing(int x, int y);
     virtual bool HighlightCell(int dataCol, int dataRow, const QString& value, TGridDrawState& state);
     virtual bool AcquireFocus();
     bool IsActiveControl() const;
@@ -403,6 +405,9 @@ protected:
     bool MouseWheel(int steps, TShiftState shift) override;
     void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                          const TGridDrawInfo& di) override;
+    // A press on the title's right border of a frozen column sizes that column.
+    bool CalcFrozenSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
+                               const TGridDrawInfo& di) const;
     void WMTimer(int id) override;
     bool viewportEvent(QEvent* e) override;
     void VerticalScrollAction(int action, int trackPos) override;

@@ -408,9 +408,50 @@ void TCustomDBGridEx::EditButtonClick()
 
 bool TCustomDBGridEx::SelectCell(int, int) { return true; }
 
+bool TCustomDBGridEx::CalcFrozenSizingState(int x, int y, TGridState& state, int& index, int& sizingPos,
+                                            int& sizingOfs, const TGridDrawInfo& di) const
+{
+    if (GridState() != gsNormal || !HasOption(goColSizing) || y < 0 || y >= di.Vert.FixedBoundary)
+        return false;
+    // Frozen borders are easier to catch than the thin ones of scrolling columns.
+    const int lw = di.Horz.EffectiveLineWidth;
+    const int zone = std::max(lw, 7);
+    const int widened = lw < 7 ? (7 - lw) / 2 : 0;
+    int right = 0;
+    for (int c = 0; c < indicatorOffset_; ++c)
+        right += di.Horz.extent(c) + lw;
+    for (int c = indicatorOffset_; c < FixedCols(); ++c) {
+        right += di.Horz.extent(c);
+        const bool onBorder = x >= right - widened && x < right - widened + zone;
+        // A column cut by the client's right edge is sized from that edge.
+        const bool cutHere = right >= ClientWidth() && right - di.Horz.extent(c) < ClientWidth()
+                             && x >= ClientWidth() - zone && x < ClientWidth();
+        if (onBorder || cutHere) {
+            state = gsColSizing;
+            index = c;
+            sizingPos = right;
+            sizingOfs = right - x;
+            return true;
+        }
+        right += lw;
+    }
+    return false;
+}
+
+bool TCustomDBGridEx::FrozenSizing(int x, int y)
+{
+    TGridDrawInfo di;
+    CalcDrawInfo(di);
+    TGridState state = gsNormal;
+    int index = -1, pos = 0, ofs = 0;
+    return CalcFrozenSizingState(MirroredX(x), y, state, index, pos, ofs, di);
+}
+
 void TCustomDBGridEx::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                                       const TGridDrawInfo& di)
 {
+    if (CalcFrozenSizingState(x, y, state, index, sizingPos, sizingOfs, di))
+        return;
     TCustomGrid::CalcSizingState(x, y, state, index, sizingPos, sizingOfs, di);
     // Rows are sized only from the indicator column.
     if (state == gsRowSizing && x >= ColWidths(0) + di.Horz.EffectiveLineWidth)
