@@ -29,6 +29,16 @@ class TToolTipsWindow;
 namespace rtl { class TIniFile; }
 namespace sys { class TRegIniFile; }
 
+// The geometry of one paint along an axis, with what the data grid adds: horizontally the width of the
+// frozen columns, vertically the height of the footer rows (the last rows, measured from the bottom).
+struct TGridAxisDrawInfoEx : TGridAxisDrawInfo {
+    int FrozenExtent = 0;
+    int FooterExtent = 0;
+};
+struct TGridDrawInfoEx {
+    TGridAxisDrawInfoEx Horz, Vert;
+};
+
 class TCustomDBGridEx : public TCustomGrid, public TActionTarget {
     Q_OBJECT
 public:
@@ -386,6 +396,7 @@ protected:
     TGridDrawState CellState(int c, int r, bool fixed, bool focused) const override;
     void FillCell(QPainter& p, int c, int r, const QRect& rect, bool fixed) override;
     void PaintOverCells(QPainter& p, const TGridDrawInfo& di) override;
+    void CalcDrawInfoEx(const TGridDrawInfo& di, TGridDrawInfoEx& info) const;
     // Frozen columns in the data line colour (unless dghFrozen3D), footers lined as a fixed area.
     void DrawLines(QPainter& p, const TGridDrawInfo& di) override;
     void FillBackground(QPainter& p, const QRect& rect) override;
