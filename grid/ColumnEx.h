@@ -172,17 +172,17 @@ public:
     void GetColCellParams(bool editMode, TColCellParamsEx& params);
 
     using TGetColCellParamsEventEx = std::function<void(TColumnEx* sender, bool editMode, TColCellParamsEx& params)>;
-    using TColumnExUpdateDataEvent =
+    using TUpdateDataEventEx =
         std::function<void(TColumnEx* sender, QString& text, QVariant& value, bool& useText, bool& handled)>;
-    using TColumnExNotInListEvent = std::function<void(TColumnEx* sender, const QString& text, QVariant& newValue, bool& recheck)>;
+    using TNotInListEventEx = std::function<void(TColumnEx* sender, const QString& text, QVariant& newValue, bool& recheck)>;
     void SetOnGetCellParams(TGetColCellParamsEventEx handler);
     const TGetColCellParamsEventEx& OnGetCellParams() const { return onGetCellParams_; }
-    TColumnExUpdateDataEvent OnUpdateData;
+    TUpdateDataEventEx OnUpdateData;
     // The button of the in-place editor was clicked (ellipsis, drop-down); Handled stops the editor's own action.
     std::function<void(TColumnEx* sender, bool& handled)> OnEditButtonClick;
     // The editor's style button went down (again, while auto-repeating); Handled stops its own action.
     std::function<void(TColumnEx* sender, bool topButton, bool& autoRepeat, bool& handled)> OnEditButtonDown;
-    TColumnExNotInListEvent OnNotInList;
+    TNotInListEventEx OnNotInList;
 
     // Whether a stored form writes the attribute of a flag: set on the column and unlike its default.
     bool IsValueStored(TColumnExValue v);
