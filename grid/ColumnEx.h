@@ -197,7 +197,8 @@ public:
     void EditButtonChanged() { Changed(false); }
 
 protected:
-    // The parts the constructor makes; a column of another kind may make its own.
+    // The parts the constructor makes. Called from it they are this class's own: a column of another kind
+    // that makes its own parts replaces them from its own constructor.
     virtual std::unique_ptr<TEditButtonsEx> CreateEditButtons();
     virtual std::unique_ptr<TColumnFooterEx> CreateFooter();
     virtual std::unique_ptr<TColumnFootersEx> CreateFooters();
