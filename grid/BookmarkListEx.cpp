@@ -64,7 +64,7 @@ QByteArray TBookmarkListEx::CurrentRow() const
     return grid_->DataLink()->DataSet()->GetBookmark();
 }
 
-bool TBookmarkListEx::CurrentRowSelected()
+bool TBookmarkListEx::GetCurrentRowSelected()
 {
     // Bookmarks name records one to one; the ordered search could miss an entry once a stale bookmark,
     // which the data set can only order by identity, sits among the live ones.

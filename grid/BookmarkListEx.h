@@ -21,7 +21,7 @@ public:
     // Whether this very bookmark is in the list, without asking the data set to compare (bookmarks name
     // records one to one, so painting a row needs no search).
     bool Contains(const QByteArray& bookmark) const { return members_.contains(bookmark); }
-    bool CurrentRowSelected();
+    bool GetCurrentRowSelected();
     void SetCurrentRowSelected(bool value);
     QByteArray CurrentRow() const;
     void Clear();

@@ -13,7 +13,7 @@ void TColumnDropDownBoxEx::SetAutoFitColWidths(bool v)
 {
     autoFitColWidths_ = v;
     if (TPopupDataGridEx* made = owner_->DataListIfMade())
-        made->SetAutoFitColWidths(v);
+        made->WriteAutoFitColWidths(v);
 }
 
 void TColumnDropDownBoxEx::SetUseMultiTitle(bool v)
@@ -58,6 +58,6 @@ void TColumnDropDownBoxEx::Assign(TColumnDropDownBoxEx& source)
 
 void TColumnDropDownBoxEx::ApplyTo(TDBLookupGridEx& list) const
 {
-    list.SetAutoFitColWidths(autoFitColWidths_);
+    list.WriteAutoFitColWidths(autoFitColWidths_);
     list.SetUseMultiTitle(useMultiTitle_);
 }

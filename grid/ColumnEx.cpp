@@ -17,11 +17,11 @@ TColumnEx::TColumnEx(TDBGridColumnsEx* collection, bool stored) : collection_(co
     if (g)
         g->BeginLayout();
     font_.OnChange = [this] { fontChanged(); };
-    title_ = std::make_unique<TColumnTitleEx>(this);
-    footer_ = std::make_unique<TColumnFooterEx>(this);
-    footers_ = std::make_unique<TColumnFootersEx>(this);
+    title_ = CreateTitle();
+    footer_ = CreateFooter();
+    footers_ = CreateFooters();
     initialWidth_ = GetWidth();
-    editButtons_ = std::make_unique<TEditButtonsEx>();
+    editButtons_ = CreateEditButtons();
     editButtons_->OnChange = [this] { EditButtonChanged(); };
     specRow_ = std::make_unique<TSpecRowEx>();
     specRow_->OnChange = [this] { SpecRowChanged(); };
@@ -29,6 +29,11 @@ TColumnEx::TColumnEx(TDBGridColumnsEx* collection, bool stored) : collection_(co
     if (g)
         g->CancelLayout();
 }
+
+std::unique_ptr<TEditButtonsEx> TColumnEx::CreateEditButtons() { return std::make_unique<TEditButtonsEx>(); }
+std::unique_ptr<TColumnFooterEx> TColumnEx::CreateFooter() { return std::make_unique<TColumnFooterEx>(this); }
+std::unique_ptr<TColumnFootersEx> TColumnEx::CreateFooters() { return std::make_unique<TColumnFootersEx>(this); }
+std::unique_ptr<TColumnTitleEx> TColumnEx::CreateTitle() { return std::make_unique<TColumnTitleEx>(this); }
 
 TColumnEx::~TColumnEx()
 {
@@ -53,7 +58,7 @@ void TColumnEx::SetIndex(int index)
     // A default column moves its field first, so the field order stays the source of truth.
     TCustomDBGridEx* g = Grid();
     if (g && SeenPassthrough() && field_ && g->DataLink()->Active()) {
-        if (TField* target = g->DataLink()->Fields(index))
+        if (TField* target = g->DataLink()->GetFields(index))
             field_->SetIndex(target->Index());
     }
     collection_->Move(Index(), index);
@@ -835,6 +840,8 @@ bool TColumnEx::ShowsStyleButton()
         return false;
     return (pickList_ && !pickList_->isEmpty() && !imageList_) || f->DataType() == ftDate || f->DataType() == ftDateTime;
 }
+
+TCustomDBGridEx* TColumnEx::dataListGrid() { return GetDataList(); }
 
 TPopupDataGridEx* TColumnEx::GetDataList()
 {

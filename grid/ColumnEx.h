@@ -118,6 +118,12 @@ public:
     TSpecRowEx& DropDownSpecRow() { return *specRow_; }
     // The settings of the drop-down list of records.
     TColumnDropDownBoxEx& DropDownBox() { return *dropDownBox_; }
+    // The drop-down list's own events, set through the column (the list is made on first use).
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxCheckButton() { return grid<G>()->OnCheckButton; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxDrawColumnCell() { return grid<G>()->OnDrawColumnCell; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxGetCellParams() { return grid<G>()->OnGetCellParams; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxSortMarkingChanged() { return grid<G>()->OnSortMarkingChanged; }
+    template <class G = TCustomDBGridEx> auto& OnDropDownBoxTitleBtnClick() { return grid<G>()->OnTitleBtnClick; }
     void SetDropDownBox(TColumnDropDownBoxEx& box) { dropDownBox_->Assign(box); }
     // The drop-down list of a lookup column's records, made on first need.
     TPopupDataGridEx* GetDataList();
@@ -166,17 +172,17 @@ public:
     void GetColCellParams(bool editMode, TColCellParamsEx& params);
 
     using TGetColCellParamsEventEx = std::function<void(TColumnEx* sender, bool editMode, TColCellParamsEx& params)>;
-    using TColumnExUpdateDataEvent =
+    using TUpdateDataEventEx =
         std::function<void(TColumnEx* sender, QString& text, QVariant& value, bool& useText, bool& handled)>;
-    using TColumnExNotInListEvent = std::function<void(TColumnEx* sender, const QString& text, QVariant& newValue, bool& recheck)>;
+    using TNotInListEventEx = std::function<void(TColumnEx* sender, const QString& text, QVariant& newValue, bool& recheck)>;
     void SetOnGetCellParams(TGetColCellParamsEventEx handler);
     const TGetColCellParamsEventEx& OnGetCellParams() const { return onGetCellParams_; }
-    TColumnExUpdateDataEvent OnUpdateData;
+    TUpdateDataEventEx OnUpdateData;
     // The button of the in-place editor was clicked (ellipsis, drop-down); Handled stops the editor's own action.
     std::function<void(TColumnEx* sender, bool& handled)> OnEditButtonClick;
     // The editor's style button went down (again, while auto-repeating); Handled stops its own action.
     std::function<void(TColumnEx* sender, bool topButton, bool& autoRepeat, bool& handled)> OnEditButtonDown;
-    TColumnExNotInListEvent OnNotInList;
+    TNotInListEventEx OnNotInList;
 
     // Whether a stored form writes the attribute of a flag: set on the column and unlike its default.
     bool IsValueStored(TColumnExValue v);
@@ -190,7 +196,17 @@ public:
     void SpecRowChanged();
     void EditButtonChanged() { Changed(false); }
 
+protected:
+    // The parts the constructor makes. Called from it they are this class's own: a column of another kind
+    // that makes its own parts replaces them from its own constructor.
+    virtual std::unique_ptr<TEditButtonsEx> CreateEditButtons();
+    virtual std::unique_ptr<TColumnFooterEx> CreateFooter();
+    virtual std::unique_ptr<TColumnFootersEx> CreateFooters();
+    virtual std::unique_ptr<TColumnTitleEx> CreateTitle();
+
 private:
+    TCustomDBGridEx* dataListGrid();
+    template <class G> G* grid() { return static_cast<G*>(dataListGrid()); }
     friend class TDBGridColumnsEx;
     bool assigned(TColumnExValue v) const { return has(assigned_, v); }
     void flag(TColumnExValue v) { assigned_ |= bit(v); }

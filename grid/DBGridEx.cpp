@@ -20,9 +20,10 @@ TCustomDBGridEx::TCustomDBGridEx(QWidget* parent)
       dataLink_(this),
       selectedRows_(this),
       selection_(this),
-      horzScrollBar_(this, TDBGridExScrollBar::sbHorizontal),
-      vertScrollBar_(this, TDBGridExScrollBar::sbVertical)
+      sumList_(this)
 {
+    horzScrollBar_ = CreateScrollBar(TDBGridExScrollBar::sbHorizontal);
+    vertScrollBar_ = CreateScrollBar(TDBGridExScrollBar::sbVertical);
     TCustomGrid::SetDefaultDrawing(false);
     loadGlyphs();
     SetScrollBars(ssHorizontal);
@@ -32,12 +33,45 @@ TCustomDBGridEx::TCustomDBGridEx(QWidget* parent)
     SetRowCount(2);
     SetColCount(2);
     font_.OnChange = [this] { fontChanged(); };
-    titleFont_.OnChange = [this] { if (has(options_, dgTitles)) LayoutChanged(); };
-    footerFont_.OnChange = [this] { footerFontSet_ = true; LayoutChanged(); };
+    titleFont_.OnChange = [this] { TitleFontChanged(); };
+    footerFont_.OnChange = [this] { FooterFontChanged(); };
     sumList_.SumListChanged = [this](TDBSumListProducer*) { InvalidateFooter(); };
-    sumList_.OnRecalcAll = [this](TDBSumListProducer*) { if (OnSumListRecalcAll) OnSumListRecalcAll(this); };
+    sumList_.OnRecalcAll = [this](TDBSumListProducer*) { SumListRecalcAll(); };
     LayoutChanged();
     hookParentFont();
+}
+
+std::unique_ptr<TDBGridExScrollBar> TCustomDBGridEx::CreateScrollBar(TDBGridExScrollBar::Kind kind)
+{
+    if (kind == TDBGridExScrollBar::sbVertical)
+        return std::make_unique<TVertDBGridExScrollBar>(this);
+    return std::make_unique<TDBGridExScrollBar>(this, kind);
+}
+
+void TCustomDBGridEx::SetSumList(TDBGridExSumList& v)
+{
+    // The sums belong to the footers and the data set to the data link: only the settings are taken.
+    sumList_.SetExternalRecalc(v.ExternalRecalc());
+    sumList_.SetVirtualRecords(v.VirtualRecords());
+    sumList_.SetActive(v.Active());
+}
+
+void TCustomDBGridEx::TitleFontChanged()
+{
+    if (has(options_, dgTitles))
+        LayoutChanged();
+}
+
+void TCustomDBGridEx::FooterFontChanged()
+{
+    footerFontSet_ = true;
+    LayoutChanged();
+}
+
+void TCustomDBGridEx::SumListRecalcAll()
+{
+    if (OnSumListRecalcAll)
+        OnSumListRecalcAll(this);
 }
 
 bool TCustomDBGridEx::ConfirmDelete(const QString& text) const
@@ -126,7 +160,7 @@ bool TCustomDBGridEx::CanSelectType(TDBGridExSelectionType t) const
     return true;
 }
 
-void TCustomDBGridEx::SetAutoFitColWidths(bool v)
+void TCustomDBGridEx::WriteAutoFitColWidths(bool v)
 {
     if (v == autoFitColWidths_)
         return;
@@ -140,7 +174,7 @@ void TCustomDBGridEx::SetAutoFitColWidths(bool v)
     LayoutChanged();
 }
 
-void TCustomDBGridEx::SetMinAutoFitWidth(int v) { minAutoFitWidth_ = v; LayoutChanged(); }
+void TCustomDBGridEx::WriteMinAutoFitWidth(int v) { minAutoFitWidth_ = v; LayoutChanged(); }
 void TCustomDBGridEx::SetColor(gfx::TColor c)
 {
     color_ = c;
@@ -410,7 +444,7 @@ void TCustomDBGridEx::LinkActive(bool value)
     selection_.LinkActive(value);
     sumList_.SetDataSet(value ? dataLink_.DataSet() : nullptr);
     LayoutChanged();
-    if (value && has(options_, dgAlwaysShowEditor))
+    if (value && CanEditorMode())
         ShowEditor();
     UpdateScrollBar();
 }
@@ -447,7 +481,7 @@ void TCustomDBGridEx::Scroll(int distance)
     if (!linkActive())
         return;
     // Only the search's own moves keep it going.
-    if (inplaceSearching_ && !inplaceSearchingInProcess_)
+    if (inplaceSearching_ && !InplaceSearchingInProcess)
         StopInplaceSearch();
     InvalidateCell(0, Row());
     if (dataLink_.ActiveRecord() >= RowCount() - titleOffset_)
@@ -585,7 +619,12 @@ bool TCustomDBGridEx::CanEditModify()
     if (auto* e = dynamic_cast<TDBGridInplaceEdit*>(InplaceEditor());
         e && e->isVisible() && e->ReadOnlyChanged() && e->isReadOnly())
         return false;
-    return !inplaceSearching_ && c->GetColumnType() != ctCheckboxes && has(options_, dgEditing) && c->CanModify(true);
+    return !inplaceSearching_ && c->GetColumnType() != ctCheckboxes && CanEditModifyColumn(i);
+}
+
+bool TCustomDBGridEx::CanEditModifyColumn(int index)
+{
+    return has(options_, dgEditing) && columns_->Items(index)->CanModify(true);
 }
 
 QString TCustomDBGridEx::GetEditText(int c, int)
@@ -652,8 +691,8 @@ void TCustomDBGridEx::focusOutEvent(QFocusEvent* e)
         }
     }
     // Losing the focus ends any gesture under way.
-    if (mouseState_ != 0 || trackingTitle_ || GridState() != gsNormal) {
-        mouseState_ = 0;
+    if (dbState_ != dgsNormal || trackingTitle_ || GridState() != gsNormal) {
+        dbState_ = dgsNormal;
         StopTracking();
         CancelGesture();
     }

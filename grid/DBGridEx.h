@@ -29,6 +29,16 @@ class TToolTipsWindow;
 namespace rtl { class TIniFile; }
 namespace sys { class TRegIniFile; }
 
+// The geometry of one paint along an axis, with what the data grid adds: horizontally the width of the
+// frozen columns, vertically the height of the footer rows (the last rows, measured from the bottom).
+struct TGridAxisDrawInfoEx : TGridAxisDrawInfo {
+    int FrozenExtent = 0;
+    int FooterExtent = 0;
+};
+struct TGridDrawInfoEx {
+    TGridAxisDrawInfoEx Horz, Vert;
+};
+
 class TCustomDBGridEx : public TCustomGrid, public TActionTarget {
     Q_OBJECT
 public:
@@ -47,9 +57,9 @@ public:
     TDBGridExEditActions EditActions() const { return editActions_; }
     void SetEditActions(TDBGridExEditActions v) { editActions_ = v; }
     bool AutoFitColWidths() const { return autoFitColWidths_; }
-    virtual void SetAutoFitColWidths(bool v);
+    virtual void WriteAutoFitColWidths(bool v);
     int MinAutoFitWidth() const { return minAutoFitWidth_; }
-    void SetMinAutoFitWidth(int v);
+    void WriteMinAutoFitWidth(int v);
     gfx::TColor Color() const { return color_; }
     void SetColor(gfx::TColor c);
     gfx::TColor FixedColor() const { return fixedColor_; }
@@ -98,9 +108,12 @@ public:
     void SetVTitleMargin(int v);
     int HTitleMargin() const { return hTitleMargin_; }
     void SetHTitleMargin(int v);
-    TDBGridExScrollBar& HorzScrollBar() { return horzScrollBar_; }
-    TDBGridExScrollBar& VertScrollBar() { return vertScrollBar_; }
+    TDBGridExScrollBar& HorzScrollBar() { return *horzScrollBar_; }
+    void SetHorzScrollBar(const TDBGridExScrollBar& v) { horzScrollBar_->Assign(v); }
+    TDBGridExScrollBar& VertScrollBar() { return *vertScrollBar_; }
+    void SetVertScrollBar(const TDBGridExScrollBar& v) { vertScrollBar_->Assign(v); }
     TDBGridExSumList& SumList() { return sumList_; }
+    void SetSumList(TDBGridExSumList& v);
     TColumnDefValuesEx& ColumnDefValues() { return *columnDefValues_; }
     void SetColumnDefValues(const TColumnDefValuesEx& v) { columnDefValues_->Assign(v); }
     TDBGridColumnsEx& Columns() { return *columns_; }
@@ -118,7 +131,7 @@ public:
     TField* SelectedField();
     void SetSelectedField(TField* field);
     int FieldCount() const { return dataLink_.FieldCount(); }
-    TField* Fields(int i) const { return dataLink_.Fields(i); }
+    TField* Fields(int i) const { return dataLink_.GetFields(i); }
     bool ValidFieldIndex(int i) const { return dataLink_.GetMappedIndex(i) >= 0; }
     const TColumnsExList& VisibleColumns() const { return visibleColumns_; }
     TColumnsExList& SortMarkedColumns() { return sortMarkedColumns_; }
@@ -141,6 +154,8 @@ public:
     // The leaf of the title tree of a data column (null outside multi-title mode).
     THeadTreeNode* TitleLeaf(int dataCol) const;
     int SetChildTreeHeight(THeadTreeNode* node);
+    // Marks a title node not yet painted in this paint.
+    static void ClearPainted(THeadTreeNode* node) { node->Drawn = false; }
 
     // ---- layout ----
     void BeginUpdate() { ++updateLock_; }
@@ -244,6 +259,8 @@ public:
     void ClearSelection();
     void DoSelection(bool select, int direction, bool rowMode, bool toEnd);
     bool CanSelectType(TDBGridExSelectionType t) const;
+    // Whether a press at a point of the viewport would start sizing a frozen column.
+    bool FrozenSizing(int x, int y);
     virtual bool HighlightCell(int dataCol, int dataRow, const QString& value, TGridDrawState& state);
     virtual bool AcquireFocus();
     bool IsActiveControl() const;
@@ -379,6 +396,7 @@ protected:
     TGridDrawState CellState(int c, int r, bool fixed, bool focused) const override;
     void FillCell(QPainter& p, int c, int r, const QRect& rect, bool fixed) override;
     void PaintOverCells(QPainter& p, const TGridDrawInfo& di) override;
+    void CalcDrawInfoEx(const TGridDrawInfo& di, TGridDrawInfoEx& info) const;
     // Frozen columns in the data line colour (unless dghFrozen3D), footers lined as a fixed area.
     void DrawLines(QPainter& p, const TGridDrawInfo& di) override;
     void FillBackground(QPainter& p, const QRect& rect) override;
@@ -398,6 +416,9 @@ protected:
     bool MouseWheel(int steps, TShiftState shift) override;
     void CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                          const TGridDrawInfo& di) override;
+    // A press on the title's right border of a frozen column sizes that column.
+    bool CalcFrozenSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
+                               const TGridDrawInfo& di) const;
     void WMTimer(int id) override;
     bool viewportEvent(QEvent* e) override;
     void VerticalScrollAction(int action, int trackPos) override;
@@ -413,6 +434,19 @@ protected:
     QString GetEditMask(int c, int r) override;
 
     // Own virtual operations.
+    // The editor stays shown from cell to cell.
+    virtual bool CanEditorMode() const { return has(options_, dgAlwaysShowEditor); }
+    bool CanEditModifyColumn(int index);
+    virtual void ColEnter();
+    virtual void ColExit();
+    virtual void EditButtonClick();
+    // The wheel turned towards the user (down) or away (up): one record on.
+    virtual bool DoMouseWheelDown(TShiftState shift);
+    virtual bool DoMouseWheelUp(TShiftState shift);
+    void TitleFontChanged();
+    void FooterFontChanged();
+    void SumListRecalcAll();
+    virtual std::unique_ptr<TDBGridExScrollBar> CreateScrollBar(TDBGridExScrollBar::Kind kind);
     // The column defaults object of this kind of grid; a grid of another kind makes its own in its
     // constructor through RecreateColumnDefValues.
     virtual std::unique_ptr<TColumnDefValuesEx> CreateColumnDefValues();
@@ -472,7 +506,7 @@ private:
     friend class TDBGridInplaceEdit;
     friend class TDBGridColumnsEx;
     friend class TColumnEx;
-    void internalLayout();
+    void InternalLayout();
     void autoFitColWidths();
     void deleteSelectedOrCurrent();
     void drawIndicatorCell(int r, gfx::TRect rect, TGridDrawState state, int dx);
@@ -485,8 +519,8 @@ private:
     void drawFooterRowCell(int c, int r, TColumnEx* column, gfx::TRect rect, TGridDrawState state);
     void moveBy(int distance);
     void selectRowAt(int dataRow, TShiftState shift, TMouseButton button);
-    void setCurrentRowSelected(bool v);
-    bool currentRowSelected();
+    void SetCurrentRowSelected(bool v);
+    bool CurrentRowSelected();
     void tabStep(bool backward);
     void fontChanged();
     void loadGlyphs();
@@ -529,8 +563,8 @@ private:
     TBookmarkListEx selectedRows_;
     TDBGridExSelection selection_;
     TDBGridExSumList sumList_;
-    TDBGridExScrollBar horzScrollBar_;
-    TDBGridExScrollBar vertScrollBar_;
+    std::unique_ptr<TDBGridExScrollBar> horzScrollBar_;
+    std::unique_ptr<TDBGridExScrollBar> vertScrollBar_;
     TColCellParamsEx cellParams_;
     TColumnsExList visibleColumns_;
     TColumnsExList sortMarkedColumns_;
@@ -538,7 +572,7 @@ private:
     std::vector<QImage> indicatorGlyphs_;
     std::vector<QImage> sortGlyphs_;
     THeadTreeNode titleRoot_{QStringLiteral("Root"), 0, 0};
-    std::vector<THeadTreeNode*> leafFieldArr_;
+    std::vector<THeadTreeNode*> LeafFieldArr;
 
     // Layout state.
     int titleOffset_ = 1;
@@ -547,7 +581,7 @@ private:
     int layoutLock_ = 0;
     bool layoutFromDataSet_ = false;
     bool inLayout_ = false;
-    bool layoutInProgress_ = false;
+    bool LayoutInProgress = false;
     bool deferredLayoutPending_ = false;
     bool multiLineRows_ = false;
     bool acquireFocus_ = true;
@@ -563,7 +597,7 @@ private:
     QByteArray anchor_;
     bool anchorSelected_ = false;
     bool toggle_ = false;
-    int mouseState_ = 0;  // 0 none, 1 row dragging, 3 rectangle dragging
+    TDBGridExState dbState_ = dgsNormal;
     int pressedTitle_ = -1;
     int currentIndicatorRow_ = -1;
     int lastX_ = 0, lastY_ = 0;
@@ -584,8 +618,8 @@ private:
     bool inplaceSearching_ = false;
     QString inplaceSearchText_;
     int inplaceSearchTimeOut_ = -1;
-    bool inplaceSearchTimerActive_ = false;
-    bool inplaceSearchingInProcess_ = false;
+    bool InplaceSearchTimerActive = false;
+    bool InplaceSearchingInProcess = false;
     TInplaceSearchIndex searchIndex_;
     // Tool tips: the font of the shown hint, its window and the cell it belongs to.
     std::unique_ptr<gfx::TFont> hintFont_;

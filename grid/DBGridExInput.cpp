@@ -29,17 +29,17 @@ void TCustomDBGridEx::selectRowAt(int dataRow, TShiftState shift, TMouseButton b
         return;
     if ((shift & ssCtrl) || !has(optionsEx_, dghClearSelection)) {
         if (button == mbLeft)
-            setCurrentRowSelected(!currentRowSelected());
+            SetCurrentRowSelected(!CurrentRowSelected());
     } else if (button == mbLeft) {
         ClearSelection();
-        setCurrentRowSelected(true);
+        SetCurrentRowSelected(true);
     }
     // A drag from here extends the selection row by row.
     anchor_ = ds->GetBookmark();
-    anchorSelected_ = !currentRowSelected();
+    anchorSelected_ = !CurrentRowSelected();
     toggle_ = (shift & ssCtrl) || !has(optionsEx_, dghClearSelection);
     selecting_ = true;
-    mouseState_ = 1;
+    dbState_ = dgsRowSelecting;
 }
 
 void TCustomDBGridEx::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -65,7 +65,7 @@ void TCustomDBGridEx::MouseDown(TMouseButton button, TShiftState shift, int x, i
         else
             selection_.Columns().Select(column, false);
         InvalidateGrid();
-        mouseState_ = 2;
+        dbState_ = dgsColSelecting;
         ResetTimer(60);
         return;
     }
@@ -137,11 +137,11 @@ void TCustomDBGridEx::MouseDown(TMouseButton button, TShiftState shift, int x, i
                     selection_.Rect().Select(oldCol, oldRow, false);
                 selection_.Rect().Select(SelectedIndex(), ds->GetBookmark(), (shift & ssShift) != 0);
             }
-            mouseState_ = 3;
+            dbState_ = dgsRectSelecting;
         }
     }
     InvalidateGrid();
-    if (mouseState_ == 1)
+    if (dbState_ == dgsRowSelecting)
         ResetTimer(60);
     if (button == mbLeft && (shift & ssDouble)) {
         const int i = SelectedIndex();
@@ -169,14 +169,14 @@ void TCustomDBGridEx::MouseMove(TShiftState shift, int x, int y)
         }
         return;
     }
-    if (mouseState_ == 2) {
+    if (dbState_ == dgsColSelecting) {
         const TGridCoord hit = MouseCoord(std::clamp(x, 0, ClientWidth() - 1), 0);
         const int dc = RawToDataColumn(hit.X);
         if (dc >= 0 && dc < columns_->Count())
             selection_.Columns().SelectShift(columns_->Items(dc));
         return;
     }
-    if (mouseState_ == 3 && linkActive()) {
+    if (dbState_ == dgsRectSelecting && linkActive()) {
         TGridDrawInfo di;
         CalcDrawInfo(di);
         const int cy = std::clamp(y, di.Vert.FixedBoundary, std::max(di.Vert.FixedBoundary, di.Vert.GridBoundary - 1));
@@ -194,7 +194,7 @@ void TCustomDBGridEx::MouseMove(TShiftState shift, int x, int y)
             selection_.Rect().Select(SelectedIndex(), dataLink_.DataSet()->GetBookmark(), true);
         return;
     }
-    if (mouseState_ == 1 && linkActive()) {
+    if (dbState_ == dgsRowSelecting && linkActive()) {
         TGridDrawInfo di;
         CalcDrawInfo(di);
         const int cy = std::clamp(y, di.Vert.FixedBoundary, std::max(di.Vert.FixedBoundary, di.Vert.GridBoundary - 1));
@@ -237,10 +237,10 @@ void TCustomDBGridEx::MouseUp(TMouseButton button, TShiftState shift, int x, int
     // A title pressed and released in place was clicked, not moved.
     if (state == gsColMoving && moveIndex_ == movePos_)
         state = gsNormal;
-    const int wasMouseState = mouseState_;
-    mouseState_ = 0;
+    const TDBGridExState wasState = dbState_;
+    dbState_ = dgsNormal;
     StopTimer();
-    if (wasMouseState == 1)
+    if (wasState == dgsRowSelecting)
         selecting_ = false;
     TCustomGrid::MouseUp(button, shift, x, y);
     if (state == gsColSizing || state == gsColMoving)
@@ -286,10 +286,22 @@ void TCustomDBGridEx::DblClick()
         OnDblClick(this);
 }
 
-bool TCustomDBGridEx::MouseWheel(int steps, TShiftState)
+bool TCustomDBGridEx::MouseWheel(int steps, TShiftState shift)
+{
+    return steps > 0 ? DoMouseWheelUp(shift) : DoMouseWheelDown(shift);
+}
+
+bool TCustomDBGridEx::DoMouseWheelDown(TShiftState)
 {
     if (linkActive())
-        dataLink_.MoveBy(steps > 0 ? -1 : 1);
+        dataLink_.MoveBy(1);
+    return true;
+}
+
+bool TCustomDBGridEx::DoMouseWheelUp(TShiftState)
+{
+    if (linkActive())
+        dataLink_.MoveBy(-1);
     return true;
 }
 
@@ -312,7 +324,7 @@ void TCustomDBGridEx::WMTimer(int id)
 {
     if (id == 2)
         StopInplaceSearch();
-    else if (id == 1 && mouseState_ != 0)
+    else if (id == 1 && dbState_ != dgsNormal)
         TimerScroll();
     else if (id == 1)
         StopTimer();
@@ -322,7 +334,7 @@ void TCustomDBGridEx::TimerScroll()
 {
     TGridDrawInfo di;
     CalcDrawInfo(di);
-    if (mouseState_ == 2) {
+    if (dbState_ == dgsColSelecting) {
         // Selecting columns beyond the data area scrolls sideways and extends to the edge column.
         int interval = -1;
         if (lastX_ < di.Horz.FixedBoundary) {
@@ -372,7 +384,7 @@ void TCustomDBGridEx::TimerScroll()
     {
         const rtl::TScopeGuard endUpdate([this] { EndUpdate(); });
         const int rows = vdir * std::min(d / 6, 8);
-        if (mouseState_ == 3) {
+        if (dbState_ == dgsRectSelecting) {
             if (rows != 0)
                 dataLink_.MoveBy(rows);
             if (hdir != 0)
@@ -383,7 +395,7 @@ void TCustomDBGridEx::TimerScroll()
             if (rows != 0)
                 DoSelection(true, rows, true, false);
             // A row selection dragged past a side scrolls the columns, one a tick, when tracking sideways.
-            if (hdir != 0 && horzScrollBar_.Tracking())
+            if (hdir != 0 && horzScrollBar_->Tracking())
                 SetLeftCol(std::max(FixedCols(), LeftCol() + hdir));
         }
     }

@@ -7,12 +7,12 @@
 #include "platform/rtl/ScopeGuard.h"
 #include <QApplication>
 
-bool TCustomDBGridEx::currentRowSelected()
+bool TCustomDBGridEx::CurrentRowSelected()
 {
-    return linkActive() && selectedRows_.CurrentRowSelected();
+    return linkActive() && selectedRows_.GetCurrentRowSelected();
 }
 
-void TCustomDBGridEx::setCurrentRowSelected(bool v)
+void TCustomDBGridEx::SetCurrentRowSelected(bool v)
 {
     if (linkActive())
         selectedRows_.SetCurrentRowSelected(v);
@@ -53,11 +53,11 @@ void TCustomDBGridEx::DoSelection(bool select, int direction, bool rowMode, bool
                         const int cmp = selectedRows_.Compare(ds->GetBookmark(), anchor_);
                         addAfter = cmp != -sign;
                         if (!addAfter)
-                            setCurrentRowSelected(toggle_ ? anchorSelected_ : false);
+                            SetCurrentRowSelected(toggle_ ? anchorSelected_ : false);
                     } else {
                         anchor_ = ds->GetBookmark();
-                        anchorSelected_ = currentRowSelected();
-                        setCurrentRowSelected(toggle_ ? !anchorSelected_ : true);
+                        anchorSelected_ = CurrentRowSelected();
+                        SetCurrentRowSelected(toggle_ ? !anchorSelected_ : true);
                         selecting_ = true;
                         addAfter = true;
                     }
@@ -65,7 +65,7 @@ void TCustomDBGridEx::DoSelection(bool select, int direction, bool rowMode, bool
                 if (ds->MoveBy(sign) == 0)
                     break;
                 if (addAfter && canRows)
-                    setCurrentRowSelected(toggle_ ? !anchorSelected_ : true);
+                    SetCurrentRowSelected(toggle_ ? !anchorSelected_ : true);
                 if (!toEnd)
                     remaining -= sign;
             }
@@ -367,8 +367,7 @@ void TCustomDBGridEx::MoveCol(int rawCol, int direction, bool select)
     if (!inColExit_) {
         inColExit_ = true;
         const int before = Col();
-        if (OnColExit)
-            OnColExit(this);
+        ColExit();
         inColExit_ = false;
         if (Col() != before)
             return;
@@ -381,17 +380,78 @@ void TCustomDBGridEx::MoveCol(int rawCol, int direction, bool select)
         FocusFixedCol(rawCol);  // a frozen column is focused in the current row
     else
         MoveColRow(rawCol, Row(), true, true);
-    if (OnColEnter)
-        OnColEnter(this);
+    ColEnter();
     if (select)
         selection_.Rect().Select(SelectedIndex(), dataLink_.DataSet()->GetBookmark(), true);
 }
 
+void TCustomDBGridEx::ColEnter()
+{
+    // The input method follows the column's language.
+    if (const int i = SelectedIndex(); i >= 0 && i < columns_->Count())
+        ApplyImeMode(this, columns_->Items(i)->ImeMode());
+    if (OnColEnter)
+        OnColEnter(this);
+}
+
+void TCustomDBGridEx::ColExit()
+{
+    if (OnColExit)
+        OnColExit(this);
+}
+
+void TCustomDBGridEx::EditButtonClick()
+{
+    if (OnEditButtonClick)
+        OnEditButtonClick(this);
+}
+
 bool TCustomDBGridEx::SelectCell(int, int) { return true; }
+
+bool TCustomDBGridEx::CalcFrozenSizingState(int x, int y, TGridState& state, int& index, int& sizingPos,
+                                            int& sizingOfs, const TGridDrawInfo& di) const
+{
+    if (GridState() != gsNormal || !HasOption(goColSizing) || y < 0 || y >= di.Vert.FixedBoundary)
+        return false;
+    // Frozen borders are easier to catch than the thin ones of scrolling columns.
+    const int lw = di.Horz.EffectiveLineWidth;
+    const int zone = std::max(lw, 7);
+    const int widened = lw < 7 ? (7 - lw) / 2 : 0;
+    int right = 0;
+    for (int c = 0; c < indicatorOffset_; ++c)
+        right += di.Horz.extent(c) + lw;
+    for (int c = indicatorOffset_; c < FixedCols(); ++c) {
+        right += di.Horz.extent(c);
+        const bool onBorder = x >= right - widened && x < right - widened + zone;
+        // A column cut by the client's right edge is sized from that edge.
+        const bool cutHere = right >= ClientWidth() && right - di.Horz.extent(c) < ClientWidth()
+                             && x >= ClientWidth() - zone && x < ClientWidth();
+        if (onBorder || cutHere) {
+            state = gsColSizing;
+            index = c;
+            sizingPos = right;
+            sizingOfs = right - x;
+            return true;
+        }
+        right += lw;
+    }
+    return false;
+}
+
+bool TCustomDBGridEx::FrozenSizing(int x, int y)
+{
+    TGridDrawInfo di;
+    CalcDrawInfo(di);
+    TGridState state = gsNormal;
+    int index = -1, pos = 0, ofs = 0;
+    return CalcFrozenSizingState(MirroredX(x), y, state, index, pos, ofs, di);
+}
 
 void TCustomDBGridEx::CalcSizingState(int x, int y, TGridState& state, int& index, int& sizingPos, int& sizingOfs,
                                       const TGridDrawInfo& di)
 {
+    if (CalcFrozenSizingState(x, y, state, index, sizingPos, sizingOfs, di))
+        return;
     TCustomGrid::CalcSizingState(x, y, state, index, sizingPos, sizingOfs, di);
     // Rows are sized only from the indicator column.
     if (state == gsRowSizing && x >= ColWidths(0) + di.Horz.EffectiveLineWidth)

@@ -30,7 +30,7 @@ void TCustomDBGridEx::EndLayout()
             columns_->EndUpdate();
             EndUpdate();
         });
-        internalLayout();
+        InternalLayout();
         unlock.Dismiss();
         columns_->EndUpdate();
     }
@@ -103,13 +103,13 @@ void TCustomDBGridEx::GetDatasetFieldList(std::vector<TField*>& list)
         list.push_back(ds->Fields(i));
 }
 
-void TCustomDBGridEx::internalLayout()
+void TCustomDBGridEx::InternalLayout()
 {
     // A grid being loaded lays itself out once, when it is loaded.
     if (inLayout_ || loading_)
         return;
     inLayout_ = true;
-    layoutInProgress_ = true;
+    LayoutInProgress = true;
     deferredLayoutPending_ = false;
     // Never a mix of stored columns and columns made from the fields.
     for (int i = 1; i < columns_->Count(); ++i)
@@ -126,19 +126,19 @@ void TCustomDBGridEx::internalLayout()
     if (columns_->State() == csCustomized) {
         for (int i = 0; i < columns_->Count(); ++i)
             columns_->Items(i)->dropField();
-    } else if (!linkActive() && dataLink_.DefaultFields()) {
+    } else if (!linkActive() && dataLink_.GetDefaultFields()) {
         columns_->Clear();
     } else {
         for (int i = columns_->Count() - 1; i >= 0; --i) {
             TField* f = columns_->Items(i)->GetField();
             bool found = false;
             for (int k = 0; k < dataLink_.FieldCount(); ++k)
-                found = found || dataLink_.Fields(k) == f;
+                found = found || dataLink_.GetFields(k) == f;
             if (!found)
                 columns_->Delete(i);
         }
         for (int k = 0; k < dataLink_.FieldCount(); ++k) {
-            TField* f = dataLink_.Fields(k);
+            TField* f = dataLink_.GetFields(k);
             int at = -1;
             for (int i = k; i < columns_->Count(); ++i)
                 if (columns_->Items(i)->GetField() == f) {
@@ -190,7 +190,7 @@ void TCustomDBGridEx::internalLayout()
         int th = 0;
         if (useMultiTitle_) {
             int base = metrics(titleFont_).height() + 4;
-            titleRoot_.CreateFieldTree(this, leafFieldArr_, base);
+            titleRoot_.CreateFieldTree(this, LeafFieldArr, base);
             th = std::max(1, SetChildTreeHeight(&titleRoot_));
         } else if (titleHeight_ > 0 || titleLines_ > 0) {
             const QFontMetrics tfm = metrics(titleFont_);
@@ -206,15 +206,15 @@ void TCustomDBGridEx::internalLayout()
     }
     if (!useMultiTitle_) {
         titleRoot_.FreeAllChild();
-        leafFieldArr_.clear();
+        LeafFieldArr.clear();
     }
-    const bool hVisible = horzScrollBar_.Visible() && !autoFitColWidths_;
+    const bool hVisible = horzScrollBar_->Visible() && !autoFitColWidths_;
     SetScrollBars(hVisible ? ssHorizontal : ssNone);
     SetColumnAttributes();
     if (autoFitColWidths_)
         autoFitColWidths();
     inLayout_ = false;
-    layoutInProgress_ = false;
+    LayoutInProgress = false;
     UpdateRowCount();
     UpdateScrollBar();
     UpdateActive();
@@ -371,7 +371,7 @@ void TCustomDBGridEx::UpdateScrollBar()
     // A bar that is not needed stays in place, disabled, unless it is set to hide.
     const bool needed = linkActive() && (si.page > 0 ? sumList_.RecordCount() > si.page : si.max > si.min);
     SetVerticalScrollInfo(si.min, si.max, si.page, si.pos);
-    if (QScrollBar* ext = vertScrollBar_.ExtScrollBar()) {
+    if (QScrollBar* ext = vertScrollBar_->ExtScrollBar()) {
         ext->blockSignals(true);
         ext->setRange(si.min, si.page > 0 ? std::max(si.min, si.max - si.page + 1) : si.max);
         ext->setPageStep(std::max(1, si.page));
@@ -380,7 +380,7 @@ void TCustomDBGridEx::UpdateScrollBar()
         ext->blockSignals(false);
     }
     // With an external bar standing in, the grid's own vertical bar stays hidden.
-    const Qt::ScrollBarPolicy policy = vertScrollBar_.Visible() && !vertScrollBar_.ExtScrollBar()
+    const Qt::ScrollBarPolicy policy = vertScrollBar_->Visible() && !vertScrollBar_->ExtScrollBar()
                                            ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (verticalScrollBarPolicy() != policy)
         setVerticalScrollBarPolicy(policy);
@@ -400,7 +400,7 @@ void TCustomDBGridEx::VerticalScrollAction(int action, int trackPos)
     case SB_TOP: ds->First(); break;
     case SB_BOTTOM: ds->Last(); break;
     case SB_THUMBTRACK:
-        if (vertScrollBar_.Tracking()) {
+        if (vertScrollBar_->Tracking()) {
             thumbTracked_ = true;
             moveBy(trackPos - sumList_.GetRecNo());
         }
@@ -435,7 +435,7 @@ void TCustomDBGridEx::VerticalScrollAction(int action, int trackPos)
 
 void TCustomDBGridEx::UpdateHorzExtScrollBar()
 {
-    QScrollBar* ext = horzScrollBar_.ExtScrollBar();
+    QScrollBar* ext = horzScrollBar_->ExtScrollBar();
     if (!ext)
         return;
     TGridDrawInfo di;
@@ -482,7 +482,7 @@ void TCustomDBGridEx::ExtScrollAction(bool vertical, int qtAction, int pos)
         return;
     }
     // The external horizontal bar runs from 0 to 127 over the scrollable columns.
-    if (code == SB_THUMBTRACK && !horzScrollBar_.Tracking())
+    if (code == SB_THUMBTRACK && !horzScrollBar_->Tracking())
         return;
     if (code == SB_THUMBTRACK || code == SB_THUMBPOSITION) {
         const int span = std::max(0, ColCount() - 1 - FixedCols());
@@ -639,7 +639,7 @@ int TCustomDBGridEx::StdDefaultRowHeight()
 
 THeadTreeNode* TCustomDBGridEx::TitleLeaf(int dataCol) const
 {
-    return useMultiTitle_ && dataCol >= 0 && dataCol < int(leafFieldArr_.size()) ? leafFieldArr_[size_t(dataCol)] : nullptr;
+    return useMultiTitle_ && dataCol >= 0 && dataCol < int(LeafFieldArr.size()) ? LeafFieldArr[size_t(dataCol)] : nullptr;
 }
 
 int TCustomDBGridEx::SetChildTreeHeight(THeadTreeNode* node)

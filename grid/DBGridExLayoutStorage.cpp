@@ -127,7 +127,7 @@ void TCustomDBGridEx::RestoreColumnsLayoutProducer(TLayoutStore& store, const QS
     const rtl::TScopeGuard finish([this, autoFit] {
         EndUpdate();
         if (autoFit)
-            SetAutoFitColWidths(true);
+            WriteAutoFitColWidths(true);
         else
             LayoutChanged();
     });

@@ -126,7 +126,7 @@ void TCustomDBGridEx::hookParentFont()
     };
     seenParentFont_ = font();
     font_.OnChange = own([this] { fontChanged(); });
-    titleFont_.OnChange = own([this] { if (has(options_, dgTitles)) LayoutChanged(); });
+    titleFont_.OnChange = own([this] { TitleFontChanged(); });
 }
 
 void TCustomDBGridEx::SetParentFont(bool v)

@@ -33,14 +33,14 @@ QColor TCustomDBGridEx::DataFillColor() const { return ToQColor(color_); }
 
 void TCustomDBGridEx::Paint(QPainter& painter, const QRect& clip)
 {
-    if (layoutInProgress_)
+    if (LayoutInProgress)
         return;
     canvas_.SetPainter(&painter);
     // The painter ends with this paint, also when a handler throws: the canvas must not keep it.
     const rtl::TScopeGuard release([this] { canvas_.SetPainter(nullptr); });
     TCustomGrid::Paint(painter, clip);
     if (useMultiTitle_ && has(options_, dgTitles))
-        titleRoot_.DoForAllNode([](THeadTreeNode* n) { n->Drawn = false; });
+        titleRoot_.DoForAllNode(ClearPainted);
 }
 
 bool TCustomDBGridEx::footerLinedAsFixed() const
@@ -58,10 +58,10 @@ void TCustomDBGridEx::DrawLines(QPainter& p, const TGridDrawInfo& di)
         return;
     const int lwH = di.Horz.EffectiveLineWidth, lwV = di.Vert.EffectiveLineWidth;
     const QColor fixedC = FixedLineColor(), dataC = DataLineColor();
+    TGridDrawInfoEx ex;
+    CalcDrawInfoEx(di, ex);
     // The x of the first frozen column and the y of the first footer row.
-    int xFrozen = 0;
-    for (int c = 0; c < indicatorOffset_; ++c)
-        xFrozen += di.Horz.extent(c) + lwH;
+    const int xFrozen = di.Horz.FixedBoundary - ex.Horz.FrozenExtent;
     const int firstFooter = footerFixed ? RowCount() - footerRowCount_ : RowCount();
     int yFooter = di.Vert.FixedBoundary;
     for (int r = TopRow(); r < firstFooter; ++r)
@@ -113,6 +113,19 @@ void TCustomDBGridEx::DrawLines(QPainter& p, const TGridDrawInfo& di)
             }
         }
     }
+}
+
+void TCustomDBGridEx::CalcDrawInfoEx(const TGridDrawInfo& di, TGridDrawInfoEx& info) const
+{
+    static_cast<TGridAxisDrawInfo&>(info.Horz) = di.Horz;
+    static_cast<TGridAxisDrawInfo&>(info.Vert) = di.Vert;
+    info.Horz.FrozenExtent = 0;
+    for (int c = indicatorOffset_; c < FixedCols(); ++c)
+        info.Horz.FrozenExtent += di.Horz.extent(c) + di.Horz.EffectiveLineWidth;
+    info.Vert.FooterExtent = 0;
+    for (int r = std::max(FixedRows(), RowCount() - footerRowCount_); r < RowCount(); ++r)
+        info.Vert.FooterExtent += di.Vert.extent(r) + di.Vert.EffectiveLineWidth;
+    info.Vert.FooterExtent = std::min(info.Vert.FooterExtent, di.Vert.GridBoundary - di.Vert.FixedBoundary);
 }
 
 TGridDrawState TCustomDBGridEx::CellState(int c, int r, bool fixed, bool focused) const

@@ -9,9 +9,15 @@ void TDBGridExScrollBar::SetVisibleMode(TScrollBarVisibleModeEx m)
     mode_ = m;
     if (ext_)
         ext_->setVisible(Visible());
-    if (kind_ == sbVertical)
-        grid_->UpdateScrollBar();
-    grid_->LayoutChanged();
+    VisibleModeChanged();
+}
+
+void TDBGridExScrollBar::VisibleModeChanged() { grid_->LayoutChanged(); }
+
+void TVertDBGridExScrollBar::VisibleModeChanged()
+{
+    grid_->UpdateScrollBar();
+    TDBGridExScrollBar::VisibleModeChanged();
 }
 
 void TDBGridExScrollBar::Assign(const TDBGridExScrollBar& source)

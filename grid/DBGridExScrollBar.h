@@ -20,7 +20,7 @@ public:
     TScrollBarVisibleModeEx VisibleMode() const { return mode_; }
     void SetVisibleMode(TScrollBarVisibleModeEx m);
     void Assign(const TDBGridExScrollBar& source);
-    ~TDBGridExScrollBar();
+    virtual ~TDBGridExScrollBar();
 
     // A scroll bar elsewhere on the form that stands in for this one: it mirrors Visible and its
     // requests scroll the grid. One bar serves one grid; null detaches it.
@@ -35,12 +35,25 @@ public:
     };
     bool GetScrollInfo(TScrollInfo& info) const;
 
+protected:
+    // The grid follows a change of the visible mode.
+    virtual void VisibleModeChanged();
+    TCustomDBGridEx* grid_;
+
 private:
     void detach();
     QPointer<QScrollBar> ext_;
     std::vector<QMetaObject::Connection> connections_;
-    TCustomDBGridEx* grid_;
     Kind kind_;
     bool tracking_ = false;
     TScrollBarVisibleModeEx mode_ = sbAutoShowEx;
+};
+
+// The vertical bar: the grid's record bar is told of its visible mode before the layout.
+class TVertDBGridExScrollBar : public TDBGridExScrollBar {
+public:
+    explicit TVertDBGridExScrollBar(TCustomDBGridEx* grid) : TDBGridExScrollBar(grid, sbVertical) {}
+
+protected:
+    void VisibleModeChanged() override;
 };

@@ -86,9 +86,9 @@ void TCustomDBGridEx::StartInplaceSearch(const QString& ss, int timeOut, TInpsDi
 
 void TCustomDBGridEx::enableControlsWhileSearching(TDataSet* ds)
 {
-    inplaceSearchingInProcess_ = true;
+    InplaceSearchingInProcess = true;
     ds->EnableControls();
-    inplaceSearchingInProcess_ = false;
+    InplaceSearchingInProcess = false;
 }
 
 bool TCustomDBGridEx::locateFromFirst(TDataSet* ds, TField* field, const QString& text, const std::function<bool()>& matches)
@@ -119,23 +119,23 @@ void TCustomDBGridEx::StopInplaceSearch()
 
 void TCustomDBGridEx::StartInplaceSearchTimer()
 {
-    if (inplaceSearchTimerActive_)
+    if (InplaceSearchTimerActive)
         StopInplaceSearchTimer();
     if (inplaceSearchTimeOut_ >= 0) {
         SetTimer(SearchTimerId, inplaceSearchTimeOut_);
-        inplaceSearchTimerActive_ = true;
+        InplaceSearchTimerActive = true;
     }
 }
 
 void TCustomDBGridEx::StopInplaceSearchTimer()
 {
     KillTimer(SearchTimerId);
-    inplaceSearchTimerActive_ = false;
+    InplaceSearchTimerActive = false;
 }
 
 void TCustomDBGridEx::RecreateInplaceSearchIndicator()
 {
-    const gfx::TColor c = DBGridExSettings().InplaceSearchColor;
+    const gfx::TColor c = DBGridExSettings().DBGridExInplaceSearchColor;
     const QColor back = c == gfx::clTeal ? QColor(0, 127, 127) : gfx::ToQColor(c);
     const QImage& arrow = gridglyphs::IndicatorGlyphs()[gridglyphs::ArrowOnDark];
     QImage img(arrow.size(), QImage::Format_ARGB32_Premultiplied);
@@ -152,7 +152,7 @@ bool TCustomDBGridEx::handleSearchKey(int key, TShiftState shift)
 {
     const TDBGridExUnitSettings& s = DBGridExSettings();
     if (!inplaceSearching_) {
-        if (has(optionsEx_, dghIncSearch) && sameKey(s.InplaceSearchKey, key, shift)) {
+        if (has(optionsEx_, dghIncSearch) && sameKey(s.DBGridExInplaceSearchKey, key, shift)) {
             StartInplaceSearch(QString(), -1, inpsFromFirstEx);
             return true;
         }
@@ -169,9 +169,9 @@ bool TCustomDBGridEx::handleSearchKey(int key, TShiftState shift)
         StartInplaceSearchTimer();
         return true;
     }
-    if (sameKey(s.InplaceSearchNextKey, key, shift) || sameKey(s.InplaceSearchPriorKey, key, shift)) {
+    if (sameKey(s.DBGridExInplaceSearchNextKey, key, shift) || sameKey(s.DBGridExInplaceSearchPriorKey, key, shift)) {
         StartInplaceSearch(QString(), inplaceSearchTimeOut_,
-                           sameKey(s.InplaceSearchNextKey, key, shift) ? inpsToNextEx : inpsToPriorEx);
+                           sameKey(s.DBGridExInplaceSearchNextKey, key, shift) ? inpsToNextEx : inpsToPriorEx);
         return true;
     }
     if ((mods == ssCtrl && key == 'V') || (mods == ssShift && key == vk::Insert)) {
@@ -195,7 +195,7 @@ bool TCustomDBGridEx::startSearchByTyping(QChar ch)
     const bool editorShown = InplaceEditor() && InplaceEditor()->isVisible();
     if ((has(optionsEx_, dghIncSearch) && !editable)
         || (has(optionsEx_, dghPreferIncSearch) && !has(options_, dgAlwaysShowEditor) && !editorShown)) {
-        StartInplaceSearch(QString(ch), DBGridExSettings().InplaceSearchTimeOut, inpsFromFirstEx);
+        StartInplaceSearch(QString(ch), DBGridExSettings().DBGridExInplaceSearchTimeOut, inpsFromFirstEx);
         return true;
     }
     return false;
@@ -213,8 +213,8 @@ void TCustomDBGridEx::drawSearchMatch(const gfx::TRect& textRect, int dx, int dy
     else if (a == taCenter)
         x = textRect.Left + (textRect.Width() - fm.horizontalAdvance(text)) / 2;
     const TDBGridExUnitSettings& s = DBGridExSettings();
-    canvas_.Brush().SetColor(s.InplaceSearchColor);
-    canvas_.Font().SetColor(s.InplaceSearchTextColor);
+    canvas_.Brush().SetColor(s.DBGridExInplaceSearchColor);
+    canvas_.Font().SetColor(s.DBGridExInplaceSearchTextColor);
     canvas_.FillRect(gfx::TRect(x, textRect.Top + dy, x + fm.horizontalAdvance(match), textRect.Top + dy + fm.height()));
     canvas_.TextOut(x, textRect.Top + dy, match);
 }

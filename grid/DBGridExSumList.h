@@ -4,5 +4,5 @@
 
 class TDBGridExSumList : public TDBSumListProducer {
 public:
-    TDBGridExSumList() { Deactivate(false); }
+    explicit TDBGridExSumList(QObject* owner = nullptr) : TDBSumListProducer(owner) { Deactivate(false); }
 };

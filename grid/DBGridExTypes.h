@@ -13,6 +13,11 @@ using gfx::cbChecked;
 using gfx::cbGrayed;
 
 // Options of the data grid (bit numbers in declaration order).
+// What a press on the grid is doing until its release: selecting rows, columns or a rectangle by
+// dragging, tracking the position, holding a title button down, or sizing a column.
+enum TDBGridExState { dgsNormal, dgsRowSelecting, dgsColSelecting, dgsRectSelecting, dgsPosTracing, dgsTitleDown,
+                      dgsColSizing };
+
 enum TDBGridOption : unsigned {
     dgEditing, dgAlwaysShowEditor, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgTabs,
     dgRowSelect, dgAlwaysShowSelection, dgConfirmDelete, dgCancelOnExit, dgMultiSelect

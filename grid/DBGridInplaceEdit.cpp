@@ -122,11 +122,10 @@ void TDBGridInplaceEdit::UpdateContents()
                 dataList_->OnCloseUp = nullptr;
             dataList_ = list;
         }
-        dataList_->OnCloseUp = [this](TPopupDataGridEx*, bool accept) { CloseUp(accept); };
+        dataList_->OnCloseUp = [this](QObject*, bool accept) { CloseUp(accept); };
     }
     if (editStyle_ == esDateCalendar && !calendar_) {
         calendar_ = new TPopupMonthCalendarEx(this);
-        calendar_->OnCloseUp = [this](bool accept) { CloseUp(accept); };
     }
     grid_->SetEditValues({}, {});
     applyCellParams(c);
@@ -283,8 +282,8 @@ void TDBGridInplaceEdit::buttonClick(int slot)
     TColumnEx* c = column();
     bool handled = false;
     if (slot == 0) {
-        if ((editStyle_ == esEllipsis || editStyle_ == esDropDown) && grid_->OnEditButtonClick)
-            grid_->OnEditButtonClick(grid_);
+        if (editStyle_ == esEllipsis || editStyle_ == esDropDown)
+            grid_->EditButtonClick();
         if (c && c->OnEditButtonClick)
             c->OnEditButtonClick(c, handled);
     } else if (c && slot - 1 < c->EditButtons().Count()) {

@@ -3,6 +3,7 @@
 // edit style (ellipsis, drop-down, up-down) and the column's own edit buttons at its right, and a drop-down
 // list: the column's pick list of texts (optionally mapped to key values that go to the field in place of
 // the texts), the records of a lookup field's list, or a month calendar for dates.
+#include "grid/ToolCtrlsEx.h"
 #include "platform/controls/InplaceEdit.h"
 #include "platform/data/DataSource.h"
 #include <QPointer>
@@ -16,7 +17,7 @@ class TPopupDataGridEx;
 class TPopupListbox;
 class TPopupMonthCalendarEx;
 
-class TDBGridInplaceEdit : public TInplaceEdit {
+class TDBGridInplaceEdit : public TInplaceEdit, public IComobEditEx {
     Q_OBJECT
 public:
     enum TEditStyle : unsigned char { esSimple, esEllipsis, esPickList, esDataList, esDateCalendar, esUpDown, esDropDown };
@@ -28,7 +29,7 @@ public:
     void UpdateContents() override;
     // Opens the style's list under (or above) the editor; closes it taking the chosen value or not.
     void DropDown();
-    void CloseUp(bool accept);
+    void CloseUp(bool accept) override;
     bool ListVisible() const { return listVisible_; }
     // Whether the cell-parameter events made the cell's read-only state other than the column's.
     bool ReadOnlyChanged() const { return readOnlyChanged_; }

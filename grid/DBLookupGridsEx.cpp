@@ -305,11 +305,11 @@ std::unique_ptr<TColumnDefValuesEx> TDBLookupGridEx::CreateColumnDefValues()
     return std::make_unique<TDBLookupGridColumnDefValuesEx>(this);
 }
 
-void TDBLookupGridEx::SetAutoFitColWidths(bool v)
+void TDBLookupGridEx::WriteAutoFitColWidths(bool v)
 {
     // The horizontal bar comes or goes meanwhile: the rows stay as many, the height follows.
     adjustingHeight_ = true;
-    TCustomDBGridEx::SetAutoFitColWidths(v);
+    TCustomDBGridEx::WriteAutoFitColWidths(v);
     applyHeight();
 }
 
@@ -337,7 +337,7 @@ void TDBLookupGridEx::ColWidthsChanged()
         resize(width() - viewport()->width() + wanted, height());
 }
 
-int TDBLookupGridEx::DataRowHeight() const
+int TDBLookupGridEx::GetDataRowHeight() const
 {
     return DefaultRowHeight() + (has(Options(), dgRowLines) ? GridLineWidth() : 0);
 }
@@ -351,10 +351,7 @@ int TDBLookupGridEx::ColumnsWidth()
     return w;
 }
 
-int TDBLookupGridEx::SpecRowHeight() const
-{
-    return specRow_.Visible() ? DataRowHeight() : 0;
-}
+int TDBLookupGridEx::GetSpecRowHeight() const { return GetDataRowHeight(); }
 
 void TDBLookupGridEx::SetRowCount(int n)
 {
@@ -367,9 +364,8 @@ int TDBLookupGridEx::titlesHeight() const
     return ShowTitles() && TCustomGrid::RowCount() > 0 ? RowHeights(0) + GridLineWidth() : 0;
 }
 
-int TDBLookupGridEx::borderHeight() const
+int TDBLookupGridEx::GetBorderSize() const
 {
-    // The frame, and the horizontal scroll bar while it shows.
     // Asked of the policy, not of the bar: a list not yet shown has its bar hidden as well.
     return 2 * frameWidth()
            + (horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn ? horizontalScrollBar()->sizeHint().height() : 0);
@@ -377,7 +373,7 @@ int TDBLookupGridEx::borderHeight() const
 
 int TDBLookupGridEx::heightForRows(int rows) const
 {
-    return titlesHeight() + borderHeight() + DataRowHeight() * rows + SpecRowHeight();
+    return titlesHeight() + GetBorderSize() + GetDataRowHeight() * rows + specRowShownHeight();
 }
 
 void TDBLookupGridEx::applyHeight()
@@ -393,7 +389,7 @@ void TDBLookupGridEx::resizeEvent(QResizeEvent* e)
     if (adjustingHeight_)
         return;
     // A height from outside (a layout, the size grip) is snapped to whole rows.
-    const int rows = std::max(1, (height() - borderHeight() - titlesHeight() - SpecRowHeight()) / std::max(1, DataRowHeight()));
+    const int rows = std::max(1, (height() - GetBorderSize() - titlesHeight() - specRowShownHeight()) / std::max(1, GetDataRowHeight()));
     rowCount_ = std::min(rows, kMaxRows);
     if (heightForRows(rows) != height()) {
         adjustingHeight_ = true;
@@ -547,6 +543,11 @@ void TDBLookupGridEx::LinkActive(bool value)
 void TDBLookupGridEx::DataChanged()
 {
     TCustomDBGridEx::DataChanged();
+    ListLinkDataChanged();
+}
+
+void TDBLookupGridEx::ListLinkDataChanged()
+{
     if (!listChanging_)
         updateText();
 }
@@ -619,7 +620,7 @@ int TDBLookupGridEx::dataTop() const
 
 int TDBLookupGridEx::dataBottom() const
 {
-    return dataTop() + VisibleDataRowCount() * DataRowHeight();
+    return dataTop() + VisibleDataRowCount() * GetDataRowHeight();
 }
 
 void TDBLookupGridEx::WMTimer(int id)
@@ -633,7 +634,7 @@ void TDBLookupGridEx::WMTimer(int id)
 
 int TDBLookupGridEx::dragDistance() const
 {
-    const int top = dataTop() - SpecRowHeight(), bottom = dataBottom();
+    const int top = dataTop() - specRowShownHeight(), bottom = dataBottom();
     return lastY_ < top ? lastY_ - top : lastY_ >= bottom ? lastY_ - bottom + 1 : 0;
 }
 

@@ -105,10 +105,13 @@ public:
     // Rows shown, kept within 1..100; the height follows.
     int RowCount() const { return rowCount_; }
     void SetRowCount(int n);
-    int SpecRowHeight() const;
+    // The height of a row of records, and of the special row when it shows: a row with its line.
+    virtual int GetSpecRowHeight() const;
     // The width of the shown columns with their lines.
     int ColumnsWidth();
-    int DataRowHeight() const;
+    virtual int GetDataRowHeight() const;
+    // The frame, and the horizontal scroll bar while it shows.
+    virtual int GetBorderSize() const;
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool v) { readOnly_ = v; }
     virtual bool CanModify() const;
@@ -119,7 +122,7 @@ public:
         return static_cast<TDBLookupGridColumnDefValuesEx&>(TCustomDBGridEx::ColumnDefValues());
     }
     // Both change the border or the titles: the height is snapped to whole rows again.
-    void SetAutoFitColWidths(bool v) override;
+    void WriteAutoFitColWidths(bool v) override;
     void SetUseMultiTitle(bool v) override;
 
     // Typed characters search the shown field; a pause of more than two seconds starts a new search.
@@ -145,6 +148,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void LinkActive(bool value) override;
     void DataChanged() override;
+    // The list's records or its current record changed: the text follows (not while the list moves itself).
+    virtual void ListLinkDataChanged();
     void KeyDown(int& key, TShiftState shift) override;
     void KeyPress(QChar& ch) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -180,7 +185,8 @@ private:
     void setLookupMode(bool on);
     int heightForRows(int rows) const;
     int titlesHeight() const;
-    int borderHeight() const;
+    // The special row's part of the height: none while it is hidden.
+    int specRowShownHeight() const { return specRow_.Visible() ? GetSpecRowHeight() : 0; }
     // The data area's top and bottom in the viewport.
     int dataTop() const;
     int dataBottom() const;
@@ -231,7 +237,7 @@ public:
     TSizeGripEx& SizeGrip() { return *grip_; }
     bool SizeChangedByUser() const { return resized_; }
     void ResetSizeChangedByUser() { resized_ = false; }
-    std::function<void(TPopupDataGridEx* sender, bool accept)> OnCloseUp;
+    TCloseUpEventEx OnCloseUp;
 
 protected:
     void applyBorder() override;

@@ -12,7 +12,7 @@ void chain(const TDataSet::TDataSetNotifyEvent& h, TDataSet* ds)
 constexpr std::int64_t One = 10000;
 } // namespace
 
-TDBSumListProducer::TDBSumListProducer() : sums_(this) {}
+TDBSumListProducer::TDBSumListProducer(QObject* owner) : owner_(owner), sums_(this) {}
 
 TDBSumListProducer::~TDBSumListProducer()
 {

@@ -6,12 +6,13 @@
 #include "grid/DBSum.h"
 #include "platform/data/DataSet.h"
 #include <QByteArray>
+#include <QObject>
 #include <functional>
 #include <vector>
 
 class TDBSumListProducer {
 public:
-    TDBSumListProducer();
+    explicit TDBSumListProducer(QObject* owner = nullptr);
     virtual ~TDBSumListProducer();
     TDBSumListProducer(const TDBSumListProducer&) = delete;
     TDBSumListProducer& operator=(const TDBSumListProducer&) = delete;
@@ -27,6 +28,8 @@ public:
     bool VirtualRecords() const { return virtualRecords_; }
     void SetVirtualRecords(bool v);
     TDBSumCollection& SumCollection() { return sums_; }
+    // The component the producer belongs to.
+    QObject* GetOwner() const { return owner_; }
     void SetLoading(bool v) { loading_ = v; }
     void Loaded();
 
@@ -75,6 +78,7 @@ private:
     void afterCancel(TDataSet*);
     void afterScroll(TDataSet*);
 
+    QObject* owner_;
     bool virtualRecords_ = false;
     bool inRecalc_ = false;
     bool active_ = true;

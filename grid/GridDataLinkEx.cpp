@@ -37,14 +37,14 @@ int TGridDataLinkEx::GetMappedIndex(int column) const
     return column >= 0 && column < count_ ? map_[size_t(column)] : -1;
 }
 
-TField* TGridDataLinkEx::Fields(int i) const
+TField* TGridDataLinkEx::GetFields(int i) const
 {
     const int idx = GetMappedIndex(i);
     TDataSet* ds = DataSet();
     return idx >= 0 && ds ? ds->Fields(idx) : nullptr;
 }
 
-bool TGridDataLinkEx::DefaultFields() const
+bool TGridDataLinkEx::GetDefaultFields() const
 {
     TDataSet* ds = DataSet();
     if (!ds)

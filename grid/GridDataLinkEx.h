@@ -17,10 +17,10 @@ public:
     bool AddMapping(const QString& fieldName);
     void ClearMapping();
     int GetMappedIndex(int column) const;
-    TField* Fields(int i) const;
+    TField* GetFields(int i) const;
     int FieldCount() const { return count_; }
     int MapCapacity() const { return capacity_; }
-    bool DefaultFields() const;
+    bool GetDefaultFields() const;
     void SetSparseMap(bool v) { sparse_ = v; }
     void Modified() { modified_ = true; }
     void Reset();

@@ -9,12 +9,12 @@
 struct TDBGridExUnitSettings {
     gfx::TFont SortMarkerFont;
     int ColSelectionAreaHeight = 7;
-    QKeyCombination InplaceSearchKey{Qt::ControlModifier, Qt::Key_F};
-    QKeyCombination InplaceSearchNextKey{Qt::ControlModifier, Qt::Key_Return};
-    QKeyCombination InplaceSearchPriorKey{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return};
-    int InplaceSearchTimeOut = 1500;
-    gfx::TColor InplaceSearchColor = gfx::clYellow;
-    gfx::TColor InplaceSearchTextColor = gfx::clBlack;
+    QKeyCombination DBGridExInplaceSearchKey{Qt::ControlModifier, Qt::Key_F};
+    QKeyCombination DBGridExInplaceSearchNextKey{Qt::ControlModifier, Qt::Key_Return};
+    QKeyCombination DBGridExInplaceSearchPriorKey{Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return};
+    int DBGridExInplaceSearchTimeOut = 1500;
+    gfx::TColor DBGridExInplaceSearchColor = gfx::clYellow;
+    gfx::TColor DBGridExInplaceSearchTextColor = gfx::clBlack;
     int CheckBoxWidth = 0;
     int CheckBoxHeight = 0;
 };

@@ -23,14 +23,38 @@ struct FaceKey {
 };
 static_assert(sizeof(FaceKey) == 16);
 
-struct CacheEntry {
-    FaceKey key;
-    QImage face;
+// The faces drawn so far, each found by its key: a face is drawn once for all buttons alike.
+class TButtonsBitmapCache {
+public:
+    template <class Draw> const QImage& Face(const FaceKey& key, Draw draw)
+    {
+        auto it = std::find_if(entries_.begin(), entries_.end(),
+                               [&](const Entry& e) { return std::memcmp(&e.key, &key, sizeof key) == 0; });
+        if (it == entries_.end()) {
+            QImage face(key.width, key.height, QImage::Format_RGB32);
+            {
+                TCanvas faceCanvas(&face);
+                draw(faceCanvas);
+            }
+            entries_.push_back({key, face});
+            it = entries_.end() - 1;
+        }
+        return it->face;
+    }
+    int Count() const { return int(entries_.size()); }
+    void Clear() { entries_.clear(); }
+
+private:
+    struct Entry {
+        FaceKey key;
+        QImage face;
+    };
+    std::vector<Entry> entries_;
 };
 
-std::vector<CacheEntry>& cache()
+TButtonsBitmapCache& cache()
 {
-    static std::vector<CacheEntry> entries;
+    static TButtonsBitmapCache entries;
     return entries;
 }
 
@@ -121,9 +145,9 @@ void drawFace(TCanvas& c, TRect r, TColor background, TDrawButtonControlStyleEx 
 
 } // namespace
 
-int ButtonsBitmapCacheCount() { return int(cache().size()); }
+int ButtonsBitmapCacheCount() { return cache().Count(); }
 
-void ClearButtonsBitmapCache() { cache().clear(); }
+void ClearButtonsBitmapCache() { cache().Clear(); }
 
 void PaintButtonControlEx(TCanvas& canvas, const TRect& rect, TColor background, TDrawButtonControlStyleEx style,
                           int downButton, bool flat, bool active, bool enabled, TCheckBoxState state)
@@ -160,20 +184,11 @@ void PaintButtonControlEx(TCanvas& canvas, const TRect& rect, TColor background,
         key.flags = quint8((pressed ? 1 : 0) | (enabled ? 2 : 0) | (flat ? 4 : 0) | (active ? 8 : 0));
         key.half = quint8(half);
         key.background = background;
-        auto& entries = cache();
-        auto it = std::find_if(entries.begin(), entries.end(),
-                               [&](const CacheEntry& e) { return std::memcmp(&e.key, &key, sizeof key) == 0; });
-        if (it == entries.end()) {
-            QImage face(key.width, key.height, QImage::Format_RGB32);
-            {
-                TCanvas faceCanvas(&face);
-                drawFace(faceCanvas, TRect(0, 0, key.width, key.height), background, style, pressed, upHalf, flat,
-                         active, enabled);
-            }
-            entries.push_back({key, face});
-            it = entries.end() - 1;
-        }
+        const QImage& face = cache().Face(key, [&](TCanvas& faceCanvas) {
+            drawFace(faceCanvas, TRect(0, 0, key.width, key.height), background, style, pressed, upHalf, flat, active,
+                     enabled);
+        });
         if (QPainter* p = canvas.Painter())
-            p->drawImage(r.toQRect(), it->face);
+            p->drawImage(r.toQRect(), face);
     }
 }

@@ -6,7 +6,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-TPopupMonthCalendarEx::TPopupMonthCalendarEx(QWidget* owner) : QCalendarWidget(owner)
+TPopupMonthCalendarEx::TPopupMonthCalendarEx(QWidget* owner)
+    : QCalendarWidget(owner), owner_(dynamic_cast<IComobEditEx*>(owner))
 {
     // A window of its own that leaves the focus with the editor, which hands it its keys.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
@@ -16,19 +17,23 @@ TPopupMonthCalendarEx::TPopupMonthCalendarEx(QWidget* owner) : QCalendarWidget(o
     setGridVisible(false);
     // A release on a day takes it; releases on the navigation bar or the day names do nothing.
     connect(this, &QCalendarWidget::clicked, this, [this](QDate) {
-        if (OnCloseUp)
-            OnCloseUp(true);
+        closeUp(true);
     });
     if (auto* view = findChild<QTableView*>())
         view->viewport()->installEventFilter(this);
     hide();
 }
 
+void TPopupMonthCalendarEx::closeUp(bool accept)
+{
+    if (owner_)
+        owner_->CloseUp(accept);
+}
+
 void TPopupMonthCalendarEx::PostCloseUp(bool accept)
 {
     QTimer::singleShot(0, this, [this, accept] {
-        if (OnCloseUp)
-            OnCloseUp(accept);
+        closeUp(accept);
     });
 }
 
@@ -44,8 +49,7 @@ bool TPopupMonthCalendarEx::eventFilter(QObject* watched, QEvent* e)
 void TPopupMonthCalendarEx::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Escape) {
-        if (OnCloseUp)
-            OnCloseUp(e->key() != Qt::Key_Escape);
+        closeUp(e->key() != Qt::Key_Escape);
         e->accept();
         return;
     }
@@ -75,8 +79,7 @@ void TPopupMonthCalendarEx::keyPressEvent(QKeyEvent* e)
 void TPopupMonthCalendarEx::mousePressEvent(QMouseEvent* e)
 {
     if (!rect().contains(e->position().toPoint())) {
-        if (OnCloseUp)
-            OnCloseUp(false);
+        closeUp(false);
         return;
     }
     QCalendarWidget::mousePressEvent(e);

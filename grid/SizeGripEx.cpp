@@ -185,9 +185,14 @@ void TSizeGripEx::mouseMoveEvent(QMouseEvent* e)
     if (g == p->geometry())
         return;
     p->setGeometry(g);
+    ParentResized();
+    UpdatePosition();
+}
+
+void TSizeGripEx::ParentResized()
+{
     if (OnParentResized)
         OnParentResized();
-    UpdatePosition();
 }
 
 void TSizeGripEx::mouseReleaseEvent(QMouseEvent* e)

@@ -61,7 +61,7 @@ void TEditButtonControlEx::SetStyle(TEditButtonStyleEx s)
 void TEditButtonControlEx::SetAlwaysDown(bool v)
 {
     alwaysDown_ = v;
-    down_ = v;
+    state_ = v ? bsExclusive : bsUp;
     half_ = v ? 1 : 0;
     update();
 }
@@ -82,7 +82,8 @@ void TEditButtonControlEx::mousePressEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    down_ = true;
+    if (!alwaysDown_)
+        state_ = bsDown;
     noClick_ = false;
     half_ = halfAt(int(e->position().y()));
     update();
@@ -97,7 +98,7 @@ void TEditButtonControlEx::mousePressEvent(QMouseEvent* e)
 
 void TEditButtonControlEx::TimerTick()
 {
-    if (!down_) {
+    if (!Down()) {
         timer_.stop();
         return;
     }
@@ -112,12 +113,12 @@ void TEditButtonControlEx::TimerTick()
 
 void TEditButtonControlEx::mouseMoveEvent(QMouseEvent* e)
 {
-    if (!down_ || style_ != ebsUpDownEx || alwaysDown_)
+    if (!Down() || style_ != ebsUpDownEx || alwaysDown_)
         return;
     // Leaving the pressed half pops the button up.
     const int y = int(e->position().y()), half = height() / 2;
     if ((half_ == 1 && y >= height() - half) || (half_ == 2 && y < half)) {
-        down_ = false;
+        state_ = bsUp;
         timer_.stop();
         update();
     }
@@ -127,10 +128,10 @@ void TEditButtonControlEx::mouseReleaseEvent(QMouseEvent* e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    const bool wasDown = down_;
+    const bool wasDown = Down();
     timer_.stop();
     if (!alwaysDown_) {
-        down_ = false;
+        state_ = bsUp;
         half_ = 0;
     }
     update();
@@ -153,16 +154,16 @@ void TEditButtonControlEx::paintEvent(QPaintEvent*)
     const gfx::TColor parentColor = gfx::FromQColor(parentWidget() ? parentWidget()->palette().color(QPalette::Base)
                                                                   : palette().color(QPalette::Window));
     if (style_ != ebsGlyphEx) {
-        PaintButtonControlEx(canvas, all, parentColor, DrawStyleOf(style_), down_ ? half_ : 0, flat_, active_,
-                             isEnabled(), gfx::cbUnchecked);
+        PaintButtonControlEx(canvas, all, parentColor, DrawStyleOf(style_), Down() ? half_ : 0, flat_, active_,
+                             State() != bsDisabled, gfx::cbUnchecked);
         return;
     }
     // A glyph button: the face, the part of the glyph for its state centred, then a flat button's edge.
     canvas.FillSolid(all, gfx::clBtnFace);
     if (!flat_)
-        gfx::DrawEdge(canvas, all, down_ ? gfx::BDR_SUNKENOUTER : gfx::EDGE_RAISED, gfx::BF_RECT);
+        gfx::DrawEdge(canvas, all, Down() ? gfx::BDR_SUNKENOUTER : gfx::EDGE_RAISED, gfx::BF_RECT);
     else if (active_)
-        gfx::DrawEdge(canvas, all, down_ ? gfx::BDR_SUNKENOUTER : gfx::BDR_RAISEDINNER, gfx::BF_RECT);
+        gfx::DrawEdge(canvas, all, Down() ? gfx::BDR_SUNKENOUTER : gfx::BDR_RAISEDINNER, gfx::BF_RECT);
     else {
         canvas.Brush().SetColor(parentColor);
         canvas.FrameRect(all);
@@ -171,12 +172,12 @@ void TEditButtonControlEx::paintEvent(QPaintEvent*)
         return;
     const int w = glyph_.width() / numGlyphs_;
     int part = 0;
-    if (!isEnabled() && numGlyphs_ > 1)
+    if (State() == bsDisabled && numGlyphs_ > 1)
         part = 1;
-    else if (down_ && numGlyphs_ > 2)
+    else if (Down() && numGlyphs_ > 2)
         part = 2;
     const QImage piece = glyph_.copy(part * w, 0, w, glyph_.height());
-    const QPoint at((width() - w) / 2 + (down_ ? 1 : 0), (height() - piece.height()) / 2 + (down_ ? 1 : 0));
+    const QPoint at((width() - w) / 2 + (Down() ? 1 : 0), (height() - piece.height()) / 2 + (Down() ? 1 : 0));
     p.setClipRect(rect().adjusted(1, 1, -1, -1));
     p.drawImage(at, piece);
 }
@@ -311,7 +312,7 @@ bool VarEquals(const QVariant& v1, const QVariant& v2)
     return true;
 }
 
-std::vector<TField*> GetFieldsProperty(TDataSet* dataSet, const QString& componentName, const QString& fieldNames)
+TFieldsArrEx GetFieldsProperty(TDataSet* dataSet, const QString& componentName, const QString& fieldNames)
 {
     std::vector<TField*> fields;
     for (const QString& raw : fieldNames.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {

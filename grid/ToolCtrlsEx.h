@@ -43,6 +43,16 @@ extern bool UseButtonsBitmapCache;
 void ClearButtonsBitmapCache();
 int ButtonsBitmapCacheCount();
 
+// An edit control whose drop-down closes back into it: accepting the choice or not.
+class IComobEditEx {
+public:
+    virtual void CloseUp(bool accept) = 0;
+
+protected:
+    ~IComobEditEx() = default;
+};
+using TCloseUpEventEx = std::function<void(QObject* sender, bool accept)>;
+
 // Milliseconds of a steady clock: the default of the lists' replaceable clocks.
 qint64 SteadyClockMs();
 
@@ -67,8 +77,12 @@ public:
     void SetActive(bool v) { active_ = v; update(); }
     // The picture of a glyph button: NumGlyphs pictures side by side (up, disabled, down, held).
     void SetGlyph(const QImage& glyph, int numGlyphs);
-    bool Down() const { return down_; }
+    // Up, disabled, pressed, or held down as a group button.
+    enum TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+    TButtonState State() const { return !isEnabled() ? bsDisabled : state_; }
+    bool Down() const { return state_ == bsDown || state_ == bsExclusive; }
     // Shows the button held down (as while its list is open).
+    bool AlwaysDown() const { return alwaysDown_; }
     void SetAlwaysDown(bool v);
     QTimer& RepeatTimer() { return timer_; }
     // One tick of the auto-repeat timer (a test's clock calls it directly).
@@ -91,12 +105,15 @@ private:
     bool active_ = false;
     QImage glyph_;
     int numGlyphs_ = 1;
-    bool down_ = false;
+    TButtonState state_ = bsUp;
     bool alwaysDown_ = false;
     bool noClick_ = false;
     int half_ = 0;
     QTimer timer_;
 };
+
+using TButtonClickEventEx = std::function<void(TEditButtonControlEx* sender, bool& handled)>;
+using TButtonDownEventEx = std::function<void(TEditButtonControlEx* sender, bool topButton, bool& autoRepeat, bool& handled)>;
 
 // The description of one of a column's extra edit buttons: the editor makes a button control from it.
 class TEditButtonsEx;
@@ -124,8 +141,8 @@ public:
     void SetVisible(bool v);
     int Width() const { return width_; }
     void SetWidth(int w);
-    std::function<void(TEditButtonControlEx* sender, bool& handled)> OnClick;
-    std::function<void(TEditButtonControlEx* sender, bool topButton, bool& autoRepeat, bool& handled)> OnDown;
+    TButtonClickEventEx OnClick;
+    TButtonDownEventEx OnDown;
 
     void Assign(const TEditButtonEx& source);
     // A button control owned and parented by the edit control, 10 x 17 pixels, shown.
@@ -237,6 +254,7 @@ public:
     void UpdatePosition();
     // The parent's size changed by the grip.
     std::function<void()> OnParentResized;
+    void ParentResized();
     // The screen's work area; tests set it.
     static QRect WorkAreaForTests;
 
@@ -266,9 +284,8 @@ private:
 class TPopupMonthCalendarEx : public QCalendarWidget {
     Q_OBJECT
 public:
+    // Closes through the owner's IComobEditEx, when the owner has it.
     explicit TPopupMonthCalendarEx(QWidget* owner);
-    // The owner's close-up (accept or not).
-    std::function<void(bool accept)> OnCloseUp;
     // Closes later, from the event loop (after the event that asked for it is done).
     void PostCloseUp(bool accept);
 
@@ -277,6 +294,10 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+
+private:
+    void closeUp(bool accept);
+    IComobEditEx* owner_;
 };
 
 // Whether two values are equal: arrays (lists) element by element, other values by the variant
@@ -284,7 +305,8 @@ protected:
 bool VarEquals(const QVariant& v1, const QVariant& v2);
 // The fields named (separated by ';') of a data set; a missing one raises the data-set error naming the
 // component.
-std::vector<TField*> GetFieldsProperty(TDataSet* dataSet, const QString& componentName, const QString& fieldNames);
+using TFieldsArrEx = std::vector<TField*>;
+TFieldsArrEx GetFieldsProperty(TDataSet* dataSet, const QString& componentName, const QString& fieldNames);
 // The values of the named fields on the current record: one value, or a list for several.
 QVariant FieldValues(TDataSet* dataSet, const QString& fieldNames);
 // The field that stores a cell's value: a lookup field's (first) key field, else the field itself.

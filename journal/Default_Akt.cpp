@@ -69,7 +69,7 @@ void TfmDefault_Akt::FitColumns()
         text(longestEvent),
     };
     const bool fills[6] = {false, true, false, false, false, false};
-    DBGrid->SetAutoFitColWidths(true);
+    DBGrid->WriteAutoFitColWidths(true);
     for (int i = 0; i < 6; ++i) {
         TColumnEx* c = DBGrid->Columns().GetColumn(i);
         const int title = QFontMetrics(c->Title().GetFont().ToQFont()).horizontalAdvance(c->Title().Caption()) + 2 * kPad;

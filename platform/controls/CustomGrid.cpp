@@ -602,17 +602,28 @@ void TCustomGrid::InvalidateGrid() { viewport()->update(); }
 QColor TCustomGrid::FixedFillColor() const { return palette().color(QPalette::Button); }
 QColor TCustomGrid::DataFillColor() const { return palette().color(QPalette::Base); }
 
+void TCustomGrid::ChangeGridOrientation(QPainter& p, bool rightToLeftOrientation)
+{
+    // Mirrored, x runs leftward from the client's right edge; back, the plain mapping.
+    p.resetTransform();
+    if (rightToLeftOrientation) {
+        p.translate(ClientWidth(), 0);
+        p.scale(-1, 1);
+    }
+}
+
 void TCustomGrid::paintEvent(QPaintEvent* e)
 {
     QPainter p(viewport());
     painter_ = &p;
     QRect clip = e->rect();
     if (RightToLeftReading()) {
-        p.translate(ClientWidth(), 0);
-        p.scale(-1, 1);
+        ChangeGridOrientation(p, true);
         clip = MirroredRect(clip);
     }
     Paint(p, clip);
+    if (RightToLeftReading())
+        ChangeGridOrientation(p, false);
     painter_ = nullptr;
     if (gridState_ == gsColSizing || gridState_ == gsRowSizing) {
         // The sizing line: a dotted line across the client area.

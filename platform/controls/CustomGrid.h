@@ -256,6 +256,8 @@ protected:
 
     // QAbstractScrollArea.
     void paintEvent(QPaintEvent* e) override;
+    // Switches the painter to the mirrored mapping of right-to-left reading and back.
+    void ChangeGridOrientation(QPainter& p, bool rightToLeftOrientation);
     void resizeEvent(QResizeEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

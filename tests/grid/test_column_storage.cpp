@@ -271,7 +271,7 @@ TEST(ColumnStorage, LoadingStepFinishesTheStoredGrid)
     const int colsBefore = g.ColCount();
     g.BeginLoading();
     g.SetOptionsEx(g.OptionsEx() | bit(dghAutoSortMarking) | bit(dghMultiSortMarking));
-    g.SetAutoFitColWidths(true);
+    g.WriteAutoFitColWidths(true);
     g.SetDataSource(&source);
     int recalcs = 0;
     g.OnSumListRecalcAll = [&](TCustomDBGridEx*) { ++recalcs; };

@@ -200,10 +200,10 @@ TEST(Columns, DataLinkFieldMap)
         link->AddMapping(n);
     EXPECT_EQ(link->GetMappedIndex(0), 1);
     EXPECT_EQ(link->GetMappedIndex(1), -1);
-    EXPECT_EQ(link->Fields(1), nullptr);
+    EXPECT_EQ(link->GetFields(1), nullptr);
     EXPECT_EQ(link->GetMappedIndex(-1), -1);
     EXPECT_EQ(link->GetMappedIndex(3), -1);
-    EXPECT_FALSE(link->DefaultFields());
+    EXPECT_FALSE(link->GetDefaultFields());
     for (int i = 0; i < 6; ++i)
         link->AddMapping("FIO");
     EXPECT_EQ(link->MapCapacity(), 16) << "the ninth mapping doubles the map";

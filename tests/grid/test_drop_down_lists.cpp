@@ -230,7 +230,7 @@ TEST(DropDownLists, TheGripSizesTheOpenListAndItsRowsShowWhole)
         ASSERT_TRUE(e) << c.name;
         ASSERT_TRUE(w.dropDown(e)) << c.name;
         QAbstractScrollArea* list = e->PickList() ? static_cast<QAbstractScrollArea*>(e->PickList()) : e->DataList();
-        const int rowH = e->PickList() ? e->PickList()->sizeHintForRow(0) : e->DataList()->DataRowHeight();
+        const int rowH = e->PickList() ? e->PickList()->sizeHintForRow(0) : e->DataList()->GetDataRowHeight();
         auto* grip = list->findChild<TSizeGripEx*>();
         ASSERT_TRUE(grip && grip->isVisible()) << c.name;
 

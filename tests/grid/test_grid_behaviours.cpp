@@ -141,7 +141,7 @@ TEST(GridBehaviours, HiddenColumnChangeUnderAutoFitKeepsWidthsSound)
     JournalGrid j(5);
     j.grid.SetOptions(j.grid.Options() & ~bit(dgColLines));
     j.show();
-    j.grid.SetAutoFitColWidths(true);
+    j.grid.WriteAutoFitColWidths(true);
     TColumnEx* c = j.grid.Columns()[3];
     c->SetVisible(false);
     ASSERT_EQ(j.grid.ColWidths(j.grid.DataToRawColumn(3)), 0);

@@ -395,3 +395,30 @@ TEST(GridInput, ShiftArrowsAfterTheMarkedRowsWereDeletedStartAnewFromTheCurrentR
     }
     EXPECT_EQ(marks, (std::vector<int>{here, here + 1, here + 2}));
 }
+
+TEST(GridInput, AFrozenColumnIsSizedFromAWiderBorderZoneAndFromTheClientEdgeThatCutsIt)
+{
+    JournalGrid j(5);
+    j.grid.SetFrozenCols(1);
+    j.grid.show();
+    QApplication::processEvents();
+    const QRect title = j.grid.CellRect(1, 0);
+    const int border = title.left() + title.width(), y = title.center().y();
+    // Seven pixels centred on a one-pixel line: three either side of it.
+    EXPECT_TRUE(j.grid.FrozenSizing(border - 3, y));
+    EXPECT_TRUE(j.grid.FrozenSizing(border + 3, y));
+    EXPECT_FALSE(j.grid.FrozenSizing(border - 4, y));
+    EXPECT_FALSE(j.grid.FrozenSizing(border + 4, y));
+    EXPECT_FALSE(j.grid.FrozenSizing(border, j.grid.CellRect(1, 1).center().y())) << "only over the titles";
+    const int before = j.grid.Columns()[0]->Width();
+    mouse(j.vp(), QEvent::MouseButtonPress, {border - 3, y});
+    mouse(j.vp(), QEvent::MouseMove, {border + 17, y});
+    mouse(j.vp(), QEvent::MouseButtonRelease, {border + 17, y});
+    EXPECT_EQ(j.grid.Columns()[0]->Width(), before + 20);
+
+    // Wider than the window, the column is caught at the window's right edge.
+    j.grid.Columns()[0]->SetWidth(j.vp()->width() + 100);
+    QApplication::processEvents();
+    EXPECT_TRUE(j.grid.FrozenSizing(j.vp()->width() - 2, y));
+    EXPECT_FALSE(j.grid.FrozenSizing(j.vp()->width() - 40, y));
+}

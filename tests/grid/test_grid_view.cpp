@@ -323,7 +323,7 @@ TEST(GridLayout, AutoFitSharesTheWidthAndSurvivesZeroWidths)
 {
     JournalGrid j;
     j.show();
-    j.grid.SetAutoFitColWidths(true);
+    j.grid.WriteAutoFitColWidths(true);
     int sum = 0;
     for (int i = 0; i < 6; ++i)
         sum += j.grid.Columns()[i]->Width() + 1;
@@ -335,9 +335,9 @@ TEST(GridLayout, AutoFitSharesTheWidthAndSurvivesZeroWidths)
     for (int i = 0; i < 6; ++i)
         EXPECT_GE(j.grid.Columns()[i]->Width(), 0);
     // Switching off gives back the widths the columns had when it was switched on.
-    j.grid.SetAutoFitColWidths(false);
-    j.grid.SetAutoFitColWidths(true);
-    j.grid.SetAutoFitColWidths(false);
+    j.grid.WriteAutoFitColWidths(false);
+    j.grid.WriteAutoFitColWidths(true);
+    j.grid.WriteAutoFitColWidths(false);
     EXPECT_EQ(j.grid.Columns()[0]->Width(), 0);
 }
 
@@ -464,7 +464,7 @@ TEST(GridLayout, AutoFitAroundAColumnThatRefusesItsShare)
     JournalGrid j;
     j.show();
     j.grid.Columns()[1]->SetMinWidth(300);
-    j.grid.SetAutoFitColWidths(true);
+    j.grid.WriteAutoFitColWidths(true);
     int sum = 0;
     for (int i = 0; i < 6; ++i)
         sum += j.grid.Columns()[i]->Width() + 1;

@@ -40,7 +40,7 @@ TEST(InplaceSearch, TypingFindsInTheRecordsOwnCaseAndDropsWhatMatchesNothing)
         EXPECT_EQ(s.grid.InplaceSearchText(), QString::fromUtf8(st.text)) << st.typed;
         EXPECT_EQ(s.recNo(), st.recNo) << st.typed;
     }
-    EXPECT_EQ(s.grid.InplaceSearchTimeOut(), DBGridExSettings().InplaceSearchTimeOut);
+    EXPECT_EQ(s.grid.InplaceSearchTimeOut(), DBGridExSettings().DBGridExInplaceSearchTimeOut);
     // A character matching nothing from the start brings the record back where it was.
     Searching t;
     t.ds->MoveBy(3);
@@ -86,15 +86,15 @@ TEST(InplaceSearch, KeysMovesAndTheTimeOutEndIt)
     }
     // A search begun under a pause of a minute, ended; then the pause set to 30 ms ends the next search, long
     // before the minute would (the bound leaves a loaded machine room to run the timer late).
-    DBGridExSettings().InplaceSearchTimeOut = 60000;
+    DBGridExSettings().DBGridExInplaceSearchTimeOut = 60000;
     s.type("a");
     key(s.vp(), Qt::Key_Escape);
     ASSERT_FALSE(s.grid.InplaceSearching());
-    DBGridExSettings().InplaceSearchTimeOut = 30;
+    DBGridExSettings().DBGridExInplaceSearchTimeOut = 30;
     s.type("a");
     EXPECT_TRUE(s.grid.TimerActive(2));
     testutil::PumpUntil([&] { return !s.grid.InplaceSearching(); }, testutil::kPromptMs);
-    DBGridExSettings().InplaceSearchTimeOut = 1500;
+    DBGridExSettings().DBGridExInplaceSearchTimeOut = 1500;
     EXPECT_FALSE(s.grid.InplaceSearching()) << "the pause ended it";
 }
 

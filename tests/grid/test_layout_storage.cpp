@@ -164,12 +164,12 @@ TEST(LayoutStorage, AutoFitTakesStoredWidthsThenFitsAgain)
 {
     Stored s;
     s.grid.show();
-    s.grid.SetAutoFitColWidths(true);
+    s.grid.WriteAutoFitColWidths(true);
     rtl::TIniFile ini(s.iniPath());
     ini.WriteString("L", "Grid1.FIO", "1,300");
     s.grid.RestoreColumnsLayout(ini, "L", AllColumns);
     EXPECT_TRUE(s.grid.AutoFitColWidths());
     EXPECT_EQ(s.col("FIO")->InitialWidth(), 300) << "the stored width is the one fitting starts from";
-    s.grid.SetAutoFitColWidths(false);
+    s.grid.WriteAutoFitColWidths(false);
     EXPECT_EQ(s.col("FIO")->Width(), 300);
 }

@@ -122,9 +122,9 @@ TEST(LookupGrid, RowCountIsKeptWithinOneToAHundredAndSetsTheHeight)
     l.grid->SetRowCount(4);
     QApplication::processEvents();
     const int border = l.grid->height() - l.grid->viewport()->height();
-    EXPECT_EQ(l.grid->height(), border + 4 * l.grid->DataRowHeight());
+    EXPECT_EQ(l.grid->height(), border + 4 * l.grid->GetDataRowHeight());
     l.grid->SpecRow().SetVisible(true);
-    EXPECT_EQ(l.grid->height(), border + 5 * l.grid->DataRowHeight()) << "the special row adds a row";
+    EXPECT_EQ(l.grid->height(), border + 5 * l.grid->GetDataRowHeight()) << "the special row adds a row";
 }
 
 TEST(LookupGrid, DropDownClosesUpOnARelease)
@@ -132,7 +132,7 @@ TEST(LookupGrid, DropDownClosesUpOnARelease)
     Lookup l(true);
     auto* popup = static_cast<TPopupDataGridEx*>(l.grid.get());
     std::vector<bool> closes;
-    popup->OnCloseUp = [&](TPopupDataGridEx*, bool accept) { closes.push_back(accept); };
+    popup->OnCloseUp = [&](QObject*, bool accept) { closes.push_back(accept); };
     EXPECT_FALSE(popup->focusPolicy() & Qt::ClickFocus) << "the drop-down never takes the focus";
     mouse(popup->viewport(), QEvent::MouseButtonPress, l.row(2));
     mouse(popup->viewport(), QEvent::MouseButtonRelease, l.row(2));
@@ -333,7 +333,7 @@ TEST(LookupGrid, AHeightFromOutsideSnapsToWholeRows)
 {
     Lookup l;
     l.grid->SetRowCount(4);
-    const int rowH = l.grid->DataRowHeight();
+    const int rowH = l.grid->GetDataRowHeight();
     const int base = l.grid->height() - 4 * rowH;
     // height asked for, rows kept
     for (auto [asked, rows] : {std::pair{base + 6 * rowH + rowH / 2, 6}, {base + 2 * rowH - 1, 1}, {10, 1},
@@ -423,7 +423,7 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
         return img.pixelColor(img.width() - 3, y) == gfx::ToQColor(gfx::clAqua);
     };
     EXPECT_FALSE(lastColumnAtRightEdge());
-    f.grid.SetAutoFitColWidths(true);
+    f.grid.WriteAutoFitColWidths(true);
     QApplication::processEvents();
     EXPECT_TRUE(lastColumnAtRightEdge());
     EXPECT_FALSE(f.grid.horizontalScrollBar()->isVisible());
@@ -453,7 +453,7 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
 TEST(LookupGrid, SizingAColumnOfAFittingListSizesTheList)
 {
     Fitted f;
-    f.grid.SetAutoFitColWidths(true);
+    f.grid.WriteAutoFitColWidths(true);
     f.setClientWidth(403);
     QApplication::processEvents();
     ASSERT_EQ(f.widths(), (std::vector<int>{200, 100, 100}));
@@ -477,7 +477,7 @@ TEST(LookupGrid, SwitchingFittingSnapsTheHeightToRowsAgain)
     f.grid.SetRowCount(3);
     QApplication::processEvents();
     const int rowsHigh = f.grid.viewport()->height(), withBar = f.grid.height();
-    f.grid.SetAutoFitColWidths(true);
+    f.grid.WriteAutoFitColWidths(true);
     QApplication::processEvents();
     EXPECT_FALSE(f.grid.horizontalScrollBar()->isVisible());
     EXPECT_EQ(f.grid.RowCount(), 3);

@@ -99,11 +99,11 @@ TEST(ScrollBars, LibrarySettings)
     EXPECT_EQ(s.SortMarkerFont.Name(), "Arial");
     EXPECT_LT(s.SortMarkerFont.Height(), 0);
     EXPECT_EQ(s.ColSelectionAreaHeight, 7);
-    EXPECT_EQ(s.InplaceSearchKey, QKeyCombination(Qt::ControlModifier, Qt::Key_F));
-    EXPECT_EQ(s.InplaceSearchPriorKey, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return));
-    EXPECT_EQ(s.InplaceSearchTimeOut, 1500);
-    EXPECT_EQ(s.InplaceSearchColor, gfx::clYellow);
-    EXPECT_EQ(s.InplaceSearchTextColor, gfx::clBlack);
+    EXPECT_EQ(s.DBGridExInplaceSearchKey, QKeyCombination(Qt::ControlModifier, Qt::Key_F));
+    EXPECT_EQ(s.DBGridExInplaceSearchPriorKey, QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Return));
+    EXPECT_EQ(s.DBGridExInplaceSearchTimeOut, 1500);
+    EXPECT_EQ(s.DBGridExInplaceSearchColor, gfx::clYellow);
+    EXPECT_EQ(s.DBGridExInplaceSearchTextColor, gfx::clBlack);
     EXPECT_EQ(s.CheckBoxWidth, 13);
 }
 

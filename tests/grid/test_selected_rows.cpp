@@ -140,9 +140,9 @@ TEST(SelectedRows, AStaleEntryDoesNotHideAMarkedRecordFromUnmarking)
     ds.SetRecNo(5);
     ds.Delete();  // behind the list's back
     ds.SetRecNo(2);
-    EXPECT_TRUE(grid.SelectedRows().CurrentRowSelected());
+    EXPECT_TRUE(grid.SelectedRows().GetCurrentRowSelected());
     grid.SelectedRows().SetCurrentRowSelected(false);
-    EXPECT_FALSE(grid.SelectedRows().CurrentRowSelected());
+    EXPECT_FALSE(grid.SelectedRows().GetCurrentRowSelected());
     EXPECT_EQ(grid.SelectedRows().Count(), 2) << "the stale entry and record 8";
     // Marking it again keeps one entry per record.
     grid.SelectedRows().SetCurrentRowSelected(true);
