@@ -17,15 +17,31 @@ TColumnEx::TColumnEx(TDBGridColumnsEx* collection, bool stored) : collection_(co
     if (g)
         g->BeginLayout();
     font_.OnChange = [this] { fontChanged(); };
+    specRow_ = std::make_unique<TSpecRowEx>();
+    specRow_->OnChange = [this] { SpecRowChanged(); };
+    dropDownBox_ = std::make_unique<TColumnDropDownBoxEx>(this);
+    MakeParts();
+    if (g)
+        g->CancelLayout();
+}
+
+// From the constructor the calls reach only this class's factories; a collection that makes columns of another
+// class runs it again once the column is whole, so that class's own parts take their place.
+void TColumnEx::MakeParts()
+{
+    TCustomDBGridEx* g = Grid();
+    if (g)
+        g->BeginLayout();
+    editButtons_.reset();
+    footers_.reset();
+    footer_.reset();
+    title_.reset();
     title_ = CreateTitle();
     footer_ = CreateFooter();
     footers_ = CreateFooters();
     initialWidth_ = GetWidth();
     editButtons_ = CreateEditButtons();
     editButtons_->OnChange = [this] { EditButtonChanged(); };
-    specRow_ = std::make_unique<TSpecRowEx>();
-    specRow_->OnChange = [this] { SpecRowChanged(); };
-    dropDownBox_ = std::make_unique<TColumnDropDownBoxEx>(this);
     if (g)
         g->CancelLayout();
 }

@@ -197,14 +197,14 @@ public:
     void EditButtonChanged() { Changed(false); }
 
 protected:
-    // The parts the constructor makes. Called from it they are this class's own: a column of another kind
-    // that makes its own parts replaces them from its own constructor.
+    // The column's parts, made once the column is whole, so a column of another kind makes its own.
     virtual std::unique_ptr<TEditButtonsEx> CreateEditButtons();
     virtual std::unique_ptr<TColumnFooterEx> CreateFooter();
     virtual std::unique_ptr<TColumnFootersEx> CreateFooters();
     virtual std::unique_ptr<TColumnTitleEx> CreateTitle();
 
 private:
+    void MakeParts();
     TCustomDBGridEx* dataListGrid();
     template <class G> G* grid() { return static_cast<G*>(dataListGrid()); }
     friend class TDBGridColumnsEx;

@@ -71,6 +71,9 @@ private:
 class TColumnFootersEx {
 public:
     explicit TColumnFootersEx(TColumnEx* column) : column_(column) {}
+    virtual ~TColumnFootersEx() = default;
+    TColumnFootersEx(const TColumnFootersEx&) = delete;
+    TColumnFootersEx& operator=(const TColumnFootersEx&) = delete;
     TColumnEx* Column() const { return column_; }
     TColumnFooterEx* Add();
     int Count() const { return int(items_.size()); }

@@ -16,9 +16,11 @@ TDBGridColumnsEx::~TDBGridColumnsEx()
 std::unique_ptr<TColumnEx> TDBGridColumnsEx::make(bool stored)
 {
     ++made_;
-    if (factory_)
-        return factory_(this, stored);
-    return std::make_unique<TDBGridColumnEx>(this, stored);
+    if (!factory_)
+        return std::make_unique<TDBGridColumnEx>(this, stored);
+    std::unique_ptr<TColumnEx> c = factory_(this, stored);
+    c->MakeParts();
+    return c;
 }
 
 TColumnEx* TDBGridColumnsEx::Add()

@@ -173,6 +173,9 @@ public:
     using TItemFactory = std::function<std::unique_ptr<TEditButtonEx>(TEditButtonsEx*)>;
     // Items of the plain class unless a factory makes another.
     explicit TEditButtonsEx(TItemFactory factory = {});
+    virtual ~TEditButtonsEx() = default;
+    TEditButtonsEx(const TEditButtonsEx&) = delete;
+    TEditButtonsEx& operator=(const TEditButtonsEx&) = delete;
     TEditButtonEx* Add();
     int Count() const { return int(items_.size()); }
     TEditButtonEx* Items(int i) const { return items_.at(size_t(i)).get(); }

@@ -39,6 +39,47 @@ TEST(Columns, WidthDefaultsFlagsAndClamps)
     EXPECT_EQ(fio->AllowableWidth(50), 150);
 }
 
+// A grid whose columns are of a class of its own gets that class's title, footers and buttons, made through
+// the column's factories once the column is whole, and frees them with it.
+TEST(Columns, AColumnClassOfItsOwnMakesItsOwnParts)
+{
+    struct OwnTitle : TColumnTitleEx { using TColumnTitleEx::TColumnTitleEx; };
+    struct OwnFooter : TColumnFooterEx { using TColumnFooterEx::TColumnFooterEx; };
+    struct OwnFooters : TColumnFootersEx { using TColumnFootersEx::TColumnFootersEx; };
+    struct OwnButtons : TEditButtonsEx { std::vector<int> kept = std::vector<int>(64); };
+    struct OwnColumn : TColumnEx {
+        using TColumnEx::TColumnEx;
+
+    protected:
+        std::unique_ptr<TColumnTitleEx> CreateTitle() override { return std::make_unique<OwnTitle>(this); }
+        std::unique_ptr<TColumnFooterEx> CreateFooter() override { return std::make_unique<OwnFooter>(this); }
+        std::unique_ptr<TColumnFootersEx> CreateFooters() override { return std::make_unique<OwnFooters>(this); }
+        std::unique_ptr<TEditButtonsEx> CreateEditButtons() override { return std::make_unique<OwnButtons>(); }
+    };
+    Bound b;
+    b.grid.Columns().SetItemFactory(
+        [](TDBGridColumnsEx* columns, bool stored) -> std::unique_ptr<TColumnEx> { return std::make_unique<OwnColumn>(columns, stored); });
+    TColumnEx* fio = b.grid.Columns().Add();
+    fio->SetFieldName("FIO");
+    EXPECT_NE(dynamic_cast<OwnTitle*>(&fio->Title()), nullptr);
+    EXPECT_NE(dynamic_cast<OwnFooter*>(&fio->Footer()), nullptr);
+    EXPECT_NE(dynamic_cast<OwnFooters*>(&fio->Footers()), nullptr);
+    EXPECT_NE(dynamic_cast<OwnButtons*>(&fio->EditButtons()), nullptr);
+    // The parts work as the base column's do.
+    EXPECT_EQ(fio->Title().Caption(), "FIO");
+    fio->Title().SetCaption(QString::fromUtf8("Ф.И.О."));
+    EXPECT_EQ(fio->Title().Caption(), QString::fromUtf8("Ф.И.О."));
+    fio->EditButtons().Add();
+    EXPECT_EQ(fio->EditButtons().Count(), 1);
+    fio->Footers().Add();
+    EXPECT_EQ(fio->Footers().Count(), 1);
+    // Without a stored column the grid makes default ones from the fields: of the same class.
+    b.grid.Columns().Delete(0);
+    ASSERT_EQ(b.grid.Columns().Count(), 5);
+    for (int i = 0; i < b.grid.Columns().Count(); ++i)
+        EXPECT_NE(dynamic_cast<OwnTitle*>(&b.grid.Columns().Items(i)->Title()), nullptr) << i;
+}
+
 TEST(Columns, BindByNameLazilyAndNormaliseTheCase)
 {
     Bound b;
