@@ -1,5 +1,6 @@
 // Running sums over a data set and the footers that show them.
 #include "GridFixture.h"
+#include "grid/DBSumList.h"
 #include "platform/data/FloatField.h"
 #include "platform/data/NumericField.h"
 #include "platform/rtl/FormatFloat.h"
@@ -109,6 +110,57 @@ TEST(Sums, ExternalRecalcLeavesTheValuesToTheHandler)
     p.SetExternalRecalc(true);
     EXPECT_EQ(s->SumValue(), 0);
     EXPECT_GE(calls, 1);
+}
+
+// The standalone list hands everything to its producer, tells its events as itself, and lets go of a data
+// set that goes; a list that goes first gives the data set its own handlers back and is not told afterwards.
+TEST(Sums, AStandaloneListKeepsItsSumsAndLetsGoOfADataSetThatGoes)
+{
+    auto ds = values({1.0, 2.0});
+    QObject owner;
+    auto* list = new TDBSumList(&owner);
+    EXPECT_EQ(list->GetOwner(), &owner);
+    int changed = 0, recalcs = 0;
+    list->SumListChanged = [&](TDBSumList* l) { changed += l == list; };
+    list->OnRecalcAll = [&](TDBSumList* l) { recalcs += l == list; };
+    list->SetDataSet(ds.get());
+    EXPECT_TRUE(list->Active());
+    TDBSum* s = list->SumCollection().Add();
+    s->SetGroupOperation(goSum);
+    s->SetFieldName("V");
+    EXPECT_EQ(s->SumValue(), 30000);
+    EXPECT_GT(changed, 0);
+    EXPECT_GT(recalcs, 0);
+    ds->AppendRecord({4.0, 3});
+    EXPECT_EQ(s->SumValue(), 70000) << "kept current as records come";
+    list->SetExternalRecalc(true);
+    EXPECT_EQ(s->SumValue(), 0) << "the handler's to work out";
+    list->SetExternalRecalc(false);
+    EXPECT_EQ(s->SumValue(), 70000);
+
+    ds.reset();
+    EXPECT_EQ(list->DataSet(), nullptr);
+
+    auto other = values({5.0});
+    int ownPosts = 0;
+    other->AfterPost = [&](TDataSet*) { ++ownPosts; };
+    {
+        TDBSumList gone;
+        gone.SetDataSet(other.get());
+        TDBSum* t = gone.SumCollection().Add();
+        t->SetGroupOperation(goSum);
+        t->SetFieldName("V");
+        other->Edit();
+        other->FieldByName("V")->SetValue(6.0);
+        other->Post();
+        EXPECT_EQ(t->SumValue(), 60000);
+        EXPECT_EQ(ownPosts, 1) << "the data set's own handler still runs behind the list's";
+    }
+    other->Edit();
+    other->FieldByName("V")->SetValue(7.0);
+    other->Post();
+    EXPECT_EQ(ownPosts, 2);
+    other.reset();
 }
 
 TEST(Footers, KeepOneSumEachAndShowIt)
