@@ -6,7 +6,7 @@ TColumnDropDownBoxEx::TColumnDropDownBoxEx(TColumnEx* owner) : owner_(owner), sp
 
 TDBLookupGridEx& TColumnDropDownBoxEx::list()
 {
-    return *owner_->GetDataList();
+    return *static_cast<ILookupGridOwner*>(owner_)->GetLookupGrid();
 }
 
 void TColumnDropDownBoxEx::SetAutoFitColWidths(bool v)
@@ -27,9 +27,12 @@ TDBGridColumnsEx& TColumnDropDownBoxEx::Columns() { return list().Columns(); }
 
 TDBLookupGridColumnDefValuesEx& TColumnDropDownBoxEx::ColumnDefValues() { return list().ColumnDefValues(); }
 
-TDBLookupGridExOptions TColumnDropDownBoxEx::Options() { return list().LookupOptions(); }
+TDBLookupGridExOptions TColumnDropDownBoxEx::Options() { return static_cast<ILookupGridOwner*>(owner_)->GetOptions(); }
 
-void TColumnDropDownBoxEx::SetOptions(TDBLookupGridExOptions options) { list().SetLookupOptions(options); }
+void TColumnDropDownBoxEx::SetOptions(TDBLookupGridExOptions options)
+{
+    static_cast<ILookupGridOwner*>(owner_)->SetOptions(options);
+}
 
 void TColumnDropDownBoxEx::Assign(TColumnDropDownBoxEx& source)
 {

@@ -5,6 +5,7 @@
 // read-only and caption through to the field.
 #include "grid/ColCellParamsEx.h"
 #include "grid/ColumnDropDownBoxEx.h"
+#include "grid/LookupGridOwner.h"
 #include "grid/ColumnFooterEx.h"
 #include "grid/ColumnTitleEx.h"
 #include "grid/DBGridExTypes.h"
@@ -25,7 +26,7 @@ class TCustomDBGridEx;
 class TField;
 class TPopupDataGridEx;
 
-class TColumnEx {
+class TColumnEx : public ILookupGridOwner {
 public:
     TColumnEx(TDBGridColumnsEx* collection, bool stored);
     virtual ~TColumnEx();
@@ -128,10 +129,10 @@ public:
     // The drop-down list of a lookup column's records, made on first need.
     TPopupDataGridEx* GetDataList();
     TPopupDataGridEx* DataListIfMade() const { return dataList_.get(); }
-    TPopupDataGridEx* GetLookupGrid() { return GetDataList(); }
-    // The options of the drop-down list of records (the list is made for them).
-    TDBLookupGridExOptions GetOptions();
-    void SetOptions(TDBLookupGridExOptions options);
+    // As the drop-down box's owner: its list and the options of the list (made for them).
+    TPopupDataGridEx* GetLookupGrid() override { return GetDataList(); }
+    TDBLookupGridExOptions GetOptions() override;
+    void SetOptions(TDBLookupGridExOptions options) override;
     // Opens the list of the grid's in-place editor when the editor is shown on this column and has one.
     void DropDown();
     // Whether the in-place editor shows the button of an edit style on this column.
