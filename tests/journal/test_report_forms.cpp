@@ -183,6 +183,16 @@ protected:
         table.First();
     }
 
+    // The act's template with its texts gone: with nothing answering for them, its names are worked out as
+    // expressions and the build fails.
+    void breakActTemplate()
+    {
+        TrpReport broken;
+        broken.LoadFromFile(work.file("REPORTS/AktDefault.rpf"));
+        broken.Values.Clear();
+        broken.SaveToFile(work.file("REPORTS/AktDefault.rpf"));
+    }
+
     // Clicks the window's print button; the user prints into out.pdf, anew each time, with the page range
     // asked for, or cancels the print dialog.
     void print(TfmReportWindow& w)
@@ -584,11 +594,7 @@ TEST_F(ReportForms, MissingNoPhotoLeavesThePictureEmpty)
 
 TEST_F(ReportForms, BuildErrorStopsPrinting)
 {
-    // A template whose texts cannot be worked out.
-    TrpReport broken;
-    broken.LoadFromFile(work.file("REPORTS/AktDefault.rpf"));
-    broken.Values.Clear();
-    broken.SaveToFile(work.file("REPORTS/AktDefault.rpf"));
+    breakActTemplate();
     ctl::TScriptedMessageBoxPort boxes;
     TfmDefault_Report w;
     ASSERT_TRUE(w.ShowAct(work.path(), act('0', 0.1)));
@@ -602,10 +608,7 @@ TEST_F(ReportForms, BuildErrorStopsPrinting)
 
 TEST_F(ReportForms, FailedBuildIsToldInRussianAndShowsNoWindow)
 {
-    TrpReport broken;
-    broken.LoadFromFile(work.file("REPORTS/AktDefault.rpf"));
-    broken.Values.Clear();
-    broken.SaveToFile(work.file("REPORTS/AktDefault.rpf"));
+    breakActTemplate();
     ctl::TScriptedMessageBoxPort boxes;
     TfmDefault_Report w;
     w.rpRepAkt->OnGetValue = nullptr; // nothing answers: the names are worked out as expressions
