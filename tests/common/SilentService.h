@@ -4,11 +4,11 @@
 // It counts the connections it took and those their client has closed, so a test can tell a request
 // blocked on it from one that ended. Made to answer the first few connections, it answers the first request
 // on each of them (an empty success) and falls silent after: a service that stalls once it was found to answer.
-#include "common/PrintServer.h"
 #include "platform/system/ChildProcess.h"
 #include "platform/system/PrintService.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -79,12 +79,13 @@ public:
     int Open() const { return open_; }
 
     // Runs one test of this program ("Suite.Name") in a child process that finds this service from its start,
-    // with `folder` given to it (PrintServer::ChildFolder()): what it wrote, and its exit code.
+    // with `folder` given to it in the variable the tests' main knows (PrintServer::ChildFolder() reads it):
+    // what it wrote, and its exit code.
     QString RunTest(const QString& test, const QString& folder, int* code) const
     {
         sys::TChildProcess::Setup setup;
         setup.errors = sys::TChildProcess::Channel::WithOutput;
-        setup.environment = {"CUPS_SERVER=" + socket_, QString::fromLatin1(PrintServer::kChildVariable) + '=' + folder};
+        setup.environment = {"CUPS_SERVER=" + socket_, QStringLiteral("VELT_CUPS_CHILD=") + folder};
         const sys::TRunResult run =
             sys::RunProgram(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test}, setup, 300000);
         *code = run.exitCode;
