@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -606,21 +607,16 @@ TPrintEnd DoPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
     const QString document = toFile ? pdfFile : spool.filePath(QStringLiteral("job.pdf"));
     if (!toFile && !spool.isValid())
         return TPrintEnd::Refused;
-    const std::unique_ptr<QPrinter> pdf = prn.NewPdfPrinter(document);
-    QPrinter* printer = pdf.get();
-    // On a printer the page is laid out on its paper as the printer prints it: its margins, its printable area.
-    const auto takePaper = [&] {
-        if (toFile) {
-            printer->setPageLayout(prn.NewPdfPrinter(QString())->pageLayout());
-        } else {
-            printer->setFullPage(prn.Printer->fullPage());
-            printer->setPageLayout(prn.Printer->pageLayout());
-        }
-    };
+    // A PDF writer, not a printer object: that would ask the print service for its printers first.
+    const std::unique_ptr<QPdfWriter> pdf = prn.NewPdfWriter(document);
+    QPdfWriter* printer = pdf.get();
+    // On a printer the page is laid out on its paper as the printer prints it: its margins, its printable area
+    // (the printer object's layout is its own, asked of the service when the printer was chosen).
+    const auto takePaper = [&] { printer->setPageLayout(toFile ? prn.PdfPageLayout() : prn.Printer->pageLayout()); };
     if (!toFile)
         takePaper();
     const QString title = QStringLiteral("Report: ") + (r->Title.isEmpty() ? rpLoadStr(55209) : r->Title);
-    printer->setDocName(title);
+    printer->setTitle(title);
 
     QPainter painter;
     if (!painter.begin(printer))
@@ -643,13 +639,15 @@ TPrintEnd DoPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
                 printer->newPage();
             }
             prn.FillPrnInfo(page.PrnInfo);
-            const QRect paper = printer->paperRect(QPrinter::DevicePixel).toRect();
-            const QRect printable = printer->pageRect(QPrinter::DevicePixel).toRect();
+            const QPageLayout layout = printer->pageLayout();
+            const QRect paper = layout.fullRectPixels(printer->resolution());
+            const QRect printable = layout.paintRectPixels(printer->resolution());
             const int offX = printable.left() - paper.left();
             const int offY = printable.top() - paper.top();
-            // The painter's origin is the paper's corner on a full-page printer, else the printable area's.
-            const int originX = printer->fullPage() ? 0 : offX;
-            const int originY = printer->fullPage() ? 0 : offY;
+            // The painter's origin is the paper's corner on a full page, else the printable area's.
+            const bool fullPage = layout.mode() == QPageLayout::FullPageMode;
+            const int originX = fullPage ? 0 : offX;
+            const int originY = fullPage ? 0 : offY;
             const gfx::TRect rect = page.pgMargins
                                         ? gfx::TRect(-originX, -originY, paper.width() - originX, paper.height() - originY)
                                         : gfx::TRect(offX - originX, offY - originY, offX - originX + printable.width(),
@@ -665,13 +663,13 @@ TPrintEnd DoPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
             r->InternalOnProgress(i + 1);
             QCoreApplication::processEvents();
             if (r->Cancelled) {
-                printer->abort();
+                // What was written goes with the temporary file or folder it was written to.
                 painter.end();
                 return TPrintEnd::Cancelled;
             }
         }
     }
-    if (!painter.end() || printer->printerState() == QPrinter::Error)
+    if (!painter.end())
         return TPrintEnd::Refused;
     if (toFile)
         return TPrintEnd::Done;

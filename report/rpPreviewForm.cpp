@@ -13,6 +13,7 @@
 #include "report/rpPages.h"
 #include "report/rpPreview.h"
 #include "report/rpPrintForm.h"
+#include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "report/rpReport.h"
 #include "report/rpStrings.h"
@@ -402,6 +403,8 @@ void TrpPreviewForm::PrintBtnClick()
 {
     if (!report_ || PreviewPanel->PageCount() == 0 || Prn().Printers.isEmpty())
         return;
+    // A print service that does not answer is told before the printers are offered: the PDF file is left.
+    rpPassPrintServiceGate(rpPrintPortOf(*report_));
     const int oldIndex = Prn().PrinterIndex;
     TrpPrintForm form(this);
     if (ctl::ExecDialog(form) != 1)

@@ -1,6 +1,7 @@
 #include "report/rpPrintForm.h"
 
 #include "platform/controls/DialogPort.h"
+#include "platform/system/PrintService.h"
 #include "report/rpCtrls.h"
 #include "report/rpPrinter.h"
 #include "report/rpStrings.h"
@@ -164,7 +165,8 @@ void TrpPrintForm::CB1Click()
 void TrpPrintForm::PropButtonClick()
 {
     TrpPrinter& prn = Prn();
-    if (!prn.IsDefault() && prn.Printer) {
+    // The toolkit's dialog asks the service about its printers as it is made.
+    if (!prn.IsDefault() && prn.Printer && sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None) {
         QPrintDialog dialog(prn.Printer, this);
         dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
         if (ctl::ExecDialog(dialog) == QDialog::Accepted) {

@@ -86,6 +86,8 @@ struct TPrintTexts {
     // The same of a job the service took, whose end is therefore not known.
     const char* jobUnknownUnreached;
     const char* jobUnknownSilent;
+    // The print service takes connections and does not answer: what can still be done.
+    const char* serviceSilentNow;
     // The system's text of an error number.
     QString (*systemError)(int);
 };
@@ -122,6 +124,7 @@ const TPrintTexts kRussian = {
     "Система печати не ответила.",
     "Не удалось связаться с системой печати, и что стало с заданием, неизвестно.",
     "Система печати не отвечает, и что стало с заданием, неизвестно.",
+    "Система печати не отвечает, принтеры сейчас недоступны.\nОтчёт можно сохранить в файл PDF.",
     rtl::SystemErrorText,
 };
 
@@ -151,6 +154,7 @@ const TPrintTexts kEnglish = {
     "The print service did not answer.",
     "The print service could not be reached; what became of the job is not known.",
     "The print service does not answer; what became of the job is not known.",
+    "The print service does not answer; no printer can be used now.\nThe report can still be saved to a PDF file.",
     englishSystemError,
 };
 
@@ -327,6 +331,21 @@ void TrpPrintPort::JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWat
     ctl::MessageBox(text, u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
 }
 
+void TrpPrintPort::ServiceSilent() const
+{
+    const TPrintTexts& t = textsIn(language_);
+    Dbg().Print("Print: the print service does not answer; told that the report can be saved to a PDF file");
+    ctl::MessageBox(u(t.serviceSilentNow), u(t.printCaption), ctl::MB_OK | ctl::MB_ICONWARNING, language_);
+}
+
+bool rpPassPrintServiceGate(const TrpPrintPort& port)
+{
+    const bool answers = sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None;
+    if (sys::TPrintServiceGate::TakeSilenceToTell())
+        port.ServiceSilent();
+    return answers;
+}
+
 // ---- the system's print dialog ------------------------------------------------------------------------
 
 TrpSystemPrintDialog::TrpSystemPrintDialog(QPrinter* printer, const TrpPrintPort& port, QWidget* parent)
@@ -359,10 +378,23 @@ void rpPreparePrintDialogPrinter(QPrinter& printer, const TrpReport& report)
     const QString proposed = rpProposedPrintFile(report);
     // The toolkit names a file it proposes itself after the document.
     printer.setDocName(QFileInfo(proposed).completeBaseName());
-    if (!prn.IsDefault() && prn.Printer)
+    // Naming a printer asks the service about it.
+    if (!prn.IsDefault() && prn.Printer && sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None)
         printer.setPrinterName(prn.Printers[prn.PrinterIndex]);
     else
         printer.setOutputFileName(proposed);
+}
+
+std::unique_ptr<QPrinter> rpNewPrintDialogPrinter(const TrpReport& report)
+{
+    const TrpPrintPort& port = rpPrintPortOf(report);
+    rpPassPrintServiceGate(port);
+    // The printer object asks the service for its default and its printers as it is made.
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    rpPreparePrintDialogPrinter(*printer, report);
+    // The dialog asks them again; a service that stopped answering meanwhile is told now, not waited for.
+    rpPassPrintServiceGate(port);
+    return printer;
 }
 
 void rpTakePrintDialogChoice(const QPrinter& printer)

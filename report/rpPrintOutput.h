@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QString>
 #include <chrono>
+#include <memory>
 
 class QPrinter;
 class TrpReport;
@@ -56,6 +57,9 @@ public:
     void JobTaken(const TrpPrintJob& job) const;
     void JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWatch::TResult& end,
                        std::chrono::milliseconds followedFor) const;
+    // The print service takes connections and does not answer: no printer can be used now, and the report
+    // can still be saved to a PDF file.
+    void ServiceSilent() const;
 
 private:
     ctl::TLanguage language_;
@@ -65,6 +69,10 @@ private:
 const TrpPrintPort& rpPrintPort(ctl::TLanguage language);
 // The report's own port, else the engine's.
 const TrpPrintPort& rpPrintPortOf(const TrpReport& report);
+
+// Whether the toolkit may ask the print service now (sys::TPrintServiceGate); a silence it found is told
+// through the port, once for each time the service fell silent.
+bool rpPassPrintServiceGate(const TrpPrintPort& port);
 
 // The system's print dialog for a report: a printer of the print service, or a PDF file proposed under
 // the report's name, with copies and a page range. A file is checked (and asked about when it exists,
@@ -81,6 +89,10 @@ private:
 
 // Sets the printer up for the dialog: the engine's printer in force, or the report's proposed file.
 void rpPreparePrintDialogPrinter(QPrinter& printer, const TrpReport& report);
+// The printer for the dialog, set up as above, made only once the print service has passed the gate (through
+// the report's port): where it does not answer, the printer and the dialog know no printer of the service and
+// write a PDF file, and nothing waits for the service. The gate is passed again as it returns, for the dialog.
+std::unique_ptr<QPrinter> rpNewPrintDialogPrinter(const TrpReport& report);
 // What the user chose in the dialog becomes the engine's: a printer of the print service, or the
 // "Default printer" writing the chosen file (for the next job only).
 void rpTakePrintDialogChoice(const QPrinter& printer);

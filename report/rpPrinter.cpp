@@ -1,10 +1,12 @@
 #include "report/rpPrinter.h"
 
+#include "platform/system/PrintService.h"
 #include "report/rpGlobals.h"
 #include "report/rpStrings.h"
 
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -120,7 +122,9 @@ void TrpPrinter::SetPrinter(QPrinter* printer, const QStringList& installed, int
     if (printer && !installed.isEmpty()) {
         Printers = installed;
         PrinterIndex = qBound(0, selected, int(installed.size()) - 1);
-        Printer->setPrinterName(Printers[PrinterIndex]);
+        // The printer object asks the service for the printer it is given.
+        if (sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None)
+            Printer->setPrinterName(Printers[PrinterIndex]);
         ReadSettings();
     }
     Printers.append(rpLoadStr(55007));
@@ -139,7 +143,9 @@ void TrpPrinter::SetPrinterIndex(int index)
     if (index == DefaultIndex) {
         ApplyDefaultSettings();
     } else if (Printer) {
-        Printer->setPrinterName(Printers[index]);
+        // A printer the service cannot be asked about now stays chosen; its job is told as not taken.
+        if (sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None)
+            Printer->setPrinterName(Printers[index]);
         ReadSettings();
     }
 }
@@ -216,17 +222,35 @@ void TrpPrinter::ReadSettings()
     const int res = qMax(1, Printer->resolution());
     PaperWidth = rpRound(paper.width() / res * 254);
     PaperHeight = rpRound(paper.height() / res * 254);
-    PaperSizes.clear();
-    PaperNames.clear();
-    const QPrinterInfo info(*Printer);
-    for (const QPageSize& size : info.supportedPageSizes()) {
-        if (PaperSizes.size() >= rplimits::PrinterPapers)
-            break;
-        const int code = size.windowsId();
-        PaperSizes.append(quint16(code > 0 ? code : rpCustomPaper));
-        PaperNames.append(size.name());
-    }
+    const TPapers papers = papersOf(Device);
+    PaperSizes = papers.Sizes;
+    PaperNames = papers.Names;
     PaperSizesNum = int(PaperSizes.size());
+}
+
+TrpPrinter::TPapers TrpPrinter::papersOf(const QString& printer)
+{
+    if (const auto known = papers_.constFind(printer); known != papers_.cend())
+        return *known;
+    TPapers papers;
+    // Its own list when the service tells it (a printer information object asks it), else the standard one,
+    // asked again next time.
+    if (sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None) {
+        for (const QPageSize& size : QPrinterInfo(*Printer).supportedPageSizes()) {
+            if (papers.Sizes.size() >= rplimits::PrinterPapers)
+                break;
+            const int code = size.windowsId();
+            papers.Sizes.append(quint16(code > 0 ? code : rpCustomPaper));
+            papers.Names.append(size.name());
+        }
+    }
+    if (!papers.Sizes.isEmpty())
+        return *papers_.insert(printer, papers);
+    for (int i = 0; i < rpPaperTable().size(); ++i) {
+        papers.Sizes.append(quint16(kPapers[i].Code));
+        papers.Names.append(rpPaperName(i));
+    }
+    return papers;
 }
 
 void TrpPrinter::FillPrnInfo(TrpPrnInfo& p) const
@@ -259,32 +283,53 @@ void TrpPrinter::FillPrnInfo(TrpPrnInfo& p) const
     p.Ph = rpRound(p.PPh * ky);
 }
 
-std::unique_ptr<QPrinter> TrpPrinter::NewPdfPrinter(const QString& fileName) const
+QPageLayout TrpPrinter::PdfPageLayout() const
 {
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    printer->setOutputFormat(QPrinter::PdfFormat);
-    printer->setOutputFileName(fileName);
     // The page size is given upright; the orientation turns it.
     const int w = Orientation == 1 ? PaperHeight : PaperWidth;
     const int h = Orientation == 1 ? PaperWidth : PaperHeight;
-    printer->setPageSize(pageSizeOf(PaperSize, w, h));
-    printer->setPageOrientation(Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
-    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    printer->setFullPage(true);
-    return printer;
+    QPageLayout layout(pageSizeOf(PaperSize, w, h), Orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
+std::unique_ptr<QPdfWriter> TrpPrinter::NewPdfWriter(const QString& fileName) const
+{
+    auto writer = std::make_unique<QPdfWriter>(fileName);
+    // As fine as the toolkit's high-resolution printer.
+    writer->setResolution(1200);
+    writer->setPageLayout(PdfPageLayout());
+    return writer;
 }
 
 void TrpPrinter::TakeInstalledPrinters()
 {
+    // Every question below is the toolkit's, asked on this thread with waits of its own.
+    if (sys::TPrintServiceGate::Pass() != sys::TPrintServiceFault::None)
+        return;
     const QStringList names = QPrinterInfo::availablePrinterNames();
     if (names.isEmpty())
         return;
+    // The same printers as before: the choice and its settings stay as they are.
+    if (takenOnce_ && Printer && names == Printers.mid(0, DefaultIndex))
+        return;
+    const bool keepDefault = takenOnce_ && IsDefault();
     QString keep = IsDefault() ? QString() : Printers.value(PrinterIndex);
-    if (!names.contains(keep))
+    if (!keepDefault && !names.contains(keep) && sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None)
         keep = QPrinterInfo::defaultPrinterName();
+    if (sys::TPrintServiceGate::Pass() != sys::TPrintServiceFault::None)
+        return;
     // Never freed: a static printer would be destroyed after the application object is gone.
     static QPrinter* const system = new QPrinter(QPrinter::HighResolution);
+    const int paper[] = {PaperSize, PaperWidth, PaperHeight, Orientation};
     SetPrinter(Printer ? Printer : system, names, qMax(0, int(names.indexOf(keep))));
+    takenOnce_ = true;
+    if (keepDefault) {
+        // The "Default printer" with the paper it had.
+        SetPrinterIndex(DefaultIndex);
+        SetPrinterInfo(paper[0], paper[1], paper[2], paper[3]);
+    }
 }
 
 TrpPrinter& Prn()

@@ -2,11 +2,14 @@
 // The engine's one printer wrapper (Prn): the printer list with a last "Default printer" entry that
 // needs no installed printer, the chosen printer's papers, the paper and orientation in force, and
 // page geometry in design pixels (90.998 per inch across, 91.626 down).
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
+class QPageLayout;
+class QPdfWriter;
 class QPrinter;
 
 constexpr double rpDesignPixelsX = 90.99804305283757;
@@ -44,8 +47,9 @@ public:
     // "Default printer".
     void SetPrinter(QPrinter* printer, const QStringList& installed, int selected);
     // Takes the print service's printers as they are now (one added since is then known), on the system's
-    // printer object; the printer in force stays chosen while it is there, else the service's default is.
-    // With none installed nothing changes.
+    // printer object. The first list taken chooses the service's default; after it the choice in force stays
+    // ("Default printer" included), unless it is a printer the service no longer has. With none installed, or
+    // a service that does not answer (sys::TPrintServiceGate), nothing changes.
     void TakeInstalledPrinters();
     void SetPrinterIndex(int index);
     // Makes the paper the one in force unless it already is.
@@ -56,8 +60,11 @@ public:
     void FillPrnInfo(TrpPrnInfo& info) const;
     bool IsDefault() const { return PrinterIndex == DefaultIndex; }
 
-    // A printer writing a PDF file with the paper in force (the output of the "Default printer").
-    std::unique_ptr<QPrinter> NewPdfPrinter(const QString& fileName) const;
+    // The paper in force as a page of a PDF file, without margins (the output of the "Default printer").
+    QPageLayout PdfPageLayout() const;
+    // A writer of a PDF file with that paper. Unlike a printer object of the toolkit it never asks the print
+    // service for its printers, so printing to a file holds no one whatever the service does.
+    std::unique_ptr<QPdfWriter> NewPdfWriter(const QString& fileName) const;
 
     QString Device, Driver, Port;
     // The file the "Default printer" writes the next job to, as the print dialog chose it; the job takes
@@ -78,7 +85,17 @@ public:
     int ApplyCount = 0;
 
 private:
+    struct TPapers {
+        QList<quint16> Sizes;
+        QStringList Names;
+    };
     void ReadSettings();
+    // The printer's papers, asked of the service once for each printer (the standard table where it does
+    // not answer).
+    TPapers papersOf(const QString& printer);
+    QHash<QString, TPapers> papers_;
+    // Whether a list of installed printers was ever taken.
+    bool takenOnce_ = false;
     void ApplySettings();
     void ApplyDefaultSettings();
 };

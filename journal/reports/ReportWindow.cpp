@@ -43,8 +43,10 @@ TDataReportAkt ReportAktOf(const TJournalRecord& a)
 
 bool TReportPrintDialog::Execute(QWidget* parent, const TrpReport& report)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    rpPreparePrintDialogPrinter(printer, report);
+    // Made once the print service was asked, within its time limit: one that does not answer is told, and the
+    // dialog then offers a PDF file alone.
+    const std::unique_ptr<QPrinter> made = rpNewPrintDialogPrinter(report);
+    QPrinter& printer = *made;
     printer.setCopyCount(Copies);
     printer.setFromTo(0, 0);
     printer.setPrintRange(PrintRange == prAllPages ? QPrinter::AllPages : QPrinter::PageRange);

@@ -1,13 +1,23 @@
 #include "platform/system/PrintService.h"
 
+#include "platform/rtl/Log.h"
+#include "platform/system/TerminationSignals.h"
+
 #include <QFile>
 
 #include <cups/cups.h>
 
 #include <atomic>
 #include <chrono>
+#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The calling thread's own connection of the print library, the one the toolkit's printer queries use: not in
+// the library's headers, but among the symbols it exports (since 2.3).
+extern "C" http_t* _cupsConnect(void);
 
 namespace sys {
 
@@ -27,13 +37,29 @@ void SetPrintServiceTimeout(std::chrono::milliseconds timeout)
     g_timeoutMs = int(timeout.count());
 }
 
+namespace {
+
+// The socket a descriptor stands for, by its inode (0: none): a number the library reused is another socket.
+unsigned long socketOf(int fd)
+{
+    struct stat st {};
+    return fd >= 0 && ::fstat(fd, &st) == 0 ? static_cast<unsigned long>(st.st_ino) : 0;
+}
+
+} // namespace
+
+TPrintServiceCall::~TPrintServiceCall()
+{
+    Detach();
+}
+
 void TPrintServiceCall::BreakOff()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     brokenOff_ = true;
-    // Shut, not closed: the descriptor stays the request's own until it lets go of it.
-    if (fd_ >= 0)
-        ::shutdown(fd_, SHUT_RDWR);
+    // Our own duplicate: shutting it ends the request's socket, and no file another thread opened since.
+    if (own_ >= 0)
+        ::shutdown(own_, SHUT_RDWR);
 }
 
 bool TPrintServiceCall::BrokenOff() const
@@ -47,39 +73,63 @@ bool TPrintServiceCall::Attach(int fd)
     std::lock_guard<std::mutex> lock(mutex_);
     if (brokenOff_)
         return false;
-    fd_ = fd;
+    const unsigned long socket = socketOf(fd);
+    if (own_ >= 0 && socket == socket_)
+        return true;
+    if (own_ >= 0)
+        ::close(own_);
+    own_ = socket ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    socket_ = own_ >= 0 ? socket : 0;
     return true;
 }
 
 void TPrintServiceCall::Detach()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    fd_ = -1;
+    if (own_ >= 0)
+        ::close(own_);
+    own_ = -1;
+    socket_ = 0;
 }
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-QString serviceName()
+// Where a thread's print library is pointed while the service does not answer: a place no socket can ever be
+// (a path under a device), so that every query fails at once.
+constexpr char kNowhere[] = "/dev/null/no-print-service";
+// Whether this thread's library is pointed there.
+thread_local bool t_nowhere = false;
+
+struct TServer {
+    QByteArray Name;
+    int Port = 0;
+};
+
+// The service the environment names now, not the one a first use on this thread found; the thread's library
+// stays pointed where it was.
+TServer serverNamedNow()
 {
-    return QString::fromUtf8(cupsServer());
+    cupsSetServer(nullptr);
+    TServer server{QByteArray(cupsServer()), ippPort()};
+    if (t_nowhere)
+        cupsSetServer(kNowhere);
+    return server;
 }
 
 // One connection to the service, each request on it given PrintServiceTimeout() of silence at most. The
-// library's own wait is cut into short steps, so that a request broken off from another thread ends at once
-// even where the library reconnects after its connection was shut.
+// library's own wait is cut into short steps, so that a request broken off from another thread, or met by a
+// termination signal, ends at once even where the library reconnects after its connection was shut.
 class TServiceConnection {
 public:
-    explicit TServiceConnection(TPrintServiceCall* call) : call_(call)
+    explicit TServiceConnection(TPrintServiceCall* call) : call_(call), server_(serverNamedNow())
     {
-        // The server named by the environment now, not the one a first use in this process found.
-        cupsSetServer(nullptr);
         if (call_ && call_->BrokenOff()) {
             fault_ = TPrintServiceFault::BrokenOff;
             return;
         }
-        http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+        http_ = httpConnect2(server_.Name.constData(), server_.Port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
                              int(PrintServiceTimeout().count()), nullptr);
         if (!http_) {
             fault_ = TPrintServiceFault::Unreached;
@@ -125,12 +175,13 @@ public:
     // stale system error).
     QString Reason() const
     {
+        const QString name = QString::fromUtf8(server_.Name);
         switch (Fault()) {
         case TPrintServiceFault::Unreached:
-            return QStringLiteral("the print service at \"%1\" could not be reached").arg(serviceName());
+            return QStringLiteral("the print service at \"%1\" could not be reached").arg(name);
         case TPrintServiceFault::Silent:
             return QStringLiteral("the print service at \"%1\" did not answer within %2 ms")
-                .arg(serviceName())
+                .arg(name)
                 .arg(PrintServiceTimeout().count());
         case TPrintServiceFault::BrokenOff: return QStringLiteral("the request was broken off");
         default: break;
@@ -142,10 +193,16 @@ public:
     }
 
 private:
-    static int keepWaiting(http_t*, void* data)
+    static int keepWaiting(http_t* http, void* data)
     {
         auto* self = static_cast<TServiceConnection*>(data);
-        if (self->call_ && self->call_->BrokenOff()) {
+        // The program is closing: nothing is waited for any more.
+        if (TTerminationSignals::Received() != 0) {
+            self->fault_ = TPrintServiceFault::BrokenOff;
+            return 0;
+        }
+        // Taken again here, on the request's own thread: the library may have reconnected meanwhile.
+        if (self->call_ && !self->call_->Attach(httpGetFd(http))) {
             self->fault_ = TPrintServiceFault::BrokenOff;
             return 0;
         }
@@ -157,6 +214,7 @@ private:
     }
 
     TPrintServiceCall* const call_;
+    const TServer server_;
     http_t* http_ = nullptr;
     TPrintServiceFault fault_ = TPrintServiceFault::None;
     Clock::time_point deadline_ = Clock::now() + PrintServiceTimeout();
@@ -315,6 +373,194 @@ TPrintJobStatus PrintJobStatus(int job, TPrintServiceCall* call)
         status.Error = QStringLiteral("the print service did not give the job's state");
     }
     return status;
+}
+
+TPrintServiceFault AskPrintService(QString* reason)
+{
+    TServiceConnection service(nullptr);
+    auto fail = [&](TPrintServiceFault why) {
+        if (reason)
+            *reason = service.Reason();
+        return why;
+    };
+    if (!service.Open())
+        return fail(service.Fault());
+    // The smallest question it has: which printer is its default. Any answer will do, "none" included.
+    ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_DEFAULT);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    static const char* const wanted[] = {"printer-name"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", int(std::size(wanted)), nullptr,
+                  wanted);
+    service.Arm();
+    const std::unique_ptr<ipp_t, void (*)(ipp_t*)> response(cupsDoRequest(service.Http(), request, "/"), ippDelete);
+    if (service.Cut())
+        return fail(service.Fault());
+    // No answer and no time run out: the connection went before a word (a service going down).
+    return response ? TPrintServiceFault::None : fail(TPrintServiceFault::Unreached);
+}
+
+// ---- the gate ---------------------------------------------------------------------------------------
+
+namespace {
+
+// What the gate found, for the whole process; never destroyed, as the library's waits may ask it at exit.
+struct TGateState {
+    std::mutex Mutex;
+    bool Known = false;
+    QByteArray Server;
+    TPrintServiceFault Fault = TPrintServiceFault::None;
+    Clock::time_point At{};
+    bool ToTell = false;
+    std::chrono::milliseconds Memory{60000};
+    int Probes = 0;
+};
+
+TGateState& gateState()
+{
+    static TGateState* const state = new TGateState;
+    return *state;
+}
+
+// A service that answered is asked again after this; one that did not, after the gate's memory.
+constexpr std::chrono::milliseconds kAnswerMemory{2000};
+// How often the library's wait comes back to us while the service says nothing.
+constexpr std::chrono::milliseconds kTick{250};
+
+// Per thread: the service its library was let through to, and how long the library's waits there have gone
+// without a word since.
+thread_local QByteArray t_server;
+thread_local Clock::duration t_silence{};
+thread_local Clock::time_point t_lastWait{};
+
+// Whether what the gate found for the service still holds (called with the state locked).
+bool fresh(const TGateState& g, const QByteArray& server, Clock::time_point now)
+{
+    return g.Known && g.Server == server &&
+           now - g.At < (g.Fault == TPrintServiceFault::None ? kAnswerMemory : g.Memory);
+}
+
+// Takes what was found of the service; a silence is logged, and kept to be told, once until it answers again.
+void record(const QByteArray& server, TPrintServiceFault fault, const QString& why)
+{
+    if (fault == TPrintServiceFault::BrokenOff)
+        return;
+    TGateState& g = gateState();
+    std::lock_guard<std::mutex> lock(g.Mutex);
+    const bool wasSilent = g.Known && g.Server == server && g.Fault == TPrintServiceFault::Silent;
+    if (fault == TPrintServiceFault::Silent && !wasSilent) {
+        g.ToTell = true;
+        rtl::Log(QStringLiteral("Print service: %1; its printers are left out and asked for again in %2 s")
+                     .arg(why)
+                     .arg(g.Memory.count() / 1000));
+    } else if (fault != TPrintServiceFault::Silent) {
+        if (wasSilent)
+            rtl::Log(QStringLiteral("Print service: the print service at \"%1\" answers again").arg(QString::fromUtf8(server)));
+        g.ToTell = false;
+    }
+    g.Known = true;
+    g.Server = server;
+    g.Fault = fault;
+    g.At = Clock::now();
+}
+
+// The wait of this thread's library connection, a quarter second at a time.
+int libraryWait(http_t*, void*)
+{
+    if (TTerminationSignals::Received() != 0)
+        return 0;
+    const Clock::time_point now = Clock::now();
+    {
+        TGateState& g = gateState();
+        std::lock_guard<std::mutex> lock(g.Mutex);
+        // Found not to answer meanwhile: nothing more is waited for.
+        if (fresh(g, t_server, now) && g.Fault != TPrintServiceFault::None)
+            return 0;
+    }
+    // One wait comes back every quarter second; a longer gap is the next request's wait.
+    const Clock::duration step = now - t_lastWait;
+    t_silence += t_lastWait != Clock::time_point{} && step < std::chrono::seconds(1) ? step : Clock::duration(kTick);
+    t_lastWait = now;
+    if (t_silence < PrintServiceTimeout())
+        return 1;
+    record(t_server, TPrintServiceFault::Silent,
+           QStringLiteral("the print service at \"%1\" did not answer the toolkit's printer query within %2 ms")
+               .arg(QString::fromUtf8(t_server))
+               .arg(PrintServiceTimeout().count()));
+    return 0;
+}
+
+// Points this thread's library at the service, or at no service at all.
+void pointLibrary(bool nowhere)
+{
+    cupsSetServer(nowhere ? kNowhere : nullptr);
+    t_nowhere = nowhere;
+}
+
+} // namespace
+
+TPrintServiceFault TPrintServiceGate::Pass()
+{
+    if (TTerminationSignals::Received() != 0) {
+        pointLibrary(true);
+        return TPrintServiceFault::BrokenOff;
+    }
+    const QByteArray server = serverNamedNow().Name;
+    TPrintServiceFault fault = TPrintServiceFault::None;
+    bool known = false;
+    {
+        TGateState& g = gateState();
+        std::lock_guard<std::mutex> lock(g.Mutex);
+        if (fresh(g, server, Clock::now())) {
+            fault = g.Fault;
+            known = true;
+        }
+    }
+    if (!known) {
+        QString why;
+        fault = AskPrintService(&why);
+        {
+            TGateState& g = gateState();
+            std::lock_guard<std::mutex> lock(g.Mutex);
+            ++g.Probes;
+        }
+        record(server, fault, why);
+    }
+    if (fault != TPrintServiceFault::None) {
+        pointLibrary(true);
+        return fault;
+    }
+    pointLibrary(false);
+    t_server = server;
+    t_silence = {};
+    t_lastWait = {};
+    if (http_t* http = _cupsConnect())
+        httpSetTimeout(http, std::chrono::duration<double>(kTick).count(), &libraryWait, nullptr);
+    return fault;
+}
+
+bool TPrintServiceGate::TakeSilenceToTell()
+{
+    TGateState& g = gateState();
+    std::lock_guard<std::mutex> lock(g.Mutex);
+    const bool tell = g.ToTell && g.Fault == TPrintServiceFault::Silent;
+    g.ToTell = false;
+    return tell;
+}
+
+void TPrintServiceGate::SetMemory(std::chrono::milliseconds memory)
+{
+    TGateState& g = gateState();
+    std::lock_guard<std::mutex> lock(g.Mutex);
+    g.Memory = memory;
+    g.Known = false;
+    g.ToTell = false;
+}
+
+int TPrintServiceGate::Probes()
+{
+    TGateState& g = gateState();
+    std::lock_guard<std::mutex> lock(g.Mutex);
+    return g.Probes;
 }
 
 } // namespace sys

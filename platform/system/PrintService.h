@@ -26,19 +26,28 @@ std::chrono::milliseconds PrintServiceTimeout();
 void SetPrintServiceTimeout(std::chrono::milliseconds timeout);
 
 // A request to the service that another thread may break off: the one in progress ends at once (its
-// connection is shut), and none is made after.
+// connection is shut), and none is made after. The call shuts only a descriptor of its own, a duplicate of
+// the connection's taken under its lock: the print library may close and reopen its connection at any moment,
+// and a number it let go of may already be another file's.
 class TPrintServiceCall {
 public:
+    TPrintServiceCall() = default;
+    ~TPrintServiceCall();
+    TPrintServiceCall(const TPrintServiceCall&) = delete;
+    TPrintServiceCall& operator=(const TPrintServiceCall&) = delete;
+
     void BreakOff();
     bool BrokenOff() const;
 
-    // The connection of the request in progress (-1: none); false when the call is broken off already.
+    // The connection of the request in progress, from the request's own thread: when it opened, and again
+    // whenever the library may have opened another (-1: none). False when the call is broken off already.
     bool Attach(int fd);
     void Detach();
 
 private:
     mutable std::mutex mutex_;
-    int fd_ = -1;
+    int own_ = -1;          // our duplicate of the connection's descriptor
+    unsigned long socket_ = 0; // the socket it stands for (its inode)
     bool brokenOff_ = false;
 };
 
@@ -70,5 +79,30 @@ struct TPrintJobStatus {
 // Asks the service once about a job it took; never blocks for more than a few seconds, and ends at once
 // when `call` is broken off.
 TPrintJobStatus PrintJobStatus(int job, TPrintServiceCall* call = nullptr);
+
+// Whether the service answers now: one small request on a connection of our own, within PrintServiceTimeout()
+// (None: it answered, whatever it said); why not in words for the log.
+TPrintServiceFault AskPrintService(QString* reason = nullptr);
+
+// The print service as the toolkit may ask it. A printer object, a printer list or a print dialog of the
+// toolkit asks the service on the thread that makes it, with waits of the print library's own of a minute
+// and more, so before any of them the thread passes this gate: the service is asked first, within its time
+// limit, on a connection of our own (unless it answered a moment ago, or was found not to answer within the
+// last minute). While it does not answer, the thread's print library is turned to no service at all, so that
+// whatever the toolkit asks there is answered at once with no printers; while it answers, every wait of the
+// library on that thread gives up once the service has kept it PrintServiceTimeout() in all without a word
+// since the gate was passed, and the service is then taken as silent. A termination signal ends every such
+// wait at once, and the gate stays shut after it.
+class TPrintServiceGate {
+public:
+    // None when the toolkit may ask the service now; otherwise why not.
+    static TPrintServiceFault Pass();
+    // True once for each time the service was found silent: the caller tells the operator.
+    static bool TakeSilenceToTell();
+    // How long a service that did not answer is left alone (a minute); setting it forgets what was found.
+    static void SetMemory(std::chrono::milliseconds memory);
+    // How many times the gate has asked the service so far.
+    static int Probes();
+};
 
 } // namespace sys

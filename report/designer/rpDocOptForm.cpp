@@ -1,5 +1,7 @@
 #include "report/designer/rpDocOptForm.h"
 
+#include "platform/system/PrintService.h"
+#include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "report/designer/rpDesignerDialogs.h"
 #include "report/rpStrings.h"
@@ -41,9 +43,12 @@ TrpDocOptForm::TrpDocOptForm(QWidget* parent) : QDialog(parent)
 void TrpDocOptForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    // The service's queues as they are now: one added while the program runs is offered at once.
+    // The service's queues as they are now: one added while the program runs is offered at once. A service
+    // that does not answer leaves the list as it was, and is told.
     Prn().TakeInstalledPrinters();
     ComB1->clear();
     ComB1->addItems(Prn().Printers);
     ComB1->setCurrentIndex(Prn().PrinterIndex);
+    if (sys::TPrintServiceGate::TakeSilenceToTell())
+        rpPrintPort(rpLanguage).ServiceSilent();
 }

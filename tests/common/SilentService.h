@@ -2,16 +2,20 @@
 // A print service that takes every connection and never says a word: a Unix socket in a folder of its own,
 // accepted from and read by a thread of its own, and named by CUPS_SERVER for as long as the object lives.
 // It counts the connections it took and those their client has closed, so a test can tell a request
-// blocked on it from one that ended.
+// blocked on it from one that ended. Made to answer the first few connections, it answers the first request
+// on each of them (an empty success) and falls silent after: a service that stalls once it was found to answer.
+#include "platform/system/ChildProcess.h"
 #include "platform/system/PrintService.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -39,7 +43,8 @@ private:
 
 class SilentService {
 public:
-    SilentService() : socket_(dir_.filePath("silent.sock")), saved_(qgetenv("CUPS_SERVER"))
+    explicit SilentService(int answered = 0)
+        : socket_(dir_.filePath("silent.sock")), saved_(qgetenv("CUPS_SERVER")), answered_(answered)
     {
         listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un at{};
@@ -73,10 +78,46 @@ public:
     int Accepted() const { return accepted_; }
     int Open() const { return open_; }
 
+    // Runs one test of this program ("Suite.Name") in a child process that finds this service from its start,
+    // with `folder` given to it in the variable the tests' main knows (PrintServer::ChildFolder() reads it):
+    // what it wrote, and its exit code.
+    QString RunTest(const QString& test, const QString& folder, int* code) const
+    {
+        sys::TChildProcess::Setup setup;
+        setup.errors = sys::TChildProcess::Channel::WithOutput;
+        setup.environment = {"CUPS_SERVER=" + socket_, QStringLiteral("VELT_CUPS_CHILD=") + folder};
+        const sys::TRunResult run =
+            sys::RunProgram(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test}, setup, 300000);
+        *code = run.exitCode;
+        return run.errorText + QString::fromUtf8(run.output);
+    }
+
 private:
+    // Answers a request once it is whole: an empty success with the request's number.
+    static bool answer(int fd, const QByteArray& request)
+    {
+        const qsizetype head = request.indexOf("\r\n\r\n");
+        if (head < 0)
+            return false;
+        const qsizetype at = request.toLower().indexOf("content-length:");
+        const qsizetype length = at < 0 ? 0 : request.mid(at + 15, request.indexOf('\r', at) - at - 15).trimmed().toLongLong();
+        const QByteArray body = request.mid(head + 4);
+        if (body.size() < length || body.size() < 8)
+            return false;
+        QByteArray ipp = QByteArray::fromHex("02000000") + body.mid(4, 4);
+        ipp += QByteArray::fromHex("01") + QByteArray::fromHex("470012") + "attributes-charset" + QByteArray::fromHex("0005") +
+               "utf-8" + QByteArray::fromHex("48001b") + "attributes-natural-language" + QByteArray::fromHex("0002") + "en" +
+               QByteArray::fromHex("03");
+        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                                 QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp;
+        return ::write(fd, reply.constData(), size_t(reply.size())) == reply.size();
+    }
+
     void serve()
     {
         std::vector<int> peers;
+        // What each connection to be answered has sent so far (null: one that is not answered).
+        std::map<int, QByteArray> pending;
         for (;;) {
             std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
             for (int fd : peers)
@@ -89,18 +130,26 @@ private:
                 const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
                     peers.push_back(fd);
+                    pending[fd] = accepted_ < answered_ ? QByteArray("") : QByteArray();
                     ++accepted_;
                     ++open_;
                 }
             }
-            // What the client sends is read and left unanswered; its end of the connection is counted.
+            // What the client sends is read and left unanswered (or, on a connection to answer, answered once
+            // it is whole); its end of the connection is counted.
             for (size_t i = 2; i < fds.size(); ++i) {
                 if (!fds[i].revents)
                     continue;
                 char buffer[4096];
-                if (::read(fds[i].fd, buffer, sizeof buffer) > 0)
+                const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    QByteArray& request = pending[fds[i].fd];
+                    if (!request.isNull() && answer(fds[i].fd, request.append(buffer, n)))
+                        request = QByteArray();
                     continue;
+                }
                 ::close(fds[i].fd);
+                pending.erase(fds[i].fd);
                 peers.erase(std::find(peers.begin(), peers.end(), fds[i].fd));
                 --open_;
             }
@@ -115,6 +164,7 @@ private:
     int listen_ = -1;
     int stop_[2] = {-1, -1};
     bool listening_ = false;
+    const int answered_;
     std::atomic<int> accepted_{0};
     std::atomic<int> open_{0};
     std::thread thread_;

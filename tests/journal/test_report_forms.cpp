@@ -3,6 +3,7 @@
 // template, a missing picture and a failed build.
 #include "JournalFixture.h"
 #include "common/PrintServer.h"
+#include "common/SilentService.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "db/DBInfoPribors.h"
@@ -697,6 +698,93 @@ TEST(ReportCommands, TheJournalsPrintCommandAndTheActsPrintButtonOpenTheReportWi
     // "default": its act report holds no picture.
     printCommandsOpenTheReportWindow<jtest::DefaultJournal, TfmDefault_Report, TfmDefault_ActWindow>(
         {"Report.rpf", "AktDefault.rpf"}, {});
+}
+
+// In the child: the journal's print command and "печать" with a print service that takes connections and
+// never answers, found from the program's start.
+void printWithASilentService(const QString& folder)
+{
+    const testutil::PrintServiceTimeout limit(std::chrono::seconds(2));
+    jtest::Journal j;
+    Dbg().SetBaseName(folder + "/velt");
+    QDir().mkpath(j.dir.file("REPORTS"));
+    ASSERT_TRUE(QFile::copy(kTemplates + "/REPORTS/Report_MP.rpf", j.dir.file("REPORTS/Report_MP.rpf")));
+    testutil::TempHome home;
+    QDir().mkpath(home.documents());
+    ctl::TScriptedMessageBoxPort boxes;
+    testutil::DialogScript dialogs;
+    for (int i = 0; i < 2; ++i) {
+        const auto m = jtest::Measurement(2017, 1, 1, 9, i, 0, 8, 0.1 * (i + 1), 0, uint32_t(i + 1));
+        j.ctrl->NewMeasure(&m, 1);
+    }
+    QElapsedTimer held;
+    QStringList offered;
+    QString proposed;
+    int shown = 0;
+    dialogs.Then<TfmDefault_MP_Report>([&](TfmDefault_MP_Report& w) {
+        ++shown;
+        std::cout << "held: F8 to the window " << held.elapsed() << " ms" << std::endl;
+        EXPECT_LT(held.elapsed(), 30000);
+        EXPECT_EQ(boxes.Count(), 0) << "nothing is told before the operator prints";
+        EXPECT_TRUE(Prn().IsDefault());
+        for (int press = 0; press < 2; ++press) {
+            dialogs.Then<QPrintDialog>([&](QPrintDialog* d) {
+                PrintDialogUser u(*d);
+                proposed = u.file();
+                offered.clear();
+                if (auto* list = d->findChild<QComboBox*>("printers"))
+                    for (int i = 0; i < list->count(); ++i)
+                        offered << list->itemText(i);
+                u.print();
+            });
+            QFile::remove(home.documents() + QString::fromUtf8("/Журнал измерений.pdf"));
+            held.restart();
+            QTest::mouseClick(w.bPrint, Qt::LeftButton);
+            std::cout << "held: печать to the file " << held.elapsed() << " ms" << std::endl;
+            EXPECT_LT(held.elapsed(), 30000);
+            EXPECT_EQ(offered.size(), 1) << "the file alone: " << offered.join(", ").toStdString();
+        }
+        w.bCancel->click();
+    });
+    held.start();
+    j.ctrl->ShowJournalReport();
+    ASSERT_EQ(shown, 1);
+    const QString file = home.documents() + QString::fromUtf8("/Журнал измерений.pdf");
+    EXPECT_EQ(proposed, file);
+    EXPECT_TRUE(pdfText(file).contains("01.01.2017 09:01:00"));
+    const QString saved = QString::fromUtf8("Отчёт сохранён в файл\n") + file;
+    EXPECT_EQ(boxes.Texts(), (QStringList{QString::fromUtf8("Система печати не отвечает, принтеры сейчас недоступны.\n"
+                                                            "Отчёт можно сохранить в файл PDF."),
+                                          saved, saved}));
+    EXPECT_EQ(boxes.AskedSoFar()[0].icon(), ctl::MB_ICONWARNING);
+    const auto log = [&] {
+        QFile f(folder + "/velt.log");
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    EXPECT_TRUE(testutil::PumpUntil([&] { return log().contains("Print: the print service does not answer"); }, 10000))
+        << log().toStdString();
+}
+
+// A print service that takes connections and never answers holds neither the journal's print command, which
+// asks it for its printers first as the report is built, nor "печать": each waits no longer than the service's
+// limit; the operator is told once, at the first print, that no printer can be used and a PDF file can, and the
+// dialog offers the file alone. It runs in a child that finds the silent service from its start.
+TEST(ReportCommands, APrintServiceThatDoesNotAnswerHoldsNothingAndLeavesThePdfFile)
+{
+    if (const QString child = testutil::PrintServer::ChildFolder(); !child.isEmpty())
+        return printWithASilentService(child);
+    testutil::SilentService silent;
+    ASSERT_TRUE(silent.Listening());
+    testutil::TempDir folder;
+    int code = -1;
+    const QString output =
+        silent.RunTest("ReportCommands.APrintServiceThatDoesNotAnswerHoldsNothingAndLeavesThePdfFile", folder.path(), &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_EQ(silent.Accepted(), 1) << "asked once, then remembered";
+    for (const QString& line : output.split('\n'))
+        if (line.startsWith("held: "))
+            std::cout << line.toStdString() << std::endl;
 }
 
 // The print button of a report window with the system's print dialog: print to file proposes the

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPrinter>
@@ -163,6 +164,43 @@ TEST_F(PrintTest, PreviewPrintsTheShownPagesAndKeepsShowingThem)
     EXPECT_EQ(pdfPages(out), records({1, 2, 3, 4, 5}));
     EXPECT_EQ(preview.AllPages(), 5);
     EXPECT_EQ(f.PageCount(), 0);
+}
+
+// A print service that takes connections and never answers holds no print to a file: the PDF is written
+// without a word to the service. The preview's print tells once, before its dialog, that no printer can be
+// used and the report can still go to a PDF file, within the service's limit rather than the system's minutes.
+TEST_F(PrintTest, ASilentPrintServiceHoldsNoPrintAndIsToldOnce)
+{
+    ASSERT_TRUE(f.Prepare());
+    const testutil::PrintServiceTimeout limit(std::chrono::seconds(1));
+    sys::TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+    testutil::SilentService silent;
+    ASSERT_TRUE(silent.Listening());
+    EXPECT_EQ(print("", 1), records({1, 2, 3, 4, 5}));
+    EXPECT_EQ(silent.Accepted(), 0);
+    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8("Отчёт сохранён в файл\n") + out});
+
+    TrpPreview preview;
+    preview.resize(400, 300);
+    preview.Connect(f.report.get());
+    testutil::DialogScript dialogs;
+    for (int press = 0; press < 2; ++press) {
+        boxes.Clear();
+        QFile::remove(out);
+        Prn().OutputFile = out;
+        dialogs.Then<TrpPrintForm>([](TrpPrintForm* p) { testutil::ClickOn(p->OkButton); });
+        QElapsedTimer held;
+        held.start();
+        preview.Print();
+        EXPECT_LT(held.elapsed(), 30000) << "press " << press;
+        EXPECT_EQ(pdfPages(out), records({1, 2, 3, 4, 5})) << "press " << press;
+        QStringList told{QString::fromUtf8("Отчёт сохранён в файл\n") + out};
+        if (press == 0)
+            told.prepend(QString::fromUtf8("Система печати не отвечает, принтеры сейчас недоступны.\n"
+                                           "Отчёт можно сохранить в файл PDF."));
+        EXPECT_EQ(boxes.Texts(), told) << "press " << press;
+    }
+    EXPECT_EQ(silent.Accepted(), 1);
 }
 
 TEST_F(PrintTest, PrintingWithTheProgressWindowAndCancel)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -102,11 +103,11 @@ TEST(PrinterWrapper, PreparedPageToPdfReadBackByAnOutsideReader)
     memo.Print(*report.EMFPages->Pages(0).Stream);
 
     const QString pdf = QDir::temp().filePath(QStringLiteral("velt_report_print_test.pdf"));
-    auto printer = Prn().NewPdfPrinter(pdf);
+    auto printer = Prn().NewPdfWriter(pdf);
     QPainter painter;
     ASSERT_TRUE(painter.begin(printer.get()));
     gfx::TCanvas canvas(&painter);
-    const QRect page = printer->pageRect(QPrinter::DevicePixel).toRect();
+    const QRect page = printer->pageLayout().paintRectPixels(printer->resolution());
     report.EMFPages->Draw(0, &canvas, gfx::TRect(0, 0, page.width(), page.height()));
     painter.end();
 

@@ -5,6 +5,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/system/PrintJobWatch.h"
 #include "platform/system/PrintService.h"
+#include "platform/system/TerminationSignals.h"
 #include "common/PrintServer.h"
 #include "common/SilentService.h"
 #include "common/testutil.h"
@@ -12,7 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <cups/cups.h>
 #include <future>
+#include <iostream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 using sys::TPrintJobStatus;
 using sys::TPrintJobWatch;
@@ -136,4 +143,142 @@ TEST(PrintJobWatch, LetGoOfWhileTheServiceHoldsItsRequestItReturnsAtOnceAndSaysN
     // Its thread lets go of the connection well before the service's limit, and says nothing.
     EXPECT_TRUE(testutil::PumpUntil([&] { return silent.Open() == 0; }, testutil::kPromptMs));
     EXPECT_EQ(handedOn.load(), 0);
+}
+
+// A call broken off after the library let go of its connection and the number went to another file: the
+// call shuts its own duplicate of the old connection, never the other file.
+TEST(PrintServiceCall, BreakingOffNeverShutsANumberTheLibraryLetGoOf)
+{
+    int library[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, library), 0);
+    sys::TPrintServiceCall call;
+    ASSERT_TRUE(call.Attach(library[0]));
+    const int number = library[0];
+    ::close(library[0]);
+    int other[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, other), 0);
+    ASSERT_EQ(other[0], number) << "the number went elsewhere; the case needs it reused";
+
+    call.BreakOff();
+    EXPECT_EQ(::write(other[0], "x", 1), 1) << "the other file was shut";
+    char byte = 0;
+    EXPECT_EQ(::read(other[1], &byte, 1), 1);
+    // The old connection itself was shut: its peer reads its end.
+    EXPECT_EQ(::read(library[1], &byte, 1), 0);
+    EXPECT_FALSE(call.Attach(other[0]));
+    for (int fd : {library[1], other[0], other[1]})
+        ::close(fd);
+}
+
+namespace {
+
+// Asks the print library for its printers on this thread, as the toolkit's printer list does; how long it took.
+std::chrono::milliseconds libraryQuery(int* printers = nullptr)
+{
+    const auto before = std::chrono::steady_clock::now();
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests(&dests);
+    cupsFreeDests(n, dests);
+    if (printers)
+        *printers = n;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+}
+
+} // namespace
+
+// The gate over the three ways a service meets it: one not there lets nothing through and holds no one; a
+// silent one is found within its limit, told once, asked no more for a while, and the library's own queries
+// of the thread are answered at once meanwhile; one that answers lets the library ask it.
+TEST(PrintServiceGate, NotThereSilentAndAnswering)
+{
+    using sys::TPrintServiceGate;
+    const testutil::PrintServiceTimeout limit(1s);
+    TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::Unreached);
+    EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+    EXPECT_LT(libraryQuery(), 30s);
+    {
+        testutil::SilentService silent;
+        ASSERT_TRUE(silent.Listening());
+        const int probes = TPrintServiceGate::Probes();
+        EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::Silent);
+        EXPECT_EQ(silent.Accepted(), 1);
+        EXPECT_TRUE(TPrintServiceGate::TakeSilenceToTell());
+        EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+        // Remembered: not asked again, and the library's queries meet no service at all.
+        EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::Silent);
+        EXPECT_EQ(TPrintServiceGate::Probes(), probes + 1);
+        EXPECT_LT(libraryQuery(), 30s);
+        EXPECT_EQ(silent.Accepted(), 1);
+        EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+        // Asked again once the memory is up.
+        TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+        EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::Silent);
+        EXPECT_EQ(silent.Accepted(), 2);
+    }
+
+    testutil::PrintServer server;
+    if (!server.Started())
+        GTEST_SKIP() << server.Why();
+    const QString added = server.AddQueue("Office", "file:///dev/null");
+    ASSERT_TRUE(added.isEmpty()) << added.toStdString();
+    const QByteArray none = qgetenv("CUPS_SERVER");
+    const rtl::TScopeGuard restore([&] { qputenv("CUPS_SERVER", none); });
+    qputenv("CUPS_SERVER", QFile::encodeName(server.Socket()));
+    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::None);
+    int printers = 0;
+    libraryQuery(&printers);
+    EXPECT_EQ(printers, 1);
+}
+
+// A service that answered the gate and then stalls: the library's own query on the thread gives up within
+// the limit (not the library's minute), the service is then taken as silent and told, and the next query
+// meets no service at all.
+TEST(PrintServiceGate, AServiceThatStallsAfterAnsweringHoldsTheLibraryNoLongerThanItsLimit)
+{
+    using sys::TPrintServiceGate;
+    const testutil::PrintServiceTimeout limit(1s);
+    TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+    testutil::SilentService stalling(1);
+    ASSERT_TRUE(stalling.Listening());
+    ASSERT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::None);
+    EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+    const std::chrono::milliseconds first = libraryQuery();
+    std::cout << "the library's first query on the stalled service: " << first.count() << " ms" << std::endl;
+    EXPECT_LT(first, 30s);
+    EXPECT_GE(stalling.Accepted(), 2);
+    EXPECT_TRUE(TPrintServiceGate::TakeSilenceToTell());
+    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::Silent);
+    const int accepted = stalling.Accepted();
+    EXPECT_LT(libraryQuery(), 30s);
+    EXPECT_EQ(stalling.Accepted(), accepted);
+}
+
+// A termination signal while the gate waits on a silent service ends the wait at once, whatever its limit.
+TEST(PrintServiceGate, ASignalEndsTheWaitAtOnce)
+{
+    using sys::TPrintServiceGate;
+    const testutil::PrintServiceTimeout limit(120s);
+    TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+    testutil::SilentService silent;
+    ASSERT_TRUE(silent.Listening());
+    std::atomic<int> heard{0};
+    sys::TTerminationSignals endings([&](int signal) { heard = signal; });
+    ASSERT_TRUE(endings.Installed());
+    std::thread sender([&] {
+        const auto until = std::chrono::steady_clock::now() + 60s;
+        while (silent.Accepted() == 0 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        ::kill(::getpid(), SIGTERM);
+    });
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::BrokenOff);
+    const auto took = std::chrono::steady_clock::now() - before;
+    sender.join();
+    EXPECT_LT(took, 30s);
+    EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+    // The gate stays shut while the program closes.
+    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::BrokenOff);
+    ASSERT_TRUE(testutil::PumpUntil([&] { return heard.load() != 0; }, 10000));
+    EXPECT_EQ(heard.load(), SIGTERM);
 }

@@ -4,9 +4,20 @@
 #include "designerdialogs.h"
 
 #include "common/PrintServer.h"
+#include "common/SilentService.h"
+#include "platform/controls/MessageBox.h"
 #include "report/designer/rpDocOptForm.h"
+#include "report/rpCtrls.h"
+#include "report/rpPreviewForm.h"
+#include "report/rpPrintForm.h"
+#include "report/rpPrinter.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
 #include <iostream>
 
 using namespace destest;
@@ -58,4 +69,101 @@ TEST_F(PrintQueueDesignerTest, TheReportOptionsOfferAQueueAddedWhileTheDesignerR
     const QStringList offered = Offered(*form);
     EXPECT_TRUE(offered.contains("First"));
     EXPECT_TRUE(offered.contains("Second")) << offered.join(", ").toStdString();
+}
+
+namespace {
+
+// Runs the current test again in a child that finds a print service of the test's own with the queues
+// "First" (its default) and "Second"; false where no service can start here.
+void runWithTwoQueues()
+{
+    testutil::PrintServer server;
+    if (!server.Started())
+        GTEST_SKIP() << server.Why();
+    for (const char* queue : {"First", "Second"}) {
+        const QString added = server.AddQueue(queue, "file:///dev/null");
+        ASSERT_TRUE(added.isEmpty()) << added.toStdString();
+    }
+    int code = -1;
+    const QString made = server.Run("lpadmin", {"-d", "First"}, &code);
+    ASSERT_EQ(code, 0) << made.toStdString();
+    testutil::TempDir work;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString output =
+        server.RunTest(QString::fromLatin1(test->test_suite_name()) + '.' + test->name(), work.path(), &code);
+    EXPECT_EQ(code, 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+} // namespace
+
+// The author chooses "Default printer" in the report options and presses OK; opened again, the options show it
+// and Cancel changes nothing; the preview's print dialog then proposes it, and the print goes to a PDF file.
+TEST_F(PrintQueueDesignerTest, TheDefaultPrinterChosenStaysAcrossOpeningsAndCancel)
+{
+    if (testutil::PrintServer::ChildFolder().isEmpty())
+        return runWithTwoQueues();
+    TrpPrinter& prn = Prn();
+    ASSERT_EQ(prn.Printers.value(prn.PrinterIndex), "First") << "the service's default is chosen first";
+    const QString defaultPrinter = prn.Printers.value(prn.DefaultIndex);
+    QString shown;
+    OnModalOf<TrpDocOptForm>([&](TrpDocOptForm* d) {
+        d->ComB1->setFocus();
+        QTest::keyClick(d->ComB1, Qt::Key_End);
+        shown = d->ComB1->currentText();
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+    });
+    form->N8->trigger();
+    EXPECT_EQ(shown, defaultPrinter);
+    EXPECT_TRUE(prn.IsDefault());
+    OnModalOf<TrpDocOptForm>([&](TrpDocOptForm* d) {
+        shown = d->ComB1->currentText();
+        QTest::mouseClick(d->Button2, Qt::LeftButton);
+    });
+    form->N8->trigger();
+    EXPECT_EQ(shown, defaultPrinter);
+    EXPECT_TRUE(prn.IsDefault());
+
+    Memo(40, 40, 300, 20, QStringLiteral("Printed"));
+    testutil::TempHome home;
+    ASSERT_TRUE(QDir().mkpath(home.documents()));
+    ctl::TScriptedMessageBoxPort boxes;
+    QString proposed;
+    OnModalOf<TrpPreviewForm>([&](TrpPreviewForm* p) {
+        OnModalOf<TrpPrintForm>([&](TrpPrintForm* print) {
+            proposed = print->CB1->currentText();
+            QTest::mouseClick(print->OkButton, Qt::LeftButton);
+        });
+        testutil::ClickOn(p->PrintBtn);
+        p->reject();
+    });
+    form->Preview();
+    EXPECT_EQ(proposed, defaultPrinter);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith("The report was saved to")) << boxes.Texts()[0].toStdString();
+}
+
+// A print service that takes connections and never answers: the report options open within its limit with the
+// printers as they were, tell once that no printer can be used and a PDF file can, and choose nothing.
+TEST_F(PrintQueueDesignerTest, ASilentPrintServiceLeavesTheReportOptionsAsTheyWereAndIsToldOnce)
+{
+    const testutil::PrintServiceTimeout limit(std::chrono::seconds(1));
+    sys::TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+    testutil::SilentService silent;
+    ASSERT_TRUE(silent.Listening());
+    ctl::TScriptedMessageBoxPort boxes;
+    const QStringList before = Prn().Printers;
+    const int chosen = Prn().PrinterIndex;
+    for (int opening = 0; opening < 2; ++opening) {
+        QElapsedTimer held;
+        held.start();
+        EXPECT_EQ(Offered(*form), before) << "opening " << opening;
+        EXPECT_LT(held.elapsed(), 30000) << "opening " << opening;
+    }
+    EXPECT_EQ(Prn().PrinterIndex, chosen);
+    EXPECT_EQ(silent.Accepted(), 1);
+    ASSERT_EQ(boxes.Count(), 1);
+    EXPECT_EQ(boxes.Texts()[0], "The print service does not answer; no printer can be used now.\n"
+                                "The report can still be saved to a PDF file.");
+    EXPECT_EQ(boxes.AskedSoFar()[0].language, ctl::TLanguage::English);
 }
