@@ -68,6 +68,8 @@ auto enterPageStart(TrpBuild& build)
 
 TrpBuild::TrpBuild(TrpReport* report) : Report(report), outer_(g_running)
 {
+    // A build made inside another's runs in that one's window, if it has one.
+    InProgressWindow = outer_ && outer_->InProgressWindow;
     TrpParser& parser = rpTheParser();
     parserValues_ = parser.OnGetValue;
     parserFunctions_ = parser.OnFunction;

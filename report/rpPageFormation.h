@@ -139,6 +139,8 @@ public:
     int SavedBottomLimitY = 0;
     QList<TrpView*> HookedViews;
     QStringList ScriptErrors;
+    // The build runs inside the shown progress window, whose Cancel a long script looks for.
+    bool InProgressWindow = false;
     // How deep page and column starts run inside each other: one must not start again from inside itself
     // (a page header that does not fit on its own page).
     int PageStartDepth = 0;

@@ -168,11 +168,6 @@ TrpProgressForm& rpProgressForm()
     return *g_progressForm;
 }
 
-bool rpProgressShown()
-{
-    return g_progressForm && g_progressForm->isVisible();
-}
-
 // ---- building -----------------------------------------------------------------------------------------
 
 namespace {
@@ -331,7 +326,11 @@ bool DoPrepareReport(TrpBuild& build, TrpReport* r)
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
         form.setWindowTitle(windowCaption(r, 55203));
-        result = form.Show_Modal(r, [&build, r, &result] { result = BuildBeforeModal(build, r); }) != 2 && result;
+        result = form.Show_Modal(r, [&build, r, &result] {
+                     build.InProgressWindow = true;
+                     result = BuildBeforeModal(build, r);
+                 }) != 2 &&
+                 result;
     } else {
         result = BuildBeforeModal(build, r);
     }

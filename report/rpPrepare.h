@@ -64,5 +64,3 @@ public:
 
 // The one progress window (made on first use).
 TrpProgressForm& rpProgressForm();
-// The progress window is made and shown (a long operation runs inside it).
-bool rpProgressShown();
