@@ -412,7 +412,11 @@ void rpTellBuildFailed(const TrpReport& r, const TrpBuildResult& built)
 
 TrpBuildResult rpShowReport(TrpReport* r)
 {
-    const TrpBuildResult built = rpPrepareReport(r);
+    return rpShowBuiltReport(r, rpPrepareReport(r));
+}
+
+TrpBuildResult rpShowBuiltReport(TrpReport* r, const TrpBuildResult& built)
+{
     if (built.End == TrpBuildResult::brFailed || built.End == TrpBuildResult::brRefused) {
         if (r)
             rpTellBuildFailed(*r, built);
