@@ -271,8 +271,12 @@ TEST_F(PopupTest, FontCopiesOnlyWhatTheAuthorChangedInTheDialog)
         typeInto(d->FontName->lineEdit(), "Liberation Sans");
         QTest::mouseClick(d->Button2, Qt::LeftButton);
     });
+    const int steps = form->UndoBufferLength;
+    form->FileModified = false;
     Item(rpLoadStr(55334))->trigger();
     EXPECT_EQ(a->Font.Name(), "Liberation Serif") << "cancelled";
+    EXPECT_EQ(form->UndoBufferLength, steps) << "a cancelled dialog leaves no step to undo";
+    EXPECT_FALSE(form->FileModified);
 }
 
 TEST_F(PopupTest, TheTextToolBarFollowsTheFontChosenInTheDialog)
