@@ -43,11 +43,36 @@ public:
     virtual QVariant Calc(const QString& expression) = 0;
 };
 
+// A script that does not compile: where the compiler stopped (line from 1, column from 0) and what it
+// wanted there. The build adds whose script it is. Whoever tells the author words it in its language.
+struct TrpScriptFault {
+    enum TWanted {
+        swSemicolonOrEnd,    // ";" or "end"
+        swThen,              // "then"
+        swSemicolonOrUntil,  // ";" or "until"
+        swDo,                // "do"
+        swLabelNumber,       // a goto's label is a number
+        swAssignment,        // ":="
+        swCloseParenthesis,  // ")"
+        swCloseBracket,      // "]"
+        swCommaOrClose,      // "," or ")"
+        swExpression,        // a condition or a value
+        swShorter            // more compiled lines than a jump can reach
+    };
+    QString View; // the object (or band) whose script it is; empty from the compiler alone
+    int Line = 1;
+    int Column = 0;
+    TWanted Wanted = swSemicolonOrEnd;
+    bool operator==(const TrpScriptFault&) const = default;
+};
+
 // Script compiling and running (the interpreter of the build part implements it and sets rpInterpretator).
 class TrpInterpretatorBase {
 public:
     virtual ~TrpInterpretatorBase() = default;
     virtual void PrepareScript(const QStringList& memoFrom, QStringList& memoTo, QStringList& memoErr) = 0;
+    // Compiles memoFrom into memoTo; false (memoTo empty) with the first fault when it does not compile.
+    virtual bool CompileScript(const QStringList& memoFrom, QStringList& memoTo, TrpScriptFault& fault) = 0;
     virtual void DoScript(const QStringList& script) = 0;
 };
 

@@ -95,7 +95,7 @@ struct Token {
 
 struct CompileError {
     int pos;
-    QString message;
+    TrpScriptFault::TWanted wanted;
 };
 
 class Compiler {
@@ -114,7 +114,7 @@ public:
     {
         StatementList();
         if (tok_.kind != Tok::End)
-            fail(QStringLiteral("Здесь требуется \";\" или \"end\""));
+            fail(TrpScriptFault::swSemicolonOrEnd);
         for (const auto& [line, label] : gotos_) {
             // A goto to a label the script never sets leaves the script.
             const int target = labels_.value(label, int(out_.size()));
@@ -122,13 +122,17 @@ public:
         }
     }
 
-    QString Position(int pos) const
+    // The fault at a place of the joined script, by its line (from 1) and column (from 0).
+    TrpScriptFault Fault(const CompileError& e) const
     {
         int line = 0;
-        while (line + 1 < int(lineStarts_.size()) && lineStarts_[size_t(line + 1)] <= pos)
+        while (line + 1 < int(lineStarts_.size()) && lineStarts_[size_t(line + 1)] <= e.pos)
             ++line;
-        const int column = lineStarts_.empty() ? 0 : pos - lineStarts_[size_t(line)];
-        return QStringLiteral("Строка %1/%2: ").arg(line + 1).arg(column);
+        TrpScriptFault fault;
+        fault.Line = line + 1;
+        fault.Column = lineStarts_.empty() ? 0 : e.pos - lineStarts_[size_t(line)];
+        fault.Wanted = e.wanted;
+        return fault;
     }
 
 private:
@@ -229,13 +233,13 @@ private:
         return tok_.kind == Tok::End || isSymbol(";") || isKeyword("END") || isKeyword("ELSE") || isKeyword("UNTIL");
     }
 
-    [[noreturn]] void fail(const QString& message) { throw CompileError{tok_.pos, message}; }
+    [[noreturn]] void fail(TrpScriptFault::TWanted wanted) { throw CompileError{tok_.pos, wanted}; }
 
     // ---- output ----
     int put(const QString& line)
     {
         if (int(out_.size()) >= rplimits::ScriptLines)
-            throw CompileError{tok_.pos, QStringLiteral("Script too long")};
+            fail(TrpScriptFault::swShorter);
         out_.append(line);
         return int(out_.size()) - 1;
     }
@@ -260,7 +264,7 @@ private:
             const QString label = tok_.text;
             next();
             if (!isSymbol(":"))
-                fail(QStringLiteral("Здесь требуется \":=\""));
+                fail(TrpScriptFault::swAssignment);
             next();
             if (!labels_.contains(label))
                 labels_.insert(label, int(out_.size()));
@@ -273,13 +277,13 @@ private:
             next();
             StatementList();
             if (!isKeyword("END"))
-                fail(QStringLiteral("Здесь требуется \";\" или \"end\""));
+                fail(TrpScriptFault::swSemicolonOrEnd);
             next();
         } else if (isKeyword("IF")) {
             next();
             const QString condition = Expression();
             if (!isKeyword("THEN"))
-                fail(QStringLiteral("Здесь требуется \"then\""));
+                fail(TrpScriptFault::swThen);
             next();
             const int jump = put(TrpInterpretator::JumpLine(kJumpIfFalse, 0, condition));
             Statement();
@@ -297,7 +301,7 @@ private:
             const int test = int(out_.size());
             const QString condition = Expression();
             if (!isKeyword("DO"))
-                fail(QStringLiteral("Здесь требуется \"do\""));
+                fail(TrpScriptFault::swDo);
             next();
             const int jump = put(TrpInterpretator::JumpLine(kJumpIfFalse, 0, condition));
             Statement();
@@ -308,19 +312,19 @@ private:
             const int start = int(out_.size());
             StatementList();
             if (!isKeyword("UNTIL"))
-                fail(QStringLiteral("Здесь требуется \";\" или \"until\""));
+                fail(TrpScriptFault::swSemicolonOrUntil);
             next();
             put(TrpInterpretator::JumpLine(kJumpIfFalse, start, Expression()));
         } else if (isKeyword("GOTO")) {
             next();
             if (tok_.kind != Tok::Number)
-                fail(QStringLiteral("Метка в goto должна быть числом"));
+                fail(TrpScriptFault::swLabelNumber);
             gotos_.emplace_back(put(TrpInterpretator::JumpLine(kJump, 0)), tok_.text);
             next();
         } else if (tok_.kind == Tok::Name && !isKeyword()) {
             AssignmentOrCall();
         } else {
-            fail(QStringLiteral("Здесь требуется \";\" или \"end\""));
+            fail(TrpScriptFault::swSemicolonOrEnd);
         }
     }
 
@@ -335,10 +339,10 @@ private:
             next();
             const QString index = Expression();
             if (!isSymbol("]"))
-                fail(QStringLiteral("Здесь требуется \"]\""));
+                fail(TrpScriptFault::swCloseBracket);
             next();
             if (!isSymbol(":="))
-                fail(QStringLiteral("Здесь требуется \":=\""));
+                fail(TrpScriptFault::swAssignment);
             next();
             const QString value = Expression();
             put(QChar(kCall) + QStringLiteral("SETARRAY(%1, %2, %3)").arg(name, index, value));
@@ -347,7 +351,7 @@ private:
         } else if (atStatementEnd()) {
             put(QChar(kCall) + name + QStringLiteral("(0)"));
         } else {
-            fail(QStringLiteral("Здесь требуется \":=\""));
+            fail(TrpScriptFault::swAssignment);
         }
     }
 
@@ -398,7 +402,7 @@ private:
             next();
             e += QLatin1Char('(') + Expression();
             if (!isSymbol(")"))
-                fail(QStringLiteral("Здесь требуется \")\""));
+                fail(TrpScriptFault::swCloseParenthesis);
             next();
             e += QLatin1Char(')');
         } else if (isSymbol("[")) {
@@ -407,14 +411,14 @@ private:
             const QString inner = GetBrackedVariable(text_, p);
             if (p > text_.size() || text_[p - 1] != u']') {
                 tok_.pos = int(text_.size()) - 1;
-                fail(QStringLiteral("Здесь требуется \"]\""));
+                fail(TrpScriptFault::swCloseBracket);
             }
             pos_ = p;
             next();
             e += QLatin1Char('[') + inner + QLatin1Char(']');
         } else {
             // A condition or a value left out: the script would run with nothing to test.
-            fail(QStringLiteral("Здесь требуется выражение"));
+            fail(TrpScriptFault::swExpression);
         }
         return e;
     }
@@ -435,7 +439,7 @@ private:
                 return e + QLatin1Char(')');
             }
             if (!isSymbol(","))
-                fail(QStringLiteral("Здесь требуется \",\" или \")\""));
+                fail(TrpScriptFault::swCommaOrClose);
             e += QStringLiteral(", ");
             next();
         }
@@ -505,6 +509,13 @@ int TrpInterpretator::JumpTarget(const QString& line)
 
 void TrpInterpretator::PrepareScript(const QStringList& memoFrom, QStringList& memoTo, QStringList& memoErr)
 {
+    TrpScriptFault fault;
+    if (!CompileScript(memoFrom, memoTo, fault))
+        memoErr.append(rpScriptFaultText(fault));
+}
+
+bool TrpInterpretator::CompileScript(const QStringList& memoFrom, QStringList& memoTo, TrpScriptFault& fault)
+{
     memoTo.clear();
     Compiler compiler(memoFrom, memoTo);
     try {
@@ -512,8 +523,31 @@ void TrpInterpretator::PrepareScript(const QStringList& memoFrom, QStringList& m
     } catch (const CompileError& e) {
         // A half-compiled list (jumps not yet patched) must never run.
         memoTo.clear();
-        memoErr.append(compiler.Position(e.pos) + e.message);
+        fault = compiler.Fault(e);
+        return false;
     }
+    return true;
+}
+
+QString rpScriptFaultText(const TrpScriptFault& fault)
+{
+    QString wanted;
+    switch (fault.Wanted) {
+    case TrpScriptFault::swSemicolonOrEnd: wanted = QString::fromUtf8("Здесь требуется \";\" или \"end\""); break;
+    case TrpScriptFault::swThen: wanted = QString::fromUtf8("Здесь требуется \"then\""); break;
+    case TrpScriptFault::swSemicolonOrUntil: wanted = QString::fromUtf8("Здесь требуется \";\" или \"until\""); break;
+    case TrpScriptFault::swDo: wanted = QString::fromUtf8("Здесь требуется \"do\""); break;
+    case TrpScriptFault::swLabelNumber: wanted = QString::fromUtf8("Метка в goto должна быть числом"); break;
+    case TrpScriptFault::swAssignment: wanted = QString::fromUtf8("Здесь требуется \":=\""); break;
+    case TrpScriptFault::swCloseParenthesis: wanted = QString::fromUtf8("Здесь требуется \")\""); break;
+    case TrpScriptFault::swCloseBracket: wanted = QString::fromUtf8("Здесь требуется \"]\""); break;
+    case TrpScriptFault::swCommaOrClose: wanted = QString::fromUtf8("Здесь требуется \",\" или \")\""); break;
+    case TrpScriptFault::swExpression: wanted = QString::fromUtf8("Здесь требуется выражение"); break;
+    case TrpScriptFault::swShorter:
+        wanted = QString::fromUtf8("Сценарий длиннее %1 строк после компиляции").arg(rplimits::ScriptLines);
+        break;
+    }
+    return QStringLiteral("Строка %1/%2: ").arg(fault.Line).arg(fault.Column) + wanted;
 }
 
 void TrpInterpretator::DoScript(const QStringList& memo)

@@ -52,9 +52,10 @@ public:
     virtual void SetValue(const QString& name, const QVariant& value);
     virtual void DoFunction(const QString& name, const QVariant& p1, const QVariant& p2, const QVariant& p3,
                             QString& value);
-    // Compiles memoFrom into memoTo; the first syntax error ends compiling and is added to memoErr as
-    // "Строка <line>/<column>: <message>" (line from 1, column from 0).
+    // Compiles memoFrom into memoTo; the first syntax error ends compiling and is added to memoErr in the
+    // interpreter's own words (rpScriptFaultText).
     void PrepareScript(const QStringList& memoFrom, QStringList& memoTo, QStringList& memoErr) override;
+    bool CompileScript(const QStringList& memoFrom, QStringList& memoTo, TrpScriptFault& fault) override;
     // Runs a compiled list. The parser asks this interpreter for names and calls while it runs. It ends early
     // when Stopped says so (asked every few dozen lines).
     void DoScript(const QStringList& memo) override;
@@ -78,6 +79,9 @@ private:
     std::function<void(const QString&, const QVariant&, const QVariant&, const QVariant&, QString&)> outerFunction_;
     int running_ = 0;
 };
+
+// A fault in the interpreter's own words: "Строка <line>/<column>: <what it wants there>".
+QString rpScriptFaultText(const TrpScriptFault& fault);
 
 // The engine's script variables and interpreter (rpVariables and rpInterpretator point to them once
 // the building has set itself up).

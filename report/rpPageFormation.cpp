@@ -68,6 +68,8 @@ auto enterPageStart(TrpBuild& build)
 
 TrpBuild::TrpBuild(TrpReport* report) : Report(report), outer_(g_running)
 {
+    // A build made inside another's runs in that one's window, if it has one.
+    InProgressWindow = outer_ && outer_->InProgressWindow;
     TrpParser& parser = rpTheParser();
     parserValues_ = parser.OnGetValue;
     parserFunctions_ = parser.OnFunction;
@@ -244,9 +246,14 @@ void TrpPageRun::TossObjects()
         placed[v] = v->Typ == gtBand;
         v->Parent = nullptr;
         if (!v->Script.isEmpty() && rpInterpretator) {
-            // A script that does not compile is dropped; the view prints without it.
+            // A script that does not compile is dropped; the view prints without it and the build's caller
+            // is told.
             QStringList compiled;
-            rpInterpretator->PrepareScript(v->Script, compiled, Build.ScriptErrors);
+            if (TrpScriptFault fault; !rpInterpretator->CompileScript(v->Script, compiled, fault)) {
+                fault.View = v->Name;
+                if (!Build.ScriptErrors.contains(fault))
+                    Build.ScriptErrors.append(fault);
+            }
             v->Script = compiled;
         }
         if (auto* sub = dynamic_cast<TrpSubReportView*>(v)) {

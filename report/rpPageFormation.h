@@ -138,7 +138,10 @@ public:
     int SavedCurrentY = 0;
     int SavedBottomLimitY = 0;
     QList<TrpView*> HookedViews;
-    QStringList ScriptErrors;
+    // Scripts that did not compile, each once (a second pass meets them again); their objects run without.
+    QList<TrpScriptFault> ScriptErrors;
+    // The build runs inside the shown progress window, whose Cancel a long script looks for.
+    bool InProgressWindow = false;
     // How deep page and column starts run inside each other: one must not start again from inside itself
     // (a page header that does not fit on its own page).
     int PageStartDepth = 0;

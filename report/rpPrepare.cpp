@@ -169,11 +169,6 @@ TrpProgressForm& rpProgressForm()
     return *g_progressForm;
 }
 
-bool rpProgressShown()
-{
-    return g_progressForm && g_progressForm->isVisible();
-}
-
 // ---- building -----------------------------------------------------------------------------------------
 
 namespace {
@@ -332,7 +327,11 @@ bool DoPrepareReport(TrpBuild& build, TrpReport* r)
     if (useWindow(r)) {
         TrpProgressForm& form = rpProgressForm();
         form.setWindowTitle(windowCaption(r, 55203));
-        result = form.Show_Modal(r, [&build, r, &result] { result = BuildBeforeModal(build, r); }) != 2 && result;
+        result = form.Show_Modal(r, [&build, r, &result] {
+                     build.InProgressWindow = true;
+                     result = BuildBeforeModal(build, r);
+                 }) != 2 &&
+                 result;
     } else {
         result = BuildBeforeModal(build, r);
     }
@@ -414,7 +413,11 @@ void rpTellBuildFailed(const TrpReport& r, const TrpBuildResult& built)
 
 TrpBuildResult rpShowReport(TrpReport* r)
 {
-    const TrpBuildResult built = rpPrepareReport(r);
+    return rpShowBuiltReport(r, rpPrepareReport(r));
+}
+
+TrpBuildResult rpShowBuiltReport(TrpReport* r, const TrpBuildResult& built)
+{
     if (built.End == TrpBuildResult::brFailed || built.End == TrpBuildResult::brRefused) {
         if (r)
             rpTellBuildFailed(*r, built);

@@ -23,6 +23,9 @@ void DoBuildReport(TrpReport* report);
 // (the pages are then dropped); a build refused is told the same way and leaves the pages to the build
 // under way. The build's result.
 TrpBuildResult rpShowReport(TrpReport* report);
+// The second half of rpShowReport, for a caller that looks at the build's result first (its scripts that
+// did not compile): tells a failed or refused build, else shows the pages. The build's result.
+TrpBuildResult rpShowBuiltReport(TrpReport* report, const TrpBuildResult& built);
 // Tells a failed or refused build through the report's print port; any other end tells nothing.
 void rpTellBuildFailed(const TrpReport& report, const TrpBuildResult& built);
 void rpShowPreparedReport(TrpReport* report);
@@ -64,5 +67,3 @@ public:
 
 // The one progress window (made on first use).
 TrpProgressForm& rpProgressForm();
-// The progress window is made and shown (a long operation runs inside it).
-bool rpProgressShown();

@@ -11,7 +11,7 @@
 #include "report/rpMemoView.h"
 #include "report/rpPage.h"
 #include "report/rpPages.h"
-#include "report/rpPreview.h"
+#include "report/rpPageView.h"
 #include "report/rpPrintForm.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"

@@ -51,12 +51,13 @@ public:
 
 // How a build ended. A build that failed says why (BuildErrorText: the expression, the report, the band);
 // one refused says why it was not begun (the report is being built already, by the build it would run
-// inside). Scripts that did not compile are listed whatever the end: their views ran without them.
+// inside). Scripts that did not compile are listed whatever the end, for the caller to tell in its language:
+// their views ran without them.
 struct TrpBuildResult {
     enum TEnd { brBuilt, brFailed, brCancelled, brRefused };
     TEnd End = brBuilt;
     QString ErrorText;
-    QStringList ScriptErrors;
+    QList<TrpScriptFault> ScriptErrors;
     // True only when built whole.
     explicit operator bool() const { return End == brBuilt; }
 };

@@ -7,7 +7,6 @@
 #include "report/rpPage.h"
 #include "report/rpPageFormation.h"
 #include "report/rpParser.h"
-#include "report/rpPrepare.h"
 #include "report/rpReport.h"
 #include "report/rpView.h"
 
@@ -198,7 +197,8 @@ bool TInterpretator::Stopped()
 {
     if (!MasterReport)
         return false;
-    if (rpProgressShown() && (!lookedAt_.isValid() || lookedAt_.elapsed() >= kLookEveryMs)) {
+    const TrpBuild* build = TrpBuild::Current();
+    if (build && build->InProgressWindow && (!lookedAt_.isValid() || lookedAt_.elapsed() >= kLookEveryMs)) {
         QCoreApplication::processEvents();
         lookedAt_.start();
     }

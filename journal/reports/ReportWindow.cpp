@@ -12,6 +12,7 @@
 #include "report/rpDBDataSet.h"
 #include "report/rpEMFPages.h"
 #include "report/rpGlobals.h"
+#include "report/rpInterpretator.h"
 #include "report/rpPrepare.h"
 #include "report/rpPreview.h"
 #include "report/rpPrintOutput.h"
@@ -183,6 +184,14 @@ QString templateFault(const ErpLoadError& e)
     return QString::fromUtf8("файл повреждён");
 }
 
+// A script of the template that does not compile is left out of the report: the log says whose and where.
+void logScriptFaults(const QString& templateFile, const TrpBuildResult& built)
+{
+    for (const TrpScriptFault& f : built.ScriptErrors)
+        Dbg().Print("ReportWindow: отчёт \"%s\" построен без сценария объекта \"%s\": %s",
+                    qUtf8Printable(templateFile), qUtf8Printable(f.View), qUtf8Printable(rpScriptFaultText(f)));
+}
+
 } // namespace
 
 bool TfmReportWindow::showReport(TrpReport& report, const QString& templateName, int kind)
@@ -200,6 +209,7 @@ bool TfmReportWindow::showReport(TrpReport& report, const QString& templateName,
     }
     // A build that failed was told through the report's port; the window then shows no empty preview.
     const TrpBuildResult built = report.ShowReport();
+    logScriptFaults(templateFile, built);
     if (built.End == TrpBuildResult::brFailed || built.End == TrpBuildResult::brRefused || PreviewPages() == 0)
         return false;
     reportKind_ = kind;

@@ -192,7 +192,9 @@ void TrpDesignerForm::PstBClick()
     PageSurface->GetMultipleSelected();
     SetPageTitles();
     RedrawPage();
-    AddUndoAction(acInsert);
+    // A paste whose every view was left out changed nothing: no step to undo, nothing to save.
+    if (Session.SelectedCount > 0 || Session.PasteList().empty())
+        AddUndoAction(acInsert);
     if (refused > 0)
         rpMessageBox(QStringLiteral("Bands and subreports are not pasted here: this designer does not insert them."),
                      TitleText, ctl::MB_OK | ctl::MB_ICONINFORMATION);

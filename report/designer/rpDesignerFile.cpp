@@ -24,6 +24,37 @@ void showError(const std::exception& e)
     rpMessageBox(QString::fromUtf8(e.what()), rpLoadStr(55206), ctl::MB_OK | ctl::MB_ICONERROR);
 }
 
+// What the script compiler wanted where it stopped.
+QString wantedText(const TrpScriptFault& fault)
+{
+    switch (fault.Wanted) {
+    case TrpScriptFault::swSemicolonOrEnd: return QStringLiteral("\";\" or \"end\" expected");
+    case TrpScriptFault::swThen: return QStringLiteral("\"then\" expected");
+    case TrpScriptFault::swSemicolonOrUntil: return QStringLiteral("\";\" or \"until\" expected");
+    case TrpScriptFault::swDo: return QStringLiteral("\"do\" expected");
+    case TrpScriptFault::swLabelNumber: return QStringLiteral("the label of a goto must be a number");
+    case TrpScriptFault::swAssignment: return QStringLiteral("\":=\" expected");
+    case TrpScriptFault::swCloseParenthesis: return QStringLiteral("\")\" expected");
+    case TrpScriptFault::swCloseBracket: return QStringLiteral("\"]\" expected");
+    case TrpScriptFault::swCommaOrClose: return QStringLiteral("\",\" or \")\" expected");
+    case TrpScriptFault::swExpression: return QStringLiteral("an expression expected");
+    case TrpScriptFault::swShorter:
+        return QStringLiteral("the script is too long (more than %1 compiled lines)").arg(rplimits::ScriptLines);
+    }
+    return QString();
+}
+
+// The scripts the build left out, each with its object, line and column, told to the author in one box.
+void tellScriptFaults(const QList<TrpScriptFault>& faults, const QString& caption)
+{
+    if (faults.isEmpty())
+        return;
+    QString text = QStringLiteral("These scripts do not compile; the report was built without them:\r");
+    for (const TrpScriptFault& f : faults)
+        text += QStringLiteral("\r%1, line %2, column %3: %4").arg(f.View).arg(f.Line).arg(f.Column).arg(wantedText(f));
+    rpMessageBox(text, caption, ctl::MB_OK | ctl::MB_ICONWARNING);
+}
+
 } // namespace
 
 QString rpXmlFormNote(const QString& fileName)
@@ -212,7 +243,10 @@ void TrpDesignerForm::Preview()
         });
         report->ModalPreview = true;
         report->PrintPort = &rpPrintPort(rpLanguage);
-        report->ShowReport();
+        // Scripts that do not compile are told before the pages show.
+        const TrpBuildResult built = report->PrepareReport();
+        tellScriptFaults(built.ScriptErrors, TitleText);
+        rpShowBuiltReport(report, built);
     }
     if (inspector)
         inspector->setVisible(inspectorShown);

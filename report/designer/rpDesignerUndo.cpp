@@ -69,4 +69,6 @@ void TrpDesignerForm::AfterChange()
 {
     PageSurface->ShowMarks(false);
     PageSurface->Draw(TopSelectedIndex());
+    // The style tool bars show the changed objects (a font chosen in a dialog, not on the tool bar).
+    SelectionChanged();
 }

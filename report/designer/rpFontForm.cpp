@@ -96,7 +96,7 @@ TrpFontForm::TrpFontForm(const gfx::TFont& font, QWidget* parent) : QDialog(pare
     bool known = false;
     for (const Named& c : colours) {
         FontColor->addItem(swatch(c.Value), QString::fromLatin1(c.Name), c.Value);
-        known = known || c.Value == font.Color();
+        known = known || c.Value == unsigned(font.Color());
     }
     if (!known)
         FontColor->insertItem(0, swatch(font.Color()), QStringLiteral("Custom"), unsigned(font.Color()));

@@ -61,11 +61,12 @@ void variableFormat(TrpMemoView* owner)
 {
     if (!rpDesigner)
         return;
-    rpDesigner->BeforeChange();
     qint32 format = owner->Format;
     QString formatStr = owner->FormatStr;
+    // A cancelled dialog changed nothing: no step to undo, nothing to save.
     if (!TrpFmtForm::Edit(format, formatStr, designerWindow()))
         return;
+    rpDesigner->BeforeChange();
     for (TrpView* v : selectedViews()) {
         v->Format = format;
         v->FormatStr = formatStr;
@@ -76,9 +77,10 @@ void chooseFont(TrpMemoView* owner)
 {
     if (!rpDesigner)
         return;
-    rpDesigner->BeforeChange();
     TrpFontForm dialog(owner->Font, designerWindow());
+    // A cancelled dialog changed nothing: no step to undo, nothing to save.
     if (ctl::ExecDialog(dialog) == QDialog::Accepted) {
+        rpDesigner->BeforeChange();
         // Only what the author changed from what the dialog showed goes to every view; the rest keeps
         // each view's own value.
         const gfx::TFont font = dialog.Chosen();

@@ -21,6 +21,7 @@
 #include "report/rpPrinter.h"
 #include "report/rpMemoView.h"
 #include "report/rpPage.h"
+#include "report/rpPages.h"
 #include "report/rpReport.h"
 #include "platform/system/ChildProcess.h"
 
@@ -619,6 +620,38 @@ TEST_F(ReportForms, FailedBuildIsToldInRussianAndShowsNoWindow)
     EXPECT_EQ(boxes.Captions(), QStringList{QString::fromUtf8("Ошибка!")});
     EXPECT_EQ(w.PreviewPages(), 0);
     EXPECT_EQ(w.ReportKind(), 0);
+}
+
+TEST_F(ReportForms, AScriptThatDoesNotCompileIsLoggedInRussianAndTheActIsBuiltWithoutIt)
+{
+    const QString templateFile = work.file("REPORTS/AktDefault.rpf");
+    QString viewName;
+    {
+        TrpReport edited;
+        edited.LoadFromFile(templateFile);
+        for (TrpView* v : edited.Pages->Pages(0)->Objects)
+            if (viewName.isEmpty() && v->Typ == gtMemo) {
+                viewName = v->Name;
+                // Were its first line run, the text would not print.
+                v->Script = QStringList{"Visible := 0;", "if then Visible := 1"};
+            }
+        ASSERT_FALSE(viewName.isEmpty());
+        edited.SaveToFile(templateFile);
+    }
+    Dbg().SetBaseName(work.file("velt"));
+    ctl::TScriptedMessageBoxPort boxes;
+    {
+        TfmDefault_Report w;
+        EXPECT_TRUE(w.ShowAct(work.path(), act('0', 0.1)));
+        EXPECT_GE(w.PreviewPages(), 1);
+        EXPECT_EQ(boxes.Count(), 0) << "the operator is not the template's author: the log tells";
+    }
+    const QString log = QString::fromUtf8(testutil::readFile(work.file("velt.log")));
+    Dbg().SetBaseName(work.file("after"));
+    EXPECT_TRUE(log.contains(QString::fromUtf8("ReportWindow: отчёт \"%1\" построен без сценария объекта \"%2\": "
+                                               "Строка 2/3: Здесь требуется выражение")
+                                 .arg(templateFile, viewName)))
+        << log.toStdString();
 }
 
 // The journal's print command and the act's print button of either variant open its report window; what

@@ -10,6 +10,7 @@
 #include "report/rpBand.h"
 #include "report/rpDataset.h"
 #include "report/rpEMFPages.h"
+#include "report/rpInterpretator.h"
 #include "report/rpPage.h"
 #include "report/rpPageFormation.h"
 #include "report/rpPictureView.h"
@@ -331,15 +332,27 @@ TEST_F(BuildTest, ScriptNewPageTakesEffectWhenTheBandIsOutput)
     EXPECT_TRUE(built.ScriptErrors.isEmpty());
 }
 
-TEST_F(BuildTest, AScriptThatDoesNotCompileIsListedInTheResultAndItsViewPrintsWithoutIt)
+TEST_F(BuildTest, AScriptThatDoesNotCompileIsListedOnceInTheResultAndItsViewPrintsWithoutIt)
 {
     f.AddRows(2);
     f.Band(btMasterData, 100, 20, "rpQ", 0);
-    f.Memo(0, 100, 100, 20, "[N]")->Script = QStringList{"if a b := 1"};
-    const TrpBuildResult built = f.Prepare();
-    ASSERT_TRUE(built) << built.ErrorText.toStdString();
-    EXPECT_EQ(f.TextList(0), (QStringList{"1", "2"}));
-    EXPECT_EQ(built.ScriptErrors, QStringList{QString::fromUtf8("Строка 1/5: Здесь требуется \"then\"")});
+    TrpMemoView* m = f.Memo(0, 100, 100, 20, "[N]");
+    // Were its first line run, the view would print nothing.
+    m->Script = QStringList{"Visible := 0;", "if a b := 1"};
+    for (const bool twoPass : {false, true}) {
+        SCOPED_TRACE(twoPass ? "two passes" : "one pass");
+        f.report->TwoPass = twoPass;
+        const TrpBuildResult built = f.Prepare();
+        ASSERT_TRUE(built) << built.ErrorText.toStdString();
+        EXPECT_EQ(f.TextList(0), (QStringList{"1", "2"}));
+        ASSERT_EQ(built.ScriptErrors.size(), 1) << "each script told once, whatever the passes";
+        const TrpScriptFault& fault = built.ScriptErrors[0];
+        EXPECT_EQ(fault.View, m->Name);
+        EXPECT_EQ(fault.Line, 2);
+        EXPECT_EQ(fault.Column, 5);
+        EXPECT_EQ(fault.Wanted, TrpScriptFault::swThen);
+        EXPECT_EQ(rpScriptFaultText(fault), QString::fromUtf8("Строка 2/5: Здесь требуется \"then\""));
+    }
 }
 
 TEST_F(BuildTest, MemoFieldTextIsReadInTheTableCodePage)

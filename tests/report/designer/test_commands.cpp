@@ -58,6 +58,19 @@ TEST_F(CommandTest, PasteSkipsBandsThePageHasOnlyOnceAndRenamesWhatItRepeats)
     EXPECT_EQ(objects()[3]->y, 0);
 }
 
+TEST_F(CommandTest, APasteWhoseEveryViewIsLeftOutRecordsNoStepAndChangesNothing)
+{
+    TrpView* header = Band(btPageHeader, 40, 40);
+    Select({header});
+    form->CopyBClick();
+    form->FileModified = form->Modified = false;
+    form->PstBClick();
+    EXPECT_EQ(objects().size(), 1);
+    EXPECT_EQ(form->UndoBufferLength, 0);
+    EXPECT_FALSE(form->UndoB->isEnabled());
+    EXPECT_FALSE(form->FileModified || form->Modified) << "nothing to save";
+}
+
 TEST_F(CommandTest, PasteOfAnEmptyClipboardClearsTheSelectionAndRecordsNothingButAStep)
 {
     TrpView* m = Memo(10, 10, 20, 20);

@@ -404,6 +404,33 @@ TEST_F(FileTest, PreviewShowsTheBuiltReportModallyAndReturnsToDesigning)
     EXPECT_EQ(form->Page, report->Pages->Pages(0));
 }
 
+TEST_F(FileTest, PreviewTellsTheScriptsThatDoNotCompileBeforeThePagesShowAndBuildsWithoutThem)
+{
+    TrpBandView* band = Band(btReportTitle, 20, 40);
+    band->Script = QStringList{"begin x := 1"};
+    TrpMemoView* title = Memo(20, 30, 200, 20, "Title");
+    // Were its first line run, the title would not print.
+    title->Script = QStringList{"Visible := 0;", "if then Visible := 0"};
+    report->ShowProgress = false;
+    QStringList toldFirst;
+    QStringList printed;
+    DialogScript script;
+    script.Then<TrpPreviewForm>([&](TrpPreviewForm* w) {
+        toldFirst = boxes.Texts();
+        for (const TrpPageText& t : w->FindInEMF(0))
+            printed << t.Text;
+        w->close();
+    });
+    form->FileBtn4->OnClick();
+    EXPECT_EQ(toldFirst,
+              QStringList{QStringLiteral("These scripts do not compile; the report was built without them:\r\r"
+                                         "%1, line 1, column 12: \";\" or \"end\" expected\r"
+                                         "%2, line 2, column 3: an expression expected")
+                              .arg(band->Name, title->Name)});
+    EXPECT_EQ(boxes.Count(), 1);
+    EXPECT_TRUE(printed.contains("Title")) << printed.join('|').toStdString();
+}
+
 // A print from the designer's preview asks and tells in the designer's language, also for a report that a
 // window of the program prints in its own; the boxes are the program's, answered as a user answers them.
 TEST_F(DesignerTest, PrintFromThePreviewAsksWhetherToReplaceTheFileInEnglish)

@@ -148,14 +148,16 @@ TEST_F(FormatEditorTest, VariableFormatGoesToEverySelectedViewAsOneUndoStep)
     EXPECT_EQ(Find(*copy, objects()[0]->Name)->FormatStr, QStringLiteral("hh:nn"));
     EXPECT_EQ(quint32(Find(*copy, objects()[1]->Name)->Format), 0x03040000u | digits);
 
-    // Cancel changes no format.
+    // Cancel changes no format, and leaves no step to undo.
     Select({objects()[1]});
     OnModalOf<TrpFmtForm>([](TrpFmtForm* f) {
         Choose(f->ComboBox1, QStringLiteral("Date"));
         f->Button2->click();
     });
+    const int steps = form->UndoBufferLength;
     PopupItem(rpLoadStr(55191))->trigger();
     EXPECT_EQ(quint32(objects()[1]->Format), 0x03040000u | digits);
+    EXPECT_EQ(form->UndoBufferLength, steps);
 }
 
 TEST_F(FormatEditorTest, TheMemoEditorsFormatButtonChangesTheViewsFormat)

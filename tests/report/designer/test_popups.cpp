@@ -6,6 +6,7 @@
 #include "report/designer/rpFontForm.h"
 #include "report/designer/rpViewPopups.h"
 #include "report/rpObjEditorForm.h"
+#include "report/rpCtrls.h"
 #include "report/rpObjects.h"
 #include "report/rpPictureView.h"
 #include "report/rpStrings.h"
@@ -270,8 +271,42 @@ TEST_F(PopupTest, FontCopiesOnlyWhatTheAuthorChangedInTheDialog)
         typeInto(d->FontName->lineEdit(), "Liberation Sans");
         QTest::mouseClick(d->Button2, Qt::LeftButton);
     });
+    const int steps = form->UndoBufferLength;
+    form->FileModified = false;
     Item(rpLoadStr(55334))->trigger();
     EXPECT_EQ(a->Font.Name(), "Liberation Serif") << "cancelled";
+    EXPECT_EQ(form->UndoBufferLength, steps) << "a cancelled dialog leaves no step to undo";
+    EXPECT_FALSE(form->FileModified);
+}
+
+TEST_F(PopupTest, TheTextToolBarFollowsTheFontChosenInTheDialog)
+{
+    TrpMemoView* m = Memo(100, 100, 80, 20);
+    m->Font = gfx::TFont("DejaVu Sans", 10);
+    QString sizeBefore;
+    // A right click on the view selects it and opens the pop-up menu, whose "Font..." opens the dialog.
+    script.Menu([&](QMenu& menu) {
+        sizeBefore = form->C3->currentText();
+        for (QAction* a : menu.actions())
+            if (a->text() == rpLoadStr(55334))
+                a->trigger();
+    });
+    script.Then<TrpFontForm>([](TrpFontForm* d) {
+        d->FontSize->lineEdit()->setFocus();
+        QTest::keyClick(d->FontSize->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(d->FontSize->lineEdit(), "14");
+        d->Bold->setFocus();
+        QTest::keyClick(d->Bold, Qt::Key_Space);
+        QTest::mouseClick(d->Button1, Qt::LeftButton);
+    });
+    Hover(110, 110);
+    surface->MDown(Qt::RightButton, Qt::NoModifier, 110, 110);
+    surface->MUp(Qt::RightButton, Qt::NoModifier, 110, 110);
+    ASSERT_EQ(script.Shown.size(), 1) << "the font dialog ran";
+    EXPECT_EQ(sizeBefore, "10");
+    ASSERT_EQ(m->Font.Size(), 14);
+    EXPECT_EQ(form->C3->currentText(), "14") << "the size box shows the size the dialog gave";
+    EXPECT_TRUE(form->FnB1->Down()) << "and the bold button the style";
 }
 
 TEST_F(PopupTest, VariableFormatGoesToEverySelectedTextView)

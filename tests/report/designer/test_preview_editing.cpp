@@ -207,6 +207,37 @@ TEST_F(PreviewEditingTest, WhatTheMainDesignerCopiedIsPastedInThePageDesignerWho
     EXPECT_EQ(SelectedCount(), selected);
 }
 
+TEST_F(PreviewEditingTest, APasteRefusedWholeLeavesNothingToUndoAndNothingToSave)
+{
+    {
+        const TrpStateScope designing;
+        CurReport = f.report.get();
+        registered.SetCurPage(0);
+        registered.Unselect();
+        for (TrpView* v : registered.Page->Objects)
+            if (v->Typ == gtBand && !registered.Session.SelectedCount) {
+                v->Selected = true;
+                registered.Session.SelectedCount = 1;
+            }
+        ASSERT_EQ(registered.Session.SelectedCount, 1);
+        registered.CopyBClick();
+    }
+    open();
+    dialogs.Then<TrpDesignerForm>([&](TrpDesignerForm& d) {
+        Activate(d);
+        const int before = int(d.Page->Objects.size());
+        QTest::keyClick(Focused(d), Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(boxes.Count(), 1) << "the refusal is told";
+        EXPECT_EQ(int(d.Page->Objects.size()), before);
+        EXPECT_FALSE(d.UndoB->isEnabled()) << "nothing was done that could be undone";
+        // Closed by its window: there is nothing to ask about.
+        d.close();
+    });
+    key(Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(boxes.Count(), 1) << "no \"Save changes to Page1?\" after a paste that changed nothing";
+    EXPECT_EQ(pages(), (QStringList{one, two, three}));
+}
+
 TEST_F(PreviewEditingTest, DoubleClickAndMenuOpenTheEditorWhoseWindowAsksBeforeDroppingTheEdits)
 {
     open();
