@@ -13,6 +13,7 @@
 #include "grid/DBGridEx.h"
 #include "grid/GridDataLinkEx.h"
 #include "journal/views/CellLook.h"
+#include "journal/filing/KeptMeasurements.h"
 #include "journal/filing/UnfiledNotice.h"
 #include "grid/ColumnEx.h"
 #include "grid/ColumnTitleEx.h"
@@ -1440,6 +1441,108 @@ TEST(MainForm, AMeasurementThatCannotBeFiledIsToldOncePerBurstAndLoggedWhole)
     EXPECT_EQ(env.boxes.Count(), 2);
     EXPECT_EQ(w.StatusPanels[3]->text(), u("Всего записей: 201"));
     w.FormDestroy();
+}
+
+// A disk that takes neither the journal nor the log: the results stay in memory and the box says so (never that
+// the log holds them); once there is room they are filed. What is still kept when the program ends goes whole to
+// standard error.
+TEST(MainForm, AResultNeitherTheJournalNorTheLogTakesIsKeptInMemoryUntilThereIsRoom)
+{
+    Env env;
+    makeJournal(env.work, db::Schema::DefaultMp);
+    insertRows(env.work, 200);
+    TfmMain w(env.app, env.programsJournal());
+    ASSERT_TRUE(env.start(w));
+    const QString table = env.work + "/DATABASE/Base.DBF", logFile = env.work + "/test_app.log";
+
+    // A full disk, played by a file size limit that neither the table nor the log grows past.
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    const auto fill = [&] {
+        rlimit tight = saved;
+        tight.rlim_cur = rlim_t(std::min(QFileInfo(table).size(), QFileInfo(logFile).size()));
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    };
+    const rtl::TScopeGuard room([&] {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+    });
+    auto burst = [&](int first, int n) {
+        w.Interface->BeginBurst();
+        for (int i = first; i < first + n; ++i) {
+            const TVELTMeasurement m = measurement(i);
+            w.Interface->OnMeasurements(&m, 0);
+        }
+        const bool filed = w.Interface->LastRecordFiled();
+        QCoreApplication::processEvents();
+        w.Interface->EndBurst();
+        w.Interface->OnMeasurements(nullptr, 1);
+        QCoreApplication::processEvents();
+        return filed;
+    };
+    auto unfiledLines = [&] {
+        int n = 0;
+        for (const QString& line : env.log())
+            n += line.startsWith(u("NewMeasure - error: измерение не записано в журнал (")) ? 1 : 0;
+        return n;
+    };
+
+    fill();
+    EXPECT_FALSE(burst(1, 3));
+    setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_EQ(env.boxes.Count(), 1);
+    EXPECT_EQ(env.boxes.Texts()[0], TUnfiledNotice::Text(u("файл журнала достиг предельного размера"),
+                                                       u("прибор 0812, 2024.03.01 10:00:01, 0.010 мг/л"), false));
+    EXPECT_EQ(unfiledLines(), 0);
+
+    // Room again: the next burst's end files them, with it.
+    EXPECT_TRUE(burst(20, 1));
+    EXPECT_EQ(w.StatusPanels[3]->text(), u("Всего записей: 204"));
+    EXPECT_EQ(unfiledLines(), 0);
+    EXPECT_EQ(env.boxes.Count(), 1);
+
+    // Neither again, and the program ends meanwhile: each one whole on standard error, and nowhere else.
+    fill();
+    EXPECT_FALSE(burst(30, 2));
+    testing::internal::CaptureStderr();
+    w.FormDestroy();
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    QStringList kept;
+    for (const QString& line : errors.split('\n'))
+        if (line.startsWith(QString::fromUtf8(TKeptMeasurements::StandardErrorPrefix())))
+            kept << line;
+    ASSERT_EQ(kept.size(), 2) << errors.toStdString();
+    for (int i : {30, 31}) {
+        const TVELTMeasurement m = measurement(i);
+        EXPECT_EQ(kept.filter(QString::fromLatin1("record=" + QByteArray(reinterpret_cast<const char*>(&m), sizeof m).toHex())).size(), 1);
+    }
+    EXPECT_EQ(unfiledLines(), 0);
+}
+
+// medic and police keep no journal: the close says that what it handed over was not filed, not that a journal took it.
+TEST(MainForm, WithoutAJournalTheCloseSaysItsResultsWereNotFiled)
+{
+    for (const char* type : {"medic", "police"}) {
+        SCOPED_TRACE(type);
+        Env env;
+        env.ini().WriteString("Methods", "AppType", type);
+        TfmMain w(env.app, env.programsJournal());
+        ASSERT_TRUE(env.start(w));
+        const TStackHooks stack = w.Manager->StackHooks();
+        // The manager hands over one at a time on the main thread, which does not run before the close.
+        for (int i = 1; i <= 20; ++i) {
+            const TVELTMeasurement m = measurement(i);
+            ASSERT_TRUE(PushMeasurement(stack, &m));
+        }
+        w.FormDestroy();
+        const QStringList log = env.log();
+        const QStringList said = log.filter(QRegularExpression(u("^Измерений при закрытии: \\d+; записано в журнал: 0; не записано в журнал: \\d+")));
+        ASSERT_EQ(said.size(), 1) << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter(u("Измерений передано в журнал при закрытии")).isEmpty());
+        EXPECT_EQ(log.filter(u("NewMeasure - error: измерение не записано в журнал (")).size(), 20);
+    }
 }
 
 // The real road of a result: pushed by a driver, handed over by the manager, the bursts told by the watchdog.
