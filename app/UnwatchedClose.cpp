@@ -7,25 +7,12 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <unistd.h>
 
 namespace {
-
-void toStandardError(const QByteArray& line)
-{
-    const QByteArray whole = line + '\n';
-    qsizetype done = 0;
-    while (done < whole.size()) {
-        const ssize_t n = ::write(STDERR_FILENO, whole.constData() + done, size_t(whole.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
 
 // The watch in force, for the toolkit's message handler, which takes no object.
 TDisplayLossWatch* g_watch = nullptr;
@@ -80,7 +67,7 @@ int TUnwatchedBoxes::Show(const QString& text, const QString& caption, unsigned 
                              ctl::ButtonText(answer, ctl::TLanguage::Russian) + QStringLiteral("]"))
                                 .toUtf8();
     if (!Dbg().Print("%s", line.constData()))
-        toStandardError("VELT: " + line);
+        DbgToStandardError("VELT: " + line.toStdString());
     return answer;
 }
 
@@ -109,6 +96,15 @@ void TDisplayLossWatch::DisplayLost(const QString& warning)
     static bool closing = false;
     if (!closing) {
         closing = true;
+        // The close runs nested in whatever the main thread was doing: a box an instrument's thread waits for
+        // never returns to it, and that thread then never ends. The process ends all the same.
+        std::thread([] {
+            std::this_thread::sleep_for(kDisplayLossCloseLimit);
+            const char* line = "Закрытие после потери соединения с дисплеем не завершилось в срок - процесс завершается";
+            if (!Dbg().Print("%s", line))
+                DbgToStandardError(std::string("VELT: ") + line);
+            ::_exit(1);
+        }).detach();
         if (closing_)
             closing_(warning);
     }

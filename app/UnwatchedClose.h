@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 
 class TUnwatchedBoxes : public ctl::TMessageBoxPort {
@@ -39,6 +40,9 @@ private:
 // event processing. While this object lives, that warning runs `closing` there before the toolkit goes on, and
 // the process then ends with the toolkit's status: what the program holds in memory is filed or logged by then,
 // and nothing touches the display again.
+// How long that close may take: one that waits for what can no longer come is cut off then.
+constexpr std::chrono::seconds kDisplayLossCloseLimit{20};
+
 class TDisplayLossWatch {
 public:
     explicit TDisplayLossWatch(std::function<void(const QString& warning)> closing);

@@ -377,6 +377,21 @@ void DbgPrintWithPrefix(const char* prefix, const char* fmt, ...)
     va_end(args);
 }
 
+bool DbgToStandardError(const std::string& line)
+{
+    const std::string whole = line + '\n';
+    std::size_t done = 0;
+    while (done < whole.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, whole.data() + done, whole.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
+}
+
 char* DbgFormatLocation(char* buf, const char* file, const char* func, int line)
 {
     std::snprintf(buf, kDbgLocationSize, "%.31s (%d) %.60s ", file ? file : "", line, func ? func : "");

@@ -113,6 +113,9 @@ private:
 TDebug& Dbg();
 
 void DbgPrintWithPrefix(const char* prefix, const char* fmt, ...) VELT_PRINTF(2, 3);
+// One line, whole (in one write, a line end added), to standard error: the last place for what the log could not
+// take. False when even that failed.
+bool DbgToStandardError(const std::string& line);
 
 // Room DbgFormatLocation needs, the terminating zero included.
 constexpr std::size_t kDbgLocationSize = 112;

@@ -1,27 +1,6 @@
 #include "journal/filing/KeptMeasurements.h"
 
-#include <QByteArray>
-
-#include <cerrno>
-#include <unistd.h>
-
-namespace {
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
+#include "core/Debug.h"
 
 TKeptMeasurements::~TKeptMeasurements()
 {
@@ -52,8 +31,7 @@ int TKeptMeasurements::WriteToStandardError()
 {
     int written = 0;
     while (!kept_.empty()) {
-        // One write a line: lines of other writers never fall inside one.
-        writeAll(STDERR_FILENO, StandardErrorPrefix() + kept_.front().line.toUtf8() + '\n');
+        DbgToStandardError(StandardErrorPrefix() + kept_.front().line.toStdString());
         kept_.pop_front();
         ++written;
     }
