@@ -20,7 +20,6 @@ public:
 
     // From now on every box of the program comes here; again does nothing.
     void Install();
-    bool Installed() const { return installed_; }
 
     int Show(const QString& text, const QString& caption, unsigned flags) override;
 
