@@ -134,6 +134,7 @@ void TManager::DeliverMeasurement()
 void TManager::DeliverRemaining()
 {
     int left = 0;
+    const uint32_t unfiledBefore = Stack.Tally().Unfiled;
     while (PopMeasurement(&Current)) {
         ++left;
         try {
@@ -144,8 +145,16 @@ void TManager::DeliverRemaining()
             LogUnfiledMeasurement(Current, "unknown error");
         }
     }
-    if (left > 0)
+    // A journal that files none of them (an application type without one, a full disk) is not said to have
+    // taken them: the line tells how many it filed and how many it did not.
+    const int unfiled = int(Stack.Tally().Unfiled - unfiledBefore);
+    if (left > 0 && unfiled == 0)
         Dbg().Print("Измерений передано в журнал при закрытии: %i", left);
+    else if (left > 0)
+        Dbg().Print("Измерений при закрытии: %i; записано в журнал: %i; не записано в журнал: %i "
+                    "(каждое из них - строкой \"измерение не записано в журнал\" в протоколе программы или, "
+                    "если протокол её не принял, в стандартном потоке ошибок)",
+                    left, left - unfiled, unfiled);
     // Its end files the burst onto the disk.
     try {
         if (ControlMeasure)
@@ -161,8 +170,10 @@ void TManager::refused(const TVELTMeasurement& m)
 {
     const QString reason = StackFullReason();
     Synchronize([&] {
-        if (!Interface)
-            return LogUnfiledMeasurement(m, kStackFullWhy);
+        if (!Interface) {
+            LogUnfiledMeasurement(m, kStackFullWhy);
+            return;
+        }
         try {
             Interface->NotFiled(m, kStackFullWhy, reason);
         } catch (const std::exception& e) {

@@ -21,14 +21,18 @@ QString StackFullReason()
     return QStringLiteral("очередь измерений от приборов переполнена");
 }
 
-void LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why)
+std::string UnfiledMeasurementLine(const TVELTMeasurement& record, const char* why)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(&record), sizeof record);
-    // The same line the journal writes for a record it could not file, with the record's bytes alone; passed on
-    // as a text of its own, so a driver thread's lines of this kind are never left out as too many.
-    const std::string line = std::string("NewMeasure - error: измерение не записано в журнал (") + (why ? why : "") +
-                             "): record=" + bytes.toHex().toStdString();
-    Dbg().Print("%s", line.c_str());
+    // The same line the journal writes for a record it could not file, with the record's bytes alone.
+    return std::string("NewMeasure - error: измерение не записано в журнал (") + (why ? why : "") +
+           "): record=" + bytes.toHex().toStdString();
+}
+
+bool LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why)
+{
+    // Passed on as a text of its own, so a driver thread's lines of this kind are never left out as too many.
+    return Dbg().Print("%s", UnfiledMeasurementLine(record, why).c_str());
 }
 
 bool PushMeasurement(const TStackHooks& stack, const TVELTMeasurement* record, bool logPush)

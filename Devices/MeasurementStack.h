@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 constexpr uint16_t kMeasurementStackCapacity = 5460;
 
@@ -65,8 +66,11 @@ private:
 bool PushMeasurement(const TStackHooks& stack, const TVELTMeasurement* record, bool logPush = false);
 // True when a record was copied into dest; an empty stack leaves dest as it was.
 bool PopMeasurement(const TStackHooks& stack, TVELTMeasurement* dest);
-// What a record that reached no journal is logged as when no journal can word it: the record whole.
-void LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why);
+// What a record that reached no journal is logged as when no journal can word it: the record whole. False when
+// the log did not take the line.
+bool LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why);
+// That line.
+std::string UnfiledMeasurementLine(const TVELTMeasurement& record, const char* why);
 // The reason a full stack gives, for the log and in the operator's words.
 extern const char* const kStackFullWhy;
 QString StackFullReason();

@@ -688,6 +688,13 @@ void TfmMain::EndBySignal(int signal)
     options_.Terminate ? options_.Terminate() : QCoreApplication::exit(0);
 }
 
+void TfmMain::EndByDisplayLoss()
+{
+    if (converter_)
+        converter_->Cancel = true;
+    options_.Terminate ? options_.Terminate() : QCoreApplication::exit(0);
+}
+
 void TfmMain::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

@@ -136,6 +136,9 @@ public:
     void EndBySignal(int signal);
     // The signal that is ending the program, 0 while none.
     int EndingSignal() const { return endingSignal_; }
+    // The display is gone: every event loop running ends and none runs after, so that nothing reaches for the
+    // display again; the caller then runs FormDestroy at once, from where the toolkit told it.
+    void EndByDisplayLoss();
     // After-open handler of the journal query: record count and the edit and delete commands.
     void ADOQueryAfterOpen(TDataSet* dataSet);
 

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/UnwatchedClose.h"
 #include "core/Debug.h"
 #include "platform/system/TerminationSignals.h"
 
@@ -9,13 +10,28 @@
 
 int RunProgram(const QString& appDir, TfmMainOptions options)
 {
-    // Heard from the first moment: a signal before the window exists waits in the pipe for the first event loop.
     TfmMain* window = nullptr;
-    const sys::TTerminationSignals endings([&window](int signal) {
+    // Once the session ends the program, nobody is there to answer a box.
+    TUnwatchedBoxes unwatched;
+    // Heard from the first moment: a signal before the window exists waits in the pipe for the first event loop.
+    const sys::TTerminationSignals endings([&](int signal) {
+        unwatched.Install();
         if (window)
             window->EndBySignal(signal);
         else
             QCoreApplication::exit(0); // the box telling why the window could not be made
+    });
+    // The display gone: the close runs at once, where the toolkit tells it, since the toolkit ends the process
+    // right after.
+    const TDisplayLossWatch display([&](const QString& warning) {
+        unwatched.Install();
+        Dbg().Print("Потеряно соединение с дисплеем (%s) - программа закрывается без вопроса оператору",
+                    warning.toUtf8().constData());
+        if (window) {
+            window->EndByDisplayLoss();
+            window->FormDestroy();
+        }
+        Dbg().Print("Программа закрыта: потеряно соединение с дисплеем");
     });
     try {
         TfmMain form(appDir, std::move(options));

@@ -199,7 +199,9 @@ bool TDebug::openLocked(const rtl::SystemTime& now)
     // Other names help only against a file that is in the way, not against a folder that cannot be written.
     const std::size_t slash = BaseName.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string(".") : BaseName.substr(0, std::max<std::size_t>(slash, 1));
-    const bool folderRefuses = !opened && (errno == ENOENT || errno == ENOTDIR || errno == EROFS || ::access(folder.c_str(), W_OK) != 0);
+    // Nor against a full disk, which refuses every name alike.
+    const bool folderRefuses = !opened && (errno == ENOENT || errno == ENOTDIR || errno == EROFS || errno == ENOSPC ||
+                                           errno == EDQUOT || ::access(folder.c_str(), W_OK) != 0);
     for (int i = 0; !opened && !folderRefuses && i <= 999; ++i)
         opened = tryOpen(format("%s%03d.log", BaseName.c_str(), i));
     if (opened) {
@@ -265,22 +267,29 @@ bool TDebug::OpenFile()
     return open;
 }
 
-void TDebug::writeLocked(std::string text)
+bool TDebug::writeLocked(std::string text)
 {
     text = withCrLf(text);
-    size_ += static_cast<std::int64_t>(text.size());
+    const off_t start = ::lseek(File, 0, SEEK_END);
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(File, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return; // a full disk loses the line, never the program
+        if (n <= 0) {
+            // A full disk loses the line, never the program; the part written goes, so that no torn line
+            // stands in the file and the next one begins where this one would have.
+            if (done > 0 && start >= 0 && ::ftruncate(File, start) != 0)
+                size_ += static_cast<std::int64_t>(done);
+            return false;
+        }
         done += std::size_t(n);
     }
+    size_ += static_cast<std::int64_t>(text.size());
+    return true;
 }
 
-void TDebug::VPrint(const char* prefix, const char* fmt, va_list args)
+bool TDebug::VPrint(const char* prefix, const char* fmt, va_list args)
 {
     // The caller's error code, before anything here can change it; given back on leaving.
     const int savedErrno = errno;
@@ -301,13 +310,14 @@ void TDebug::VPrint(const char* prefix, const char* fmt, va_list args)
     unsigned long left = 0;
     if (!admitLocked(fmt, text, &left)) {
         errno = savedErrno;
-        return;
+        return false;
     }
     const rtl::SystemTime now = sources_.localTime();
     if (File >= 0 && size_ >= kLogRotateBytes)
         rotateLocked(now);
     if (File < 0)
         openLocked(now);
+    bool written = false;
     if (File >= 0) {
         std::string line = format("%02d:%02d:%02d.%03d %03lx\\%03lx  ", now.wHour, now.wMinute, now.wSecond,
                                   now.wMilliseconds, sources_.processId(), sources_.threadId());
@@ -318,27 +328,30 @@ void TDebug::VPrint(const char* prefix, const char* fmt, va_list args)
         if (left > 0)
             line += format(" [%lu more like this not logged]", left);
         line += '\n';
-        writeLocked(std::move(line));
+        written = writeLocked(std::move(line));
     }
     errno = savedErrno;
+    return written;
 }
 
-void TDebug::Print(const char* fmt, ...)
+bool TDebug::Print(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    VPrint("", fmt, args);
+    const bool written = VPrint("", fmt, args);
     va_end(args);
+    return written;
 }
 
-void TDebug::PrintDebug(const char* fmt, ...)
+bool TDebug::PrintDebug(const char* fmt, ...)
 {
     if (Level < 1)
-        return;
+        return false;
     va_list args;
     va_start(args, fmt);
-    VPrint("", fmt, args);
+    const bool written = VPrint("", fmt, args);
     va_end(args);
+    return written;
 }
 
 namespace {
@@ -362,6 +375,21 @@ void DbgPrintWithPrefix(const char* prefix, const char* fmt, ...)
     va_start(args, fmt);
     log.VPrint(prefix, fmt, args);
     va_end(args);
+}
+
+bool DbgToStandardError(const std::string& line)
+{
+    const std::string whole = line + '\n';
+    std::size_t done = 0;
+    while (done < whole.size()) {
+        const ssize_t n = ::write(STDERR_FILENO, whole.data() + done, whole.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::size_t(n);
+    }
+    return true;
 }
 
 char* DbgFormatLocation(char* buf, const char* file, const char* func, int line)

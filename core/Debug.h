@@ -58,10 +58,13 @@ public:
     TDebug(const TDebug&) = delete;
     TDebug& operator=(const TDebug&) = delete;
 
-    void Print(const char* fmt, ...) VELT_PRINTF(2, 3);
+    // Each gives whether the line is in the file, whole: false when it was left out (a repeat, too many of a
+    // kind) or could not be written (no file opens, the disk is full). A line cut short by the disk is taken
+    // back out of the file.
+    bool Print(const char* fmt, ...) VELT_PRINTF(2, 3);
     // Writes only at a debug level of 1 or more; the level stays 0.
-    void PrintDebug(const char* fmt, ...) VELT_PRINTF(2, 3);
-    void VPrint(const char* prefix, const char* fmt, va_list args) VELT_PRINTF(3, 0);
+    bool PrintDebug(const char* fmt, ...) VELT_PRINTF(2, 3);
+    bool VPrint(const char* prefix, const char* fmt, va_list args) VELT_PRINTF(3, 0);
 
     // Closes the file; the next line opens BaseName + ".log" for the new base name. A name too long for a
     // path falls back to the default base name.
@@ -89,7 +92,7 @@ private:
     bool openLocked(const rtl::SystemTime& now);
     void closeLocked();
     void setDefaultBaseNameLocked();
-    void writeLocked(std::string text);
+    bool writeLocked(std::string text);
 
     mutable std::mutex lock_;
     int File = -1;
@@ -110,6 +113,9 @@ private:
 TDebug& Dbg();
 
 void DbgPrintWithPrefix(const char* prefix, const char* fmt, ...) VELT_PRINTF(2, 3);
+// One line, whole (in one write, a line end added), to standard error: the last place for what the log could not
+// take. False when even that failed.
+bool DbgToStandardError(const std::string& line);
 
 // Room DbgFormatLocation needs, the terminating zero included.
 constexpr std::size_t kDbgLocationSize = 112;

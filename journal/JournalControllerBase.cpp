@@ -32,6 +32,8 @@ TJournalControllerBase::TJournalControllerBase(const TFilingSchema& schema) : Fi
     View.ClearFilter();
     ViewTimer.setSingleShot(true);
     QObject::connect(&ViewTimer, &QTimer::timeout, &ViewTimer, [this] { FlushView(); });
+    KeptTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kKeptRetry));
+    QObject::connect(&KeptTimer, &QTimer::timeout, &KeptTimer, [this] { placeKept(); });
 }
 
 TJournalControllerBase::~TJournalControllerBase()
@@ -328,20 +330,48 @@ void TJournalControllerBase::MeasurementArrived()
 
 void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why, const QString& given, bool dropped)
 {
-    Dbg().Print("NewMeasure - error: измерение не записано в журнал (%s): %s", why, Filing.Describe(m).toUtf8().constData());
+    const QString line = QStringLiteral("NewMeasure - error: измерение не записано в журнал (%1): %2")
+                             .arg(QString::fromUtf8(why ? why : ""), Filing.Describe(m));
+    // Whole in the log, or kept here until the disk takes it: never only said to be in the log.
+    const bool logged = Dbg().Print("%s", line.toUtf8().constData());
+    if (!logged) {
+        Kept.Add(m, line);
+        if (!KeptTimer.isActive())
+            KeptTimer.start();
+    }
     const TJournalRecord r = Filing.RecordOf(m);
     const QString reason = given.isEmpty() ? SystemReason(why) : given;
     const QString which = QStringLiteral("прибор %1, %2, %3 мг/л")
                               .arg(r.PRIBOR, 4, 10, QLatin1Char('0'))
                               .arg(r.DATA_IZM, QString::number(TJournalFiling::RoundIzm(r.IZM), 'f', 3));
     if (dropped)
-        Unfiled.Dropped(reason.isEmpty() ? QStringLiteral("очередь измерений переполнена") : reason, which);
+        Unfiled.Dropped(reason.isEmpty() ? QStringLiteral("очередь измерений переполнена") : reason, which, logged);
     else
-        Unfiled.Failed(reason.isEmpty() ? QStringLiteral("журнал не принял запись") : reason, which);
+        Unfiled.Failed(reason.isEmpty() ? QStringLiteral("журнал не принял запись") : reason, which, logged);
+}
+
+void TJournalControllerBase::placeKept()
+{
+    const int before = Kept.Count();
+    const int placed = Kept.Place([this](const TVELTMeasurement& m, const QString& line) {
+        try {
+            Filing.MergeRecord(m);
+            return true;
+        } catch (const std::exception& e) {
+            return Dbg().Print("%s; %s", line.toUtf8().constData(), e.what());
+        } catch (...) {
+            return Dbg().Print("%s", line.toUtf8().constData());
+        }
+    });
+    if (Kept.Empty())
+        KeptTimer.stop();
+    if (placed > 0)
+        Dbg().Print("Измерений, хранившихся в памяти, записано в журнал или в протокол: %d из %d", placed, before);
 }
 
 void TJournalControllerBase::burstEnded()
 {
+    placeKept();
     flush("NewMeasure");
     Unfiled.BurstEnded();
 }

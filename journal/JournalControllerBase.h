@@ -6,6 +6,7 @@
 #include "core/CriticalSection.h"
 #include "journal/filing/JournalFiling.h"
 #include "journal/views/JournalView.h"
+#include "journal/filing/KeptMeasurements.h"
 #include "journal/filing/UnfiledNotice.h"
 
 #include <QTimer>
@@ -69,8 +70,8 @@ protected:
                    const std::function<TCellLook(const TCellRow& row, bool selected)>& look);
     // The controls after the view changed: the view-name caption and a repaint.
     void viewShown(const QString& caption);
-    // A measurement that could not be filed: logged whole, and told once per burst (with the reason given, else
-    // the system's reason in why).
+    // A measurement that could not be filed: logged whole (kept in memory when the log cannot take it either),
+    // and told once per burst (with the reason given, else the system's reason in why).
     // dropped: the record never reached the journal (no room before it), so later ones are filed by themselves.
     void unfiled(const TVELTMeasurement& m, const char* why, const QString& reason = QString(), bool dropped = false);
     // The end of a burst: what it filed goes to the disk, and a failure after it is told again.
@@ -98,6 +99,9 @@ protected:
     bool Waiting = false;
     bool Received = false;
     TUnfiledNotice Unfiled;
+    // Measurements neither filed nor logged, filed (or logged) as soon as the disk takes them: at each burst's
+    // end and every kKeptRetry meanwhile. What is left when the controller goes is written to standard error.
+    TKeptMeasurements Kept;
 
 private:
     void deleteRecords();
@@ -116,8 +120,12 @@ private:
     void startPause(std::chrono::steady_clock::duration since);
     // Forgets the read and the move waiting for the pause.
     void dropPause();
+    // The kept measurements into the journal, or else into the log, oldest first, while the disk takes them.
+    void placeKept();
 
     static constexpr std::chrono::milliseconds kViewPause{200};
+    static constexpr std::chrono::seconds kKeptRetry{2};
+    QTimer KeptTimer;
     QTimer ViewTimer;
     std::chrono::steady_clock::time_point LastViewRead;
     std::chrono::steady_clock::time_point LastPosition;

@@ -9,21 +9,22 @@ TUnfiledNotice::TUnfiledNotice()
     QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tell(); });
 }
 
-void TUnfiledNotice::Failed(const QString& reason, const QString& measurement)
+void TUnfiledNotice::Failed(const QString& reason, const QString& measurement, bool logged)
 {
-    note(Text(reason, measurement));
+    note(Text(reason, measurement, logged), logged);
 }
 
-void TUnfiledNotice::Dropped(const QString& reason, const QString& measurement)
+void TUnfiledNotice::Dropped(const QString& reason, const QString& measurement, bool logged)
 {
-    note(DroppedText(reason, measurement));
+    note(DroppedText(reason, measurement, logged), logged);
 }
 
-void TUnfiledNotice::note(const QString& text)
+void TUnfiledNotice::note(const QString& text, bool logged)
 {
-    if (failedThisBurst_)
+    bool& told = logged ? failedThisBurst_ : keptThisBurst_;
+    if (told)
         return;
-    failedThisBurst_ = true;
+    told = true;
     untold_ << text;
     // While a box is open, its loop shows this one after it.
     if (!telling_)
@@ -33,22 +34,37 @@ void TUnfiledNotice::note(const QString& text)
 void TUnfiledNotice::BurstEnded()
 {
     failedThisBurst_ = false;
+    keptThisBurst_ = false;
 }
 
-QString TUnfiledNotice::Text(const QString& reason, const QString& measurement)
+namespace {
+
+// Where the measurements of the box are: a box never says the log holds one it could not take.
+QString whereKept(bool logged, const char* which)
+{
+    if (logged)
+        return QStringLiteral("Данные каждого %1 измерения сохранены в протоколе программы.").arg(QString::fromUtf8(which));
+    return QStringLiteral("Их данные не удалось записать и в протокол программы: они хранятся в памяти программы и "
+                          "будут записаны, как только на диске появится место. Если программа будет закрыта раньше, "
+                          "данные каждого из них будут выведены в стандартный поток ошибок.");
+}
+
+} // namespace
+
+QString TUnfiledNotice::Text(const QString& reason, const QString& measurement, bool logged)
 {
     return QStringLiteral("Измерения не удалось записать в журнал: %1.\n\n"
-                          "Одно из них: %2. Данные каждого незаписанного измерения сохранены в протоколе программы.\n"
+                          "Одно из них: %2. %3\n"
                           "Пока причина не устранена, новые измерения в журнал не попадают.")
-        .arg(reason, measurement);
+        .arg(reason, measurement, whereKept(logged, "незаписанного"));
 }
 
-QString TUnfiledNotice::DroppedText(const QString& reason, const QString& measurement)
+QString TUnfiledNotice::DroppedText(const QString& reason, const QString& measurement, bool logged)
 {
     return QStringLiteral("Измерения не попали в журнал: %1.\n\n"
-                          "Одно из них: %2. Данные каждого непопавшего измерения сохранены в протоколе программы.\n"
+                          "Одно из них: %2. %3\n"
                           "Запись новых измерений в журнал продолжится сама, как только в очереди освободится место.")
-        .arg(reason, measurement);
+        .arg(reason, measurement, whereKept(logged, "непопавшего"));
 }
 
 void TUnfiledNotice::tell()

@@ -528,7 +528,20 @@ quint32 Table::append(const std::vector<QVariant>& values)
     // Record bytes (and the end-of-file mark) first, then the count: a crash between leaves the old count.
     QByteArray bytes = record;
     bytes.append('\x1A');
-    file_->writeAt(header_.headerLength + qint64(count_) * header_.recordLength, bytes.constData(), bytes.size());
+    const qint64 end = header_.headerLength + qint64(count_) * header_.recordLength;
+    try {
+        file_->writeAt(end, bytes.constData(), bytes.size());
+    } catch (const EDatabaseError&) {
+        // Cut short (a full disk), the record would stand after the counted ones, where a reader that goes by
+        // the end mark takes it for a row: the file ends at the counted records again, with its mark.
+        try {
+            file_->truncate(end);
+            file_->writeAt(end, "\x1A", 1);
+        } catch (const EDatabaseError& e) {
+            rtl::Log(QStringLiteral("%1: the end mark after the counted records not put back: %2").arg(path_, QString::fromUtf8(e.what())));
+        }
+        throw;
+    }
     writes_.fetch_add(1, std::memory_order_release);
     cache_->written(count_, 0, record.constData(), record.size());
     const QByteArray counts = Header::countBytes(today(), count_ + 1);

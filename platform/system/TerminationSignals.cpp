@@ -19,30 +19,43 @@ namespace {
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 constexpr int kCount = int(sizeof kSignals / sizeof kSignals[0]);
 
-// What the handler may touch: plain descriptors and a lock-free word.
+// What the handler may touch: plain descriptors and lock-free words. The pipe is never closed: a handler may be
+// writing to it on another thread while the object that made it goes.
 int pipeEnds[2] = {-1, -1};
 std::atomic<int> received{0};
-static_assert(std::atomic<int>::is_always_lock_free);
+std::atomic<bool> interrupted{false}; // a SIGINT came since the object was made
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 struct sigaction previous[kCount];
 std::atomic<bool> taken{false};
 
 extern "C" void onSignal(int signal)
 {
+    const int saved = errno;
     int none = 0;
-    if (!received.compare_exchange_strong(none, signal)) {
-        // Already closing: whoever sends again wants the process gone now. Its default action ends it as soon
-        // as this handler returns.
+    received.compare_exchange_strong(none, signal);
+    if (signal == SIGINT && interrupted.exchange(true)) {
+        // Ctrl+C pressed again: the operator wants the process gone now. Its default action ends it as soon as
+        // this handler returns.
         struct sigaction fallback {};
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);
         ::sigaction(signal, &fallback, nullptr);
         ::raise(signal);
+        errno = saved;
         return;
     }
-    const int saved = errno;
+    // Every signal goes into the pipe, the first to be acted on and the others to be logged; a full pipe already
+    // holds one to wake the loop.
     const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(pipeEnds[1], &byte, 1);
     errno = saved;
+}
+
+void drain()
+{
+    char bytes[64];
+    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
+    }
 }
 
 } // namespace
@@ -53,13 +66,16 @@ TTerminationSignals::TTerminationSignals(std::function<void(int)> handler) : han
         rtl::Log(QStringLiteral("TTerminationSignals: already installed by another object; this one hears nothing"));
         return;
     }
-    received = 0;
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    if (pipeEnds[0] < 0 && ::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         rtl::Log(QStringLiteral("TTerminationSignals: no pipe: %1").arg(QString::fromLocal8Bit(std::strerror(errno))));
         pipeEnds[0] = pipeEnds[1] = -1;
         taken = false;
         return;
     }
+    // What an earlier object left unread is no request to this one.
+    drain();
+    received = 0;
+    interrupted = false;
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readPipe(); });
 
@@ -67,7 +83,7 @@ TTerminationSignals::TTerminationSignals(std::function<void(int)> handler) : han
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    // One handler at a time: the second signal must find the first one's mark.
+    // One handler at a time on a thread: the second signal finds the first one's mark.
     for (int s : kSignals)
         sigaddset(&action.sa_mask, s);
     installed_ = true;
@@ -94,9 +110,6 @@ TTerminationSignals::~TTerminationSignals()
         ::sigaction(kSignals[i], &previous[i], nullptr);
     delete notifier_;
     notifier_ = nullptr;
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    pipeEnds[0] = pipeEnds[1] = -1;
     received = 0;
     taken = false;
 }
@@ -119,12 +132,21 @@ QString TTerminationSignals::Name(int signal)
 void TTerminationSignals::readPipe()
 {
     char bytes[16];
-    while (::read(pipeEnds[0], bytes, sizeof bytes) > 0) {
+    ssize_t n;
+    while ((n = ::read(pipeEnds[0], bytes, sizeof bytes)) > 0) {
+        for (ssize_t i = 0; i < n; ++i) {
+            const int signal = static_cast<unsigned char>(bytes[i]);
+            // The first signal's own byte starts the close; every other is the same request again.
+            if (!called_ && signal == received.load()) {
+                called_ = true;
+                if (handler_)
+                    handler_(signal);
+                continue;
+            }
+            rtl::Log(QStringLiteral("TTerminationSignals: %1 after %2: the same request to end, the close goes on")
+                         .arg(Name(signal), Name(received.load())));
+        }
     }
-    if (called_ || !handler_)
-        return;
-    called_ = true;
-    handler_(received.load());
 }
 
 } // namespace sys

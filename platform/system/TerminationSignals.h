@@ -2,8 +2,15 @@
 // The signals that end a session's programs (SIGTERM of a logout, a shutdown or `kill`; SIGINT of a terminal's
 // Ctrl+C; SIGHUP of a terminal that went away), brought to the event loop so that the program ends as its
 // window's close ends it, with everything it holds filed or logged. The handler only writes the signal into a
-// pipe; a notifier on the pipe's other end calls the program back on the thread that made this object. A second
-// signal while the first is still being acted on ends the process at once, by that signal.
+// pipe; a notifier on the pipe's other end calls the program back on the thread that made this object.
+//
+// One request to end may come as several signals: a logout sends SIGTERM and at once SIGHUP (in either order
+// of delivery), and a shutdown may send SIGTERM again. Those are the same request and never cut the close
+// short. Only Ctrl+C pressed again (a second SIGINT) ends the process at once, by that signal: the operator
+// asked for it on purpose.
+//
+// The pipe is made once and kept for the life of the process, so a handler running on any thread while an
+// object goes (or after) always writes to a pipe that is still there.
 #include <QObject>
 
 #include <functional>
@@ -14,9 +21,10 @@ namespace sys {
 
 class TTerminationSignals : public QObject {
 public:
-    // The handler runs on this thread's event loop, once, with the first signal's number.
+    // The handler runs on this thread's event loop, once, with the first signal's number; the signals after it
+    // are logged as part of the same request.
     explicit TTerminationSignals(std::function<void(int signal)> handler);
-    // The dispositions before it come back; a signal still unread is dropped with the pipe.
+    // The dispositions before it come back; a signal still unread is dropped.
     ~TTerminationSignals() override;
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;
@@ -24,7 +32,7 @@ public:
     // False when the pipe or a handler could not be set up (the log says why); the signals then keep their
     // default action.
     bool Installed() const { return installed_; }
-    // The signal received so far, 0 while none.
+    // The first signal received so far, 0 while none.
     static int Received();
     // "SIGTERM", "SIGINT", "SIGHUP"; "signal N" for any other.
     static QString Name(int signal);

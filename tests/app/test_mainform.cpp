@@ -13,6 +13,7 @@
 #include "grid/DBGridEx.h"
 #include "grid/GridDataLinkEx.h"
 #include "journal/views/CellLook.h"
+#include "journal/filing/KeptMeasurements.h"
 #include "journal/filing/UnfiledNotice.h"
 #include "grid/ColumnEx.h"
 #include "grid/ColumnTitleEx.h"
@@ -727,6 +728,53 @@ TVELTMeasurement measurement(int i)
     return m;
 }
 
+// A full disk, played by a file size limit: no file of this process grows past the size given, until Lift or the
+// object's end.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        EXPECT_EQ(getrlimit(RLIMIT_FSIZE, &saved_), 0);
+        old_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit tight = saved_;
+        tight.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+    }
+    ~FileSizeLimit() { Lift(); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    void Lift()
+    {
+        if (!on_)
+            return;
+        on_ = false;
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_);
+    }
+
+private:
+    rlimit saved_ {};
+    void (*old_)(int) = SIG_DFL;
+    bool on_ = true;
+};
+
+// Measurements first .. first + n - 1 handed to the journal as one burst, as the manager and the watchdog hand them;
+// whether the last was filed.
+bool handOverBurst(TfmMain& w, int first, int n)
+{
+    w.Interface->BeginBurst();
+    for (int i = first; i < first + n; ++i) {
+        const TVELTMeasurement m = measurement(i);
+        w.Interface->OnMeasurements(&m, 0);
+    }
+    const bool filed = w.Interface->LastRecordFiled();
+    QCoreApplication::processEvents();
+    w.Interface->EndBurst();
+    w.Interface->OnMeasurements(nullptr, 1);
+    QCoreApplication::processEvents();
+    return filed;
+}
+
 } // namespace
 
 TEST(MainForm, JournalGenerationDecidesWhetherToGoOn)
@@ -1392,32 +1440,13 @@ TEST(MainForm, AMeasurementThatCannotBeFiledIsToldOncePerBurstAndLoggedWhole)
     ASSERT_GT(size, QFileInfo(env.work + "/test_app.log").size() + 20000) << "the log must stay writable";
 
     // A full disk, played by a file size limit the table is at.
-    rlimit saved {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    rlimit tight = saved;
-    tight.rlim_cur = rlim_t(size + 10);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    auto burst = [&](int first, int n) {
-        w.Interface->BeginBurst();
-        for (int i = first; i < first + n; ++i) {
-            const TVELTMeasurement m = measurement(i);
-            w.Interface->OnMeasurements(&m, 0);
-        }
-        const bool filed = w.Interface->LastRecordFiled();
-        QCoreApplication::processEvents();
-        w.Interface->EndBurst();
-        w.Interface->OnMeasurements(nullptr, 1);
-        QCoreApplication::processEvents();
-        return filed;
-    };
+    FileSizeLimit full(size + 10);
     env.boxes.Answer(IDOK);
     env.boxes.Answer(IDOK);
-    EXPECT_FALSE(burst(1, 3));
+    EXPECT_FALSE(handOverBurst(w, 1, 3));
     EXPECT_EQ(env.boxes.Count(), 1);
-    EXPECT_FALSE(burst(10, 2));
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(handOverBurst(w, 10, 2));
+    full.Lift();
     ASSERT_EQ(env.boxes.Count(), 2);
     // In the operator's words; the data layer's text and its statement go to the log only.
     EXPECT_EQ(env.boxes.AskedSoFar()[0].text, TUnfiledNotice::Text(u("файл журнала достиг предельного размера"),
@@ -1436,10 +1465,64 @@ TEST(MainForm, AMeasurementThatCannotBeFiledIsToldOncePerBurstAndLoggedWhole)
     EXPECT_TRUE(unfiled[0].endsWith(" record=" + QByteArray(reinterpret_cast<const char*>(&first), sizeof first).toHex()));
 
     // Room again: the next one is filed, after the 200 that were there.
-    EXPECT_TRUE(burst(20, 1));
+    EXPECT_TRUE(handOverBurst(w, 20, 1));
     EXPECT_EQ(env.boxes.Count(), 2);
     EXPECT_EQ(w.StatusPanels[3]->text(), u("Всего записей: 201"));
     w.FormDestroy();
+}
+
+// A disk that takes neither the journal nor the log: the results stay in memory and the box says so (never that
+// the log holds them); once there is room they are filed. What is still kept when the program ends goes whole to
+// standard error.
+TEST(MainForm, AResultNeitherTheJournalNorTheLogTakesIsKeptInMemoryUntilThereIsRoom)
+{
+    Env env;
+    makeJournal(env.work, db::Schema::DefaultMp);
+    insertRows(env.work, 200);
+    TfmMain w(env.app, env.programsJournal());
+    ASSERT_TRUE(env.start(w));
+    const QString table = env.work + "/DATABASE/Base.DBF", logFile = env.work + "/test_app.log";
+
+    // A full disk, played by a file size limit that neither the table nor the log grows past.
+    const auto full = [&] { return std::make_unique<FileSizeLimit>(std::min(QFileInfo(table).size(), QFileInfo(logFile).size())); };
+    auto unfiledLines = [&] {
+        int n = 0;
+        for (const QString& line : env.log())
+            n += line.startsWith(u("NewMeasure - error: измерение не записано в журнал (")) ? 1 : 0;
+        return n;
+    };
+
+    auto limit = full();
+    EXPECT_FALSE(handOverBurst(w, 1, 3));
+    limit->Lift();
+    ASSERT_EQ(env.boxes.Count(), 1);
+    EXPECT_EQ(env.boxes.Texts()[0], TUnfiledNotice::Text(u("файл журнала достиг предельного размера"),
+                                                       u("прибор 0812, 2024.03.01 10:00:01, 0.010 мг/л"), false));
+    EXPECT_EQ(unfiledLines(), 0);
+
+    // Room again: the next burst's end files them, with it.
+    EXPECT_TRUE(handOverBurst(w, 20, 1));
+    EXPECT_EQ(w.StatusPanels[3]->text(), u("Всего записей: 204"));
+    EXPECT_EQ(unfiledLines(), 0);
+    EXPECT_EQ(env.boxes.Count(), 1);
+
+    // Neither again, and the program ends meanwhile: each one whole on standard error, and nowhere else.
+    limit = full();
+    EXPECT_FALSE(handOverBurst(w, 30, 2));
+    testing::internal::CaptureStderr();
+    w.FormDestroy();
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+    limit->Lift();
+    QStringList kept;
+    for (const QString& line : errors.split('\n'))
+        if (line.startsWith(QString::fromUtf8(TKeptMeasurements::StandardErrorPrefix())))
+            kept << line;
+    ASSERT_EQ(kept.size(), 2) << errors.toStdString();
+    for (int i : {30, 31}) {
+        const TVELTMeasurement m = measurement(i);
+        EXPECT_EQ(kept.filter(QString::fromLatin1("record=" + QByteArray(reinterpret_cast<const char*>(&m), sizeof m).toHex())).size(), 1);
+    }
+    EXPECT_EQ(unfiledLines(), 0);
 }
 
 // The real road of a result: pushed by a driver, handed over by the manager, the bursts told by the watchdog.
@@ -1471,12 +1554,7 @@ TEST(MainForm, AFailingBurstIsToldOnceHoweverLongItsBoxStaysOpen)
         };
 
         // A full disk, played by a file size limit the table is at.
-        rlimit saved {};
-        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = saved;
-        tight.rlim_cur = rlim_t(QFileInfo(env.work + "/DATABASE/Base.DBF").size() + 10);
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+        FileSizeLimit full(QFileInfo(env.work + "/DATABASE/Base.DBF").size() + 10);
 
         TScriptedMessageBoxPort boxes;
         bool secondPushed = false, firstOpen = false;
@@ -1507,8 +1585,7 @@ TEST(MainForm, AFailingBurstIsToldOnceHoweverLongItsBoxStaysOpen)
         push(30, 4);
         ASSERT_TRUE(testutil::PumpUntil([&] { return handedOver(15); }, 60000));
         QCoreApplication::processEvents();
-        setrlimit(RLIMIT_FSIZE, &saved);
-        signal(SIGXFSZ, oldHandler);
+        full.Lift();
         ASSERT_EQ(boxes.Count(), 3);
         EXPECT_EQ(boxes.Texts()[1], TUnfiledNotice::Text(u("файл журнала достиг предельного размера"),
                                                        u("прибор 0812, 2024.03.01 10:00:22, 0.220 мг/л")));
@@ -1637,7 +1714,8 @@ TEST(MainForm, ClosingWithPrintJobsASilentServiceHoldsDoesNotWaitForIt)
 }
 
 // "medic" and "police" keep no journal: what the instruments deliver is logged whole as not filed, and the manager
-// counts it so (a memory download then says none was filed), never as filed unseen.
+// counts it so (a memory download then says none was filed), never as filed unseen; so does the close, for what it
+// hands over itself.
 TEST(MainForm, WithoutAJournalAMeasurementIsLoggedAsNotFiled)
 {
     for (const char* type : {"medic", "police"}) {
@@ -1653,13 +1731,22 @@ TEST(MainForm, WithoutAJournalAMeasurementIsLoggedAsNotFiled)
         ASSERT_TRUE(PushMeasurement(stack, &second));
         ASSERT_TRUE(testutil::PumpUntil([&] { return stack.Tally->Delivered == 2 && !w.Manager->Watchdog()->InBurst(); }, 60000));
         EXPECT_EQ(stack.Tally->Unfiled, 2u);
+        // The manager hands over one at a time on the main thread, which does not run before the close.
+        for (int i = 3; i <= 22; ++i) {
+            const TVELTMeasurement m = measurement(i);
+            ASSERT_TRUE(PushMeasurement(stack, &m));
+        }
         w.FormDestroy();
 
+        const QStringList log = env.log();
+        EXPECT_EQ(log.filter(QRegularExpression(u("^Измерений при закрытии: \\d+; записано в журнал: 0; не записано в журнал: \\d+"))).size(), 1)
+            << log.join('\n').toStdString();
+        EXPECT_TRUE(log.filter(u("Измерений передано в журнал при закрытии")).isEmpty());
         QStringList unfiled;
-        for (const QString& line : env.log())
+        for (const QString& line : log)
             if (line.startsWith(u("NewMeasure - error: измерение не записано в журнал (")))
                 unfiled << line;
-        ASSERT_EQ(unfiled.size(), 2) << env.log().join("\n").toStdString();
+        ASSERT_EQ(unfiled.size(), 22) << log.join("\n").toStdString();
         // Each record whole, as its bytes.
         for (const TVELTMeasurement* m : {&first, &second}) {
             const QByteArray hex = QByteArray(reinterpret_cast<const char*>(m), sizeof *m).toHex();

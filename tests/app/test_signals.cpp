@@ -1,21 +1,26 @@
 // The session's end: SIGTERM (a logout, a shutdown, `kill`), SIGINT and SIGHUP sent to a program running in a
-// process of its own close it as its window's close does. Every result an instrument handed over is then a
-// journal row or a log line, a conversion in progress leaves the old journal as its cancel does, and a second
-// signal ends the process at once.
+// process of its own close it as its window's close does, and so does the end of the X server it shows on. Every
+// result an instrument handed over is then a journal row or a log line (or, when the disk takes neither, a line on
+// standard error), a conversion in progress leaves the old journal as its cancel does, a logout's two signals are
+// one request, and only Ctrl+C pressed again ends the process at once.
 //
 // The program runs as main() runs it (RunProgram), in a child of this test program that runs the same test with
 // the child's folder in its environment; the start-up case runs the real program file.
 #include "app/LoginForm.h"
 #include "app/MainForm.h"
 #include "app/Program.h"
+#include "app/UnwatchedClose.h"
 #include "ProgramFolder.h"
 #include "Devices/Manager.h"
 #include "Devices/MeasurementStack.h"
+#include "common/FullDisk.h"
 #include "common/SimProcess.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "db/ConversionFiles.h"
 #include "db/JournalSchemas.h"
+#include "db/JournalTableCheck.h"
+#include "journal/filing/KeptMeasurements.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/data/ADOConnection.h"
@@ -57,6 +62,8 @@ constexpr const char* kChildFolder = "VELT_SIGNAL_CHILD";
 constexpr const char* kChildExpects = "VELT_SIGNAL_EXPECT";
 // The child gets stuck once it has heard its first signal, so that the second one finds it closing.
 constexpr const char* kChildSticks = "VELT_SIGNAL_STICK";
+// A file whose coming makes the child's files stop growing, as on a full disk (where the test cannot fill one).
+constexpr const char* kChildFillsAt = "VELT_SIGNAL_FILL";
 
 QString childFolder()
 {
@@ -97,12 +104,17 @@ void runProgramInChild()
         });
     }
 
-    // Says once when the manager holds every result the simulator prints, and how many are still in memory.
+    // Says once when the manager holds every result the simulator prints, and how many are still in memory; and
+    // once when a box has been asked.
     const int expects = qEnvironmentVariableIntValue(kChildExpects);
-    bool said = false;
+    bool said = false, told = false;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!told && boxes.Count() > 0) {
+            told = true;
+            say("told\n");
+        }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* main = qobject_cast<TfmMain*>(w);
             if (said || !main || !main->Manager)
@@ -116,6 +128,19 @@ void runProgramInChild()
         }
     });
     watch.start();
+    // The disk fills when the parent says so.
+    const QString fillAt = qEnvironmentVariable(kChildFillsAt);
+    QTimer fill;
+    fill.setInterval(5);
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+        if (QFileInfo::exists(fillAt)) {
+            testutil::FullDisk::LimitFileSizes(16);
+            fill.stop();
+            say("full\n");
+        }
+    });
+    if (!fillAt.isEmpty())
+        fill.start();
 
     std::atomic<bool> over{false};
     std::thread sticker;
@@ -139,12 +164,14 @@ void runProgramInChild()
     say("ended\n");
 }
 
-// The program's folder for a child, with the operator and VELT.ini, and a runtime folder of its own.
+// The program's folder for a child, with the operator and VELT.ini, and a runtime folder of its own; in a
+// folder of the test's choice (a disk that fills) or in one of its own.
 struct ChildFolder {
     testutil::TempDir dir;
-    const QString app = dir.file("app"), work = app + "/MyDocuments";
+    const QString root;
+    const QString app = root + "/app", work = app + "/MyDocuments";
 
-    explicit ChildFolder(const QString& ini)
+    explicit ChildFolder(const QString& ini, const QString& in = QString()) : root(in.isEmpty() ? dir.path() : in)
     {
         QDir().mkpath(work + "/DATABASE");
         QDir().mkpath(dir.file("run"));
@@ -155,7 +182,7 @@ struct ChildFolder {
     }
     QStringList environment() const
     {
-        return {QString::fromLatin1(kChildFolder) + '=' + dir.path(), "XDG_RUNTIME_DIR=" + dir.file("run")};
+        return {QString::fromLatin1(kChildFolder) + '=' + root, "XDG_RUNTIME_DIR=" + dir.file("run")};
     }
     QString log(const QString& name = QStringLiteral("test_app")) const
     {
@@ -197,15 +224,131 @@ private:
     bool started_ = false;
 };
 
-// Rows of the journal whose instrument is this one, read by a reader that is not ours.
-int rowsOf(const QString& table, int instrument)
+// Instruments printing at once, faster together than the manager files one at a time, so that most of what they
+// printed is still in the program's memory when the test acts; and the program's folder that hears them.
+struct Instruments {
+    static constexpr int kCount = 4, kEach = 100, kResults = kCount * kEach, kFirstSerial = 4321;
+    testutil::TempDir simDir;
+    std::vector<std::unique_ptr<testutil::SimProcess>> sims;
+    std::unique_ptr<ChildFolder> folder;
+    QStringList ports;
+
+    // in: where the program's folder is made (empty: a folder of its own).
+    explicit Instruments(const QString& in = QString())
+    {
+        QString ini = u("[Methods]\r\nAppType=default_mp\r\n");
+        for (int i = 0; i < kCount; ++i) {
+            sims.push_back(std::make_unique<testutil::SimProcess>(
+                251 + i,
+                QStringList{"--printouts", "1", "--count", QString::number(kEach), "--interval", "100", "--serial",
+                            QString::number(kFirstSerial + i), "--values", "0.150,0.3,1.234", "--linger", "600000"},
+                simDir.file(QStringLiteral("sim%1.txt").arg(i))));
+            if (!sims.back()->Ready())
+                ADD_FAILURE() << "velt-sim did not start";
+            ini += u("\r\n[Device_%1]\r\nTypeDev=VELT-B (тип 1)\r\nCOM=COM%2\r\n").arg(i, 3, 10, QChar('0')).arg(251 + i);
+            ports << QStringLiteral("COM%1=").arg(251 + i) + sims.back()->Path();
+        }
+        folder = std::make_unique<ChildFolder>(ini, in);
+    }
+    // The child's environment: its folder, the instruments' lines, and the results it is to hold before it says so.
+    QStringList Environment() const
+    {
+        return folder->environment() << "VELT_SERIAL_PORTS=" + ports.join(';')
+                                     << QString::fromLatin1(kChildExpects) + '=' + QString::number(kResults);
+    }
+};
+
+// Where the results handed over ended: journal rows of the instruments (read by a reader that is not ours), log
+// lines and lines on standard error, each a result whole.
+struct Outcome {
+    int held = 0, rows = 0, logged = 0, onStandardError = 0;
+
+    Outcome(const Instruments& instruments, const Child& child)
+    {
+        held = child.Output().section("held ", 1).section('\n', 0, 0).toInt();
+        const QString table = instruments.folder->work + "/DATABASE/Base.DBF";
+        if (QFileInfo::exists(table))
+            rows = testutil::runPython(
+                       QStringLiteral("import sys, dbfread\n"
+                                      "print(sum(1 for r in dbfread.DBF(sys.argv[1], encoding='cp1251') "
+                                      "if %1 <= r['PRIBOR'] < %2))\n")
+                           .arg(Instruments::kFirstSerial)
+                           .arg(Instruments::kFirstSerial + Instruments::kCount),
+                       table)
+                       .trimmed()
+                       .toInt();
+        logged = int(instruments.folder->log().count(u("измерение не записано в журнал")));
+        onStandardError = int(child.Output().count(QString::fromUtf8(TKeptMeasurements::StandardErrorPrefix())));
+    }
+    int Placed() const { return rows + logged + onStandardError; }
+    std::string Text() const
+    {
+        return QStringLiteral("%1 of %2 results in memory; %3 rows + %4 log lines + %5 standard-error lines")
+            .arg(held)
+            .arg(Instruments::kResults)
+            .arg(rows)
+            .arg(logged)
+            .arg(onStandardError)
+            .toStdString();
+    }
+};
+
+// An X server of the test's own, on a display it picks itself, for the life of the object or until the test ends it.
+class XServer {
+public:
+    XServer()
+    {
+        sys::TChildProcess::Setup setup;
+        setup.errors = sys::TChildProcess::Channel::Discard;
+        if (!process_.Start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                                      "-noreset"},
+                            setup))
+            return;
+        // It names its display once it takes connections (a hang guard, not a timing).
+        testutil::WaitUnserved([&] { return process_.Output().contains('\n') || !process_.Running(); }, 60000);
+        const QByteArray said = process_.Output();
+        if (said.contains('\n'))
+            display_ = ':' + QString::fromLatin1(said.left(said.indexOf('\n')).trimmed());
+    }
+    bool Started() const { return !display_.isEmpty(); }
+    QString Display() const { return display_; }
+    void End(int signal) { ::kill(process_.Pid(), signal); }
+
+private:
+    sys::TChildProcess process_;
+    QString display_;
+};
+
+// Whether a measurement a box names ("прибор 4321, 2024.01.01 10:30:00, 0.150 мг/л") is in these log or
+// standard-error lines, whole.
+bool namedIn(const QString& named, const QString& lines)
 {
-    const QString count = testutil::runPython(
-        QStringLiteral("import sys, dbfread\n"
-                       "print(sum(1 for r in dbfread.DBF(sys.argv[1], encoding='cp1251') if r['PRIBOR'] == %1))\n")
-            .arg(instrument),
-        table);
-    return count.trimmed().toInt();
+    const QRegularExpression words(u("прибор (\\d+), ([0-9. :]+), ([0-9.]+) мг/л"));
+    const QRegularExpressionMatch m = words.match(named);
+    if (!m.hasMatch())
+        return false;
+    const QString columns = QStringLiteral("PRIBOR=%1 DATA_IZM=%2 ").arg(m.captured(1).toInt()).arg(m.captured(2));
+    for (const QString& line : lines.split('\n'))
+        if (line.contains(u("измерение не записано в журнал")) && line.contains(columns) &&
+            line.contains(QStringLiteral("IZM=") + m.captured(3)))
+            return true;
+    return false;
+}
+
+// Whether the journal holds a row of that measurement.
+bool namedRow(const QString& named, const QString& table)
+{
+    const QRegularExpressionMatch m = QRegularExpression(u("прибор (\\d+), ([0-9. :]+), ([0-9.]+) мг/л")).match(named);
+    return m.hasMatch() && QFileInfo::exists(table) &&
+           testutil::runPython(QStringLiteral("import sys, dbfread\n"
+                                              "print(sum(1 for r in dbfread.DBF(sys.argv[1], encoding='cp1251') "
+                                              "if r['PRIBOR'] == %1 and r['DATA_IZM'] == '%2' and abs(r['IZM'] - %3) < 1e-6))\n")
+                                   .arg(m.captured(1).toInt())
+                                   .arg(m.captured(2))
+                                   .arg(m.captured(3)),
+                               table)
+                   .trimmed()
+                   .toInt() > 0;
 }
 
 } // namespace
@@ -216,34 +359,16 @@ TEST(Signals, EachEndsTheProgramAsItsWindowsCloseWithEveryResultFiledOrLogged)
 {
     if (!childFolder().isEmpty())
         return runProgramInChild();
-    // Four instruments print at once, faster together than the manager files one at a time: most of what they
-    // printed is still in memory when the signal comes.
-    constexpr int kInstruments = 4, kEach = 100, kResults = kInstruments * kEach;
     const struct {
         int signal;
         const char* name;
     } cases[] = {{SIGTERM, "SIGTERM"}, {SIGINT, "SIGINT"}, {SIGHUP, "SIGHUP"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testutil::TempDir simDir;
-        std::vector<std::unique_ptr<testutil::SimProcess>> sims;
-        QString ini = u("[Methods]\r\nAppType=default_mp\r\n");
-        QStringList ports;
-        for (int i = 0; i < kInstruments; ++i) {
-            sims.push_back(std::make_unique<testutil::SimProcess>(
-                251 + i,
-                QStringList{"--printouts", "1", "--count", QString::number(kEach), "--interval", "100", "--serial",
-                            QString::number(4321 + i), "--values", "0.150,0.3,1.234", "--linger", "600000"},
-                simDir.file(QStringLiteral("sim%1.txt").arg(i))));
-            ASSERT_TRUE(sims.back()->Ready());
-            ini += u("\r\n[Device_%1]\r\nTypeDev=VELT-B (тип 1)\r\nCOM=COM%2\r\n").arg(i, 3, 10, QChar('0')).arg(251 + i);
-            ports << QStringLiteral("COM%1=").arg(251 + i) + sims.back()->Path();
-        }
-        ChildFolder folder(ini);
-        Child child(folder.environment() << "VELT_SERIAL_PORTS=" + ports.join(';')
-                                         << QString::fromLatin1(kChildExpects) + '=' + QString::number(kResults));
+        Instruments instruments;
+        Child child(instruments.Environment());
         ASSERT_TRUE(child.Started());
-        ASSERT_TRUE(child.WaitFor("held ")) << child.Output().toStdString() << folder.log().right(3000).toStdString();
+        ASSERT_TRUE(child.WaitFor("held ")) << child.Output().toStdString() << instruments.folder->log().right(3000).toStdString();
         child.Send(c.signal);
         ASSERT_TRUE(child.WaitForEnd()) << "the program did not end";
         EXPECT_TRUE(child.Exited()) << "ended by the signal, not by its shut-down";
@@ -251,19 +376,66 @@ TEST(Signals, EachEndsTheProgramAsItsWindowsCloseWithEveryResultFiledOrLogged)
         EXPECT_TRUE(child.Said("ended\n"));
         EXPECT_FALSE(child.Said("box ")) << "nobody is there to answer a box";
 
-        const QString log = folder.log();
+        const QString log = instruments.folder->log();
         EXPECT_TRUE(log.contains(u("Получен сигнал %1 - программа закрывается").arg(c.name)));
         EXPECT_TRUE(log.contains("Destroy - OK"));
         EXPECT_TRUE(log.contains(u("Программа закрыта по сигналу %1").arg(c.name)));
-        const int held = child.Output().section("held ", 1).section('\n', 0, 0).toInt();
-        int rows = 0;
-        for (int i = 0; i < kInstruments; ++i)
-            rows += rowsOf(folder.work + "/DATABASE/Base.DBF", 4321 + i);
-        const int logged = int(log.count(u("измерение не записано в журнал")));
-        std::printf("%s: %d of %d results in memory at the signal; %d rows + %d log lines\n", c.name, held, kResults,
-                    rows, logged);
-        EXPECT_EQ(rows + logged, kResults);
-        EXPECT_GT(held, 0) << "the signal came after the results were filed: nothing was put to the test";
+        const Outcome outcome(instruments, child);
+        std::printf("%s: %s\n", c.name, outcome.Text().c_str());
+        EXPECT_EQ(outcome.rows + outcome.logged, Instruments::kResults) << outcome.Text();
+        EXPECT_GT(outcome.held, 0) << "the signal came after the results were filed: nothing was put to the test";
+    }
+}
+
+// A logout sends SIGTERM and at once SIGHUP (pending together, SIGHUP is delivered first); a shutdown may follow
+// with another SIGTERM. Each pair is one request: the close runs to its end, the process exits by itself, and every
+// result is a row or a log line.
+TEST(Signals, ALogoutsPairOfSignalsIsOneRequest)
+{
+    if (!childFolder().isEmpty())
+        return runProgramInChild();
+    const struct {
+        int first, second, apartMs;
+        const char* name;
+    } cases[] = {
+        {SIGTERM, SIGHUP, 0, "SIGTERM and at once SIGHUP"},
+        {SIGTERM, SIGHUP, 50, "SIGTERM and SIGHUP 50 ms later"},
+        {SIGHUP, SIGTERM, 0, "SIGHUP and at once SIGTERM"},
+        {SIGTERM, SIGTERM, 30, "SIGTERM and SIGTERM again 30 ms later"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instruments instruments;
+        Child child(instruments.Environment());
+        ASSERT_TRUE(child.Started());
+        ASSERT_TRUE(child.WaitFor("held ")) << child.Output().toStdString();
+        child.Send(c.first);
+        if (c.apartMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.apartMs)); // the pair as it is sent, not a wait
+        child.Send(c.second);
+        ASSERT_TRUE(child.WaitForEnd()) << "the program did not end";
+        EXPECT_TRUE(child.Exited()) << "the second signal ended the process before its close was done";
+        EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
+        EXPECT_TRUE(child.Said("ended\n"));
+        const QString log = instruments.folder->log();
+        EXPECT_TRUE(log.contains("Destroy - OK"));
+        EXPECT_TRUE(log.contains(u("Программа закрыта по сигналу")));
+        const Outcome outcome(instruments, child);
+        std::printf("%s: %s\n", c.name, outcome.Text().c_str());
+        EXPECT_EQ(outcome.rows + outcome.logged, Instruments::kResults) << outcome.Text();
+        EXPECT_GT(outcome.held, 0);
+        // The table as the next start finds it: whole, every row readable.
+        const QString table = instruments.folder->work + "/DATABASE/Base.DBF";
+        const QByteArray bytes = testutil::readFile(table);
+        ASSERT_GE(bytes.size(), 12);
+        const auto le = [&](int at, int n) {
+            quint32 v = 0;
+            for (int i = n - 1; i >= 0; --i)
+                v = (v << 8) | quint8(bytes[at + i]);
+            return v;
+        };
+        EXPECT_EQ(qint64(bytes.size()), qint64(le(8, 2)) + qint64(le(4, 4)) * le(10, 2) + 1)
+            << "bytes beyond the last record (or short of it)";
     }
 }
 
@@ -340,7 +512,10 @@ TEST(Signals, DuringAConversionTheOldJournalIsPutBackWhole)
     ASSERT_TRUE(child.WaitForEnd()) << "the program did not end";
     EXPECT_TRUE(child.Exited());
     EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
-    EXPECT_TRUE(child.Said(u("box Конвертация прерванна\n"))) << child.Output().toStdString();
+    // Its box, which nobody would answer, is in the log.
+    EXPECT_FALSE(child.Said(u("box Конвертация прерванна"))) << child.Output().toStdString();
+    EXPECT_TRUE(folder.log().contains(TUnwatchedBoxes::LineStart() + u("Ошибка!: Конвертация прерванна [ответ: OK]")))
+        << folder.log().toStdString();
 
     EXPECT_EQ(testutil::readFile(db + "Base.DBF"), table);
     // Beside it only what the cancel leaves: the half-made table and memo, aside under the rollback's time.
@@ -355,20 +530,123 @@ TEST(Signals, DuringAConversionTheOldJournalIsPutBackWhole)
     EXPECT_TRUE(log.contains("Destroy - OK"));
 }
 
-// A program that does not get to its end after the first signal is ended by the second at once.
-TEST(Signals, ASecondSignalWhileClosingEndsTheProcessAtOnce)
+// Ctrl+C pressed again while the program closes is the operator's own request to end it now: the process ends at
+// once, by that signal; the next start finds the journal whole.
+TEST(Signals, CtrlCPressedAgainWhileClosingEndsTheProcessAtOnce)
 {
     if (!childFolder().isEmpty())
         return runProgramInChild();
-    ChildFolder folder(u("[Methods]\r\nAppType=default_mp\r\n\r\n[Device_000]\r\nTypeDev=-\r\n"));
-    Child child(folder.environment() << QString::fromLatin1(kChildSticks) + "=1");
+    Instruments instruments;
+    Child child(instruments.Environment() << QString::fromLatin1(kChildSticks) + "=1");
     ASSERT_TRUE(child.Started());
-    ASSERT_TRUE(testutil::WaitUnserved([&] { return folder.log().contains("Create - OK"); }, 60000)) << child.Output().toStdString();
-    child.Send(SIGTERM);
+    ASSERT_TRUE(child.WaitFor("held ")) << child.Output().toStdString();
+    child.Send(SIGINT);
     ASSERT_TRUE(child.WaitFor("stuck\n")) << child.Output().toStdString();
-    child.Send(SIGTERM);
+    child.Send(SIGINT);
     // The stuck call would hold it a minute: this bound tells the two apart.
     ASSERT_TRUE(child.WaitForEnd(testutil::kPromptMs * 4));
     EXPECT_FALSE(child.Exited()) << "it ended by the signal";
     EXPECT_FALSE(child.Said("ended\n"));
+
+    TADOConnection connection;
+    connection.SetConnectionString("FILE NAME=" + instruments.folder->work + "/connect.udl");
+    connection.Open();
+    const auto check = db::TJournalTableCheck::Examine(connection, TfmMain::AppTypeCode(QStringLiteral("default_mp")));
+    EXPECT_EQ(check.verdict, db::TJournalTableCheck::Verdict::Open) << check.Reason.toStdString();
+    EXPECT_EQ(check.MissingRecords, 0);
+}
+
+// The X server the program shows on ends (a logout ends it; a crash kills it) while the instruments send: the
+// toolkit ends the process, but before it does, the close runs, without touching the display: what is in memory
+// is filed or logged, the journal reaches the disk, and the log says that the display was lost.
+TEST(Signals, WhenTheDisplayIsLostEveryResultIsFiledOrLogged)
+{
+    if (!childFolder().isEmpty())
+        return runProgramInChild();
+    const struct {
+        int signal;
+        const char* name;
+    } cases[] = {{SIGTERM, "the X server ended"}, {SIGKILL, "the X server crashed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        XServer x;
+        if (!x.Started())
+            GTEST_SKIP() << "no Xvfb";
+        Instruments instruments;
+        Child child(instruments.Environment() << "QT_QPA_PLATFORM=xcb" << "DISPLAY=" + x.Display() << "WAYLAND_DISPLAY");
+        ASSERT_TRUE(child.Started());
+        ASSERT_TRUE(child.WaitFor("held ")) << child.Output().toStdString() << instruments.folder->log().right(3000).toStdString();
+        x.End(c.signal);
+        ASSERT_TRUE(child.WaitForEnd()) << "the program did not end";
+        EXPECT_TRUE(child.Exited()) << child.Output().toStdString();
+        EXPECT_EQ(child.ExitCode(), 1) << "the toolkit's status for a lost display";
+        EXPECT_FALSE(child.Said("box ")) << "nobody is there to answer a box";
+        const QString log = instruments.folder->log();
+        EXPECT_TRUE(log.contains(u("Потеряно соединение с дисплеем"))) << log.right(3000).toStdString();
+        EXPECT_TRUE(log.contains("Destroy - OK"));
+        EXPECT_TRUE(log.contains(u("Программа закрыта: потеряно соединение с дисплеем")));
+        const Outcome outcome(instruments, child);
+        std::printf("%s: %s\n", c.name, outcome.Text().c_str());
+        EXPECT_EQ(outcome.rows + outcome.logged, Instruments::kResults) << outcome.Text();
+        EXPECT_GT(outcome.held, 0) << "the display went after the results were filed: nothing was put to the test";
+    }
+}
+
+// The work folder's disk fills while the instruments send, and then the session ends the program. What neither the
+// journal nor the log takes stays in memory and, at the close, is written whole to standard error; no box says a
+// result is kept where it is not; the close, which nobody watches, logs (or, the log refusing, writes to standard
+// error) what it would have shown, and ends.
+TEST(Signals, OnAFullDiskEveryResultIsARowALogLineOrAStandardErrorLine)
+{
+    if (!childFolder().isEmpty())
+        return runProgramInChild();
+    testutil::FullDisk disk(4096);
+    Instruments instruments(disk.path());
+    const QString fillAt = instruments.folder->dir.file("fill");
+    Child child(instruments.Environment() << QString::fromLatin1(kChildFillsAt) + '=' + fillAt);
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitFor("held ")) << child.Output().toStdString() << instruments.folder->log().right(3000).toStdString();
+    if (disk.Kind() == testutil::FullDisk::SmallFileSystem) {
+        disk.Fill();
+    } else {
+        testutil::writeFile(fillAt, "now");
+        ASSERT_TRUE(child.WaitFor("full\n"));
+    }
+    // Results meet the full disk, and the operator is told.
+    ASSERT_TRUE(child.WaitFor("told\n")) << child.Output().toStdString();
+    child.Send(SIGTERM);
+    ASSERT_TRUE(child.WaitForEnd()) << "the program did not end";
+    EXPECT_TRUE(child.Exited());
+    EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
+    EXPECT_TRUE(child.Said("ended\n"));
+
+    const Outcome outcome(instruments, child);
+    std::printf("full disk: %s\n", outcome.Text().c_str());
+    EXPECT_EQ(outcome.Placed(), Instruments::kResults) << outcome.Text();
+    EXPECT_GT(outcome.onStandardError, 0) << "the disk refused nothing: " << outcome.Text();
+
+    // The close's own box (the operators' file cannot be written) went where it could, not to a box.
+    const QString output = child.Output();
+    EXPECT_FALSE(output.contains(u("box Ошибка во время записи файла параметров")));
+    const QString log = instruments.folder->log();
+    EXPECT_TRUE((output + log).contains(TUnwatchedBoxes::LineStart() + u("Ошибка!: Ошибка во время записи файла параметров!")))
+        << output.right(3000).toStdString();
+
+    // Each box says where its measurement is, truly.
+    const QString table = instruments.folder->work + "/DATABASE/Base.DBF";
+    int boxes = 0;
+    for (const QString& line : output.split('\n')) {
+        if (!line.startsWith(QStringLiteral("box ")))
+            continue;
+        const QString named = line.section(u("Одно из них: "), 1);
+        if (line.contains(u("сохранены в протоколе программы"))) {
+            ++boxes;
+            EXPECT_TRUE(namedIn(named, log)) << "said to be in the log: " << line.toStdString();
+        } else if (line.contains(u("хранятся в памяти программы"))) {
+            ++boxes;
+            EXPECT_TRUE(namedIn(named, output) || namedIn(named, log) || namedRow(named, table))
+                << "said to be kept and written later: " << line.toStdString();
+        }
+    }
+    EXPECT_GT(boxes, 0) << output.toStdString();
 }

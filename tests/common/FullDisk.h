@@ -65,11 +65,33 @@ public:
             return;
         }
         ::getrlimit(RLIMIT_FSIZE, &saved_);
-        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
-        rlimit small = saved_;
+        savedSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        LimitFileSizes(leftBytes);
+        limited_ = true;
+    }
+
+    // For the rest of this process no file grows past `leftBytes` bytes: a write beyond fails with EFBIG, as on
+    // a full disk, instead of ending the process. For a child that runs the program on a disk its parent fills
+    // (a limit reaches only the process that sets it).
+    static void LimitFileSizes(int leftBytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
         small.rlim_cur = rlim_t(leftBytes);
         ::setrlimit(RLIMIT_FSIZE, &small);
-        limited_ = true;
+    }
+
+    // Room again: the filler goes, or the limit is lifted.
+    void Free()
+    {
+        if (mounted_)
+            QFile::remove(file(QStringLiteral(".filler")));
+        if (limited_) {
+            ::setrlimit(RLIMIT_FSIZE, &saved_);
+            std::signal(SIGXFSZ, savedSignal_);
+            limited_ = false;
+        }
     }
 
     // Files in the folder other than the filler, by name.

@@ -1,5 +1,6 @@
 #include "core/Debug.h"
 
+#include "common/FullDisk.h"
 #include "common/testutil.h"
 
 #include <QDir>
@@ -298,4 +299,26 @@ TEST(Debug, RotatedBySizeKeepingAFewOldFiles)
     // The newest lines are in the current file, the ones before them in ".1".
     EXPECT_TRUE(readFile(dir.file("velt.log")).contains(QByteArray::number(perFile * (kLogFilesKept + 2) - 1) + " x"));
     EXPECT_TRUE(QFileInfo(dir.file("velt.log")).permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
+}
+
+// A disk that takes no more: a line is said not written, none torn is left in the file, and once there is room the
+// next line follows the last whole one. A line left out as a repeat is not written either.
+TEST(Debug, SaysWhetherALineIsInTheFileWhole)
+{
+    testutil::FullDisk disk;
+    FakeLog f;
+    f.log.SetBaseName(disk.file("velt"));
+    ASSERT_TRUE(f.log.Print("first"));
+    const QByteArray before = readFile(disk.file("velt.log"));
+    disk.Fill(int(before.size()) + 40);
+    EXPECT_FALSE(f.log.Print("%s", std::string(4000, 'x').c_str()));
+    EXPECT_EQ(readFile(disk.file("velt.log")), before) << "a torn line was left";
+    disk.Free();
+    EXPECT_TRUE(f.log.Print("after"));
+    EXPECT_EQ(readFile(disk.file("velt.log")), before + "03:04:05.006 01a\\02b  after\r\n");
+
+    WorkerLog w;
+    w.log.SetBaseName(disk.file("worker"));
+    EXPECT_TRUE(w.log.Print("%s", "same"));
+    EXPECT_FALSE(w.log.Print("%s", "same"));
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,4 +42,28 @@ TEST(TerminationSignals, HeardOnTheEventLoopOnceAndGivenBackAfter)
     ASSERT_EQ(sigaction(SIGHUP, &before, &after), 0);
     EXPECT_EQ(after.sa_handler, &markedHandler);
     EXPECT_EQ(sys::TTerminationSignals::Received(), 0);
+}
+
+// A logout's SIGTERM and SIGHUP, in either order, a shutdown's SIGTERM again, or any signal after a Ctrl+C, are one
+// request: the program hears the first, once, and the process lives on to its close. The second lands on another
+// thread, as a signal to the process may; each object, made after an earlier one went, hears its own signals only.
+TEST(TerminationSignals, RepeatsAreOneRequestOnWhicheverThreadTheyLand)
+{
+    const struct {
+        int first, second;
+    } pairs[] = {{SIGTERM, SIGHUP}, {SIGHUP, SIGTERM}, {SIGTERM, SIGTERM}, {SIGINT, SIGTERM}, {SIGINT, SIGHUP}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(sys::TTerminationSignals::Name(p.first).toStdString() + " then " +
+                     sys::TTerminationSignals::Name(p.second).toStdString());
+        std::vector<int> heard;
+        sys::TTerminationSignals endings([&](int signal) { heard.push_back(signal); });
+        ASSERT_TRUE(endings.Installed());
+        ASSERT_EQ(raise(p.first), 0);
+        std::thread other([&] { raise(p.second); });
+        other.join();
+        EXPECT_EQ(sys::TTerminationSignals::Received(), p.first);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return !heard.empty(); }, 10000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(heard, std::vector<int>{p.first});
+    }
 }
