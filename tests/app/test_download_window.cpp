@@ -134,6 +134,9 @@ TEST(MainFormOnScreen, AMemoryDownloadStartedFromTheSourcesWindowOpensAboveItAnd
         // The walk is under way when the cancel is pressed.
         ASSERT_TRUE(testutil::PumpUntil([&] { return download->lbCountRec->text().toInt() > 0; }, 30000))
             << panel->LogText().right(500).toStdString();
+        // The main window's close box, while the windows above it hold it: nothing, then or once they have gone.
+        ASSERT_TRUE(closeBoxClick(w));
+        ASSERT_TRUE(testutil::PumpUntil([&] { return download->isActiveWindow(); }, 30000)) << activeName();
         ASSERT_TRUE(pointerClick(download->bCancel));
         ASSERT_TRUE(testutil::PumpUntil([&] { return !download->isVisible(); }, 30000))
             << panel->LogText().right(500).toStdString();
@@ -150,6 +153,8 @@ TEST(MainFormOnScreen, AMemoryDownloadStartedFromTheSourcesWindowOpensAboveItAnd
     w.nShowManager->trigger();
     EXPECT_TRUE(stepped) << "the sources window did not become the active one";
     EXPECT_EQ(download->parentWidget(), nullptr) << "held by the sources window after it closed";
+    EXPECT_TRUE(testutil::PumpUntil([&] { return w.isActiveWindow() && testutil::KeyboardIn(w); }, 30000)) << activeName();
+    EXPECT_EQ(boxes.Count(), 1) << "asked " << boxes.Texts().join('|').toStdString();
     w.FormDestroy();
 }
 
