@@ -422,7 +422,7 @@ bool TVelt_B::downloadHandOver(TDownload& d)
     uint32_t pushed = 0;
     bool whole = true;
     handOverBegins(d);
-    for (uint32_t k = 0; k < d.count && whole; ++k) {
+    for (uint32_t k = 0; k < d.count; ++k) {
         uint32_t index = d.oldestIndex + k;
         if (index >= d.count)
             index -= d.count;
