@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -52,15 +53,17 @@ TManager::TManager(bool createSuspended, const QString& workDir, TDBInfoPribors*
 
     if (SourceCount > 0) {
         CurrentSource = SourceCount - 1;
-    } else if (ctl::MessageBox(
-                   QString::fromUtf8("В программе не настроены приборы! Вы не сможете получать данные от приборов.\n"
-                                     "Желаете настроить их сейчас?\nВы можете настроить их позже, открыв окно "
-                                     "настроек: 'Опции\\Источники измерений'"),
-                   kAttention, ctl::MB_OKCANCEL | ctl::MB_ICONWARNING) == ctl::IDOK) {
-        ShowForm();
+    } else {
+        // The window itself waits for the thread: a memory download started from it hands its records over one
+        // at a time, each once the thread has taken the one before into the journal.
+        sourcesOffered_ =
+            ctl::MessageBox(QString::fromUtf8("В программе не настроены приборы! Вы не сможете получать данные от приборов.\n"
+                                              "Желаете настроить их сейчас?\nВы можете настроить их позже, открыв окно "
+                                              "настроек: 'Опции\\Источники измерений'"),
+                            kAttention, ctl::MB_OKCANCEL | ctl::MB_ICONWARNING) == ctl::IDOK;
     }
     if (!createSuspended)
-        Resume();
+        Start();
 }
 
 TManager::~TManager()
@@ -89,6 +92,13 @@ void TManager::CreateControlMeasure(TMeasurementsFacade* facade)
     // The old watchdog lets go of the facade's counter before the new one hands it its own.
     ControlMeasure.reset();
     ControlMeasure = std::make_unique<TControlMeasure>(facade);
+}
+
+void TManager::Start()
+{
+    Resume();
+    if (std::exchange(sourcesOffered_, false))
+        ShowForm();
 }
 
 void TManager::ShowForm()

@@ -22,8 +22,8 @@ constexpr int kMaxSources = 16;
 
 class TManager : public TThread {
 public:
-    // Reads the sources from WorkDir/VELT.ini and creates their drivers; with createSuspended false the
-    // thread starts at once.
+    // Reads the sources from WorkDir/VELT.ini and creates their drivers; with none, asks whether to set them up now.
+    // With createSuspended false the thread starts at once (Start).
     TManager(bool createSuspended, const QString& workDir, TDBInfoPribors* dbInfoPribors);
     // Shut-down: the manager thread is stopped and waited for, then each source in slot order saves its
     // settings and ends its driver; what the stack still holds is then delivered (the journal files it or
@@ -31,6 +31,9 @@ public:
     ~TManager() override;
 
     void CreateControlMeasure(TMeasurementsFacade* facade);
+    // Starts the thread; then, when construction offered the sources window and the operator took the offer, shows
+    // it: only now does what an instrument delivers from it (a memory download) reach the journal.
+    void Start();
     void ShowForm();
     void ReadCurrentDevice();
 
@@ -79,4 +82,5 @@ private:
     std::array<std::unique_ptr<TDevicesSources>, kMaxSources> Sources;
     uint32_t SourceCount = 0;
     uint32_t CurrentSource = 0;
+    bool sourcesOffered_ = false; // the operator wants to set them up once the thread runs
 };

@@ -434,7 +434,7 @@ bool TfmMain::formCreate()
     Dbg().Print("Инициализируем менеджер устройств-источников...");
     Manager = std::make_unique<TManager>(true, WorkDir, DBInfoPribors.get());
     Manager->CreateControlMeasure(Interface.get());
-    Manager->Resume();
+    Manager->Start();
 
     if (ini.ReadBool("WindowState", "wsMaximized", false))
         showMaximized();

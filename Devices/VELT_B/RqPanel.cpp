@@ -127,6 +127,7 @@ void TRqPanel::openDownload(TfmVelt_B_EEPROM* w)
         w->move(at);
     }
     w->setWindowModality(owner ? Qt::WindowModal : Qt::NonModal);
+    ctl::GuardModalWindows();
     w->show();
     w->raise();
     w->activateWindow();

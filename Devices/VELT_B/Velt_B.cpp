@@ -501,12 +501,14 @@ TVELTMeasurement TVelt_B::buildRecord(LongTime time, float result, bool interrup
 
 bool TVelt_B::retryInfoBlock()
 {
-    for (int tries = 15; tries > 0 && !Terminated(); --tries) {
+    for (int tries = 15; tries > 0 && !stopAsked(); --tries) {
         if (requestInfoBlock())
             return true;
         Dbg().Print("GETEEPROM_Thread: not return info blok - tryning %i", tries);
         Sleep(10);
     }
+    if (cancelAsked())
+        return false; // the download says so
     Dbg().Print("GETEEPROM_Thread: not return info blok - error");
     AddLogLine(u("Не удалось получить инфо-блок, повторите попытку."));
     return false;
@@ -569,7 +571,7 @@ void TVelt_B::CurrentMeasure()
 
 bool TVelt_B::loadConstants(bool waitAfterEach)
 {
-    for (int tries = 15; tries > 0 && !Terminated(); --tries) {
+    for (int tries = 15; tries > 0 && !stopAsked(); --tries) {
         if (SendCommand(kCmdConstants) == kDone && RecvData_AlcKnow() == kDone && GetU32(AlcKnow + 8) != 0) {
             Know = TAlcKnow::Read(AlcKnow);
             InfoRecord = TInfoPriborRecord();

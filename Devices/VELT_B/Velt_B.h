@@ -139,6 +139,7 @@ protected:
         uint32_t handed = 0;  // filed by the journal: new records and the ones it already held
         uint32_t known = 0;   // of those, the ones it already held
         uint32_t unfiled = 0; // handed over but not filed
+        uint32_t waiting = 0; // handed over, still on their way to the journal when the download ended
         bool incomplete = false; // a block could not be had, or the line was lost
         // The records the memory holds.
         uint32_t Expected() const { return life < uint32_t(capacity) ? life : uint32_t(capacity); }
@@ -178,6 +179,9 @@ protected:
     void downloadLogAndState(const char* text);
     // True (and said) when the operator cancelled.
     bool downloadCancelled(const char* text);
+    // The operator cancelled the download under way; or that, or the thread is told to end.
+    bool cancelAsked() const { return downloading_ && GoCancel == -1; }
+    bool stopAsked() const { return Terminated() || cancelAsked(); }
     // Changes what the window shows.
     template <class F>
     void downloadShow(const F& change)
@@ -242,6 +246,8 @@ private:
 
     // The download window's buttons put 1 (go) or -1 (cancel) here.
     std::atomic<int> GoCancel{0};
+    // A download runs (driver thread only): only then does a cancel stop the exchanges it shares.
+    bool downloading_ = false;
     std::atomic<bool> AfterSend{false};
 
     // The port the thread waits to come back (unplugged, or not present at start); 0 none.

@@ -5,6 +5,7 @@
 #include "core/Debug.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Utf8.h"
 
 #include <algorithm>
@@ -64,6 +65,8 @@ bool TVelt_B::downloadCancelled(const char* text)
 
 void TVelt_B::GETEEPROM_Thread()
 {
+    downloading_ = true;
+    const rtl::TScopeGuard over([this] { downloading_ = false; });
     TDownload d(stack_.Capacity ? stack_.Capacity : kMeasurementStackCapacity);
     if (!downloadWaitForGo())
         return downloadStop();
@@ -124,7 +127,7 @@ bool TVelt_B::downloadInstrumentReady()
     Sleep(100);
     downloadLogAndState("Определение наличия прибора...");
     bool found = false;
-    for (int tries = 3; tries > 0 && !Terminated(); --tries) {
+    for (int tries = 3; tries > 0 && !stopAsked(); --tries) {
         if (TestConnectAlkan()) {
             found = true;
             break;
@@ -132,6 +135,8 @@ bool TVelt_B::downloadInstrumentReady()
         Dbg().Print("GETEEPROM_Thread: TestConnectAlkan -tryning %i", tries);
         Sleep(10);
     }
+    if (downloadCancelled("Отмена загрузки!"))
+        return false;
     if (!found) {
         Dbg().Print("GETEEPROM_Thread: not TestConnectAlkan - last tryning");
         AddLogLine(u("Не удалось определить наличие прибора!"));
@@ -142,7 +147,7 @@ bool TVelt_B::downloadInstrumentReady()
     if (!Variant.modeStep)
         return true;
     downloadLogAndState("Получение текущего режима работы...");
-    for (int tries = 15; tries > 0 && !Terminated(); --tries) {
+    for (int tries = 15; tries > 0 && !stopAsked(); --tries) {
         if (SendCommand(kCmdResult) == kDone && RecvData_AlcMeas() == kDone) {
             const uint16_t mode = TAlcMeas::Read(AlcMeas).mode;
             if (mode < 1 || mode > 4) {
@@ -157,6 +162,8 @@ bool TVelt_B::downloadInstrumentReady()
         }
         Dbg().Print("GETEEPROM_Thread: Alc_get_result.info_blok - tryning num %i", tries);
     }
+    if (downloadCancelled("Отмена загрузки!"))
+        return false;
     AddLogLine(u("Не удалось получить текущий режим работы прибора!"));
     Dbg().Print("GETEEPROM_Thread: Pribor ne gotov !");
     return false;
@@ -169,6 +176,8 @@ bool TVelt_B::downloadIdentify(TDownload& d)
         return false;
     downloadLogAndState("Загрузка констант VELT...");
     if (!loadConstants(false)) {
+        if (downloadCancelled("Отмена загрузки!"))
+            return false;
         AddLogLine(u("Загрузка констант VELT: Не удалось получить данные"));
         Dbg().Print("SetCommPort_b: NOT Load constant VELT, trynings is end");
         return false;
@@ -177,8 +186,10 @@ bool TVelt_B::downloadIdentify(TDownload& d)
     AddLogLine(u("Получение инф. блока..."));
     Dbg().Print("GETEEPROM_Thread: get info blok...");
     downloadState(u("Получение инф. блока..."));
-    if (!retryInfoBlock())
+    if (!retryInfoBlock()) {
+        downloadCancelled("Отмена загрузки!");
         return false;
+    }
     if (!infoMatchesConstants()) {
         Dbg().Print("GETEEPROM_Thread: Данные в инфо-блоке несоответствуют данным в блоке констант - error");
         AddLogLine(u("Ошибка! Данные в инфо-блоке несоответствуют данным в блоке констант."));
@@ -223,7 +234,7 @@ bool TVelt_B::downloadBlock(uint32_t n, int& budget, int minLength)
         PutU16(Buffer + 2, uint16_t(n));
         const bool ok = SendCommand(kCmdBlock) == kDone && RecvData() == kDone &&
                         int16_t(GetU16(Buffer)) == int16_t(uint16_t(n)) && RecvCnt >= minLength;
-        if (ok || Terminated() || budget <= 0 || Port.LineLost())
+        if (ok || stopAsked() || budget <= 0 || Port.LineLost())
             return ok;
         --budget;
         Dbg().Print("GETEEPROM_Thread: get blok index %u - tryning %i", n, budget);
@@ -309,7 +320,7 @@ bool TVelt_B::downloadWalk(TDownload& d)
     int budget = 16;
     for (uint32_t n = 0; d.count <= d.life && d.count < uint32_t(d.capacity); ++n) {
         const bool ok = downloadBlock(n, budget, kBlockSize);
-        if (Terminated())
+        if (Terminated() || downloadCancelled("Отмена загрузки!"))
             return false;
         bool walkEnds = false;
         if (!ok) {
@@ -393,17 +404,23 @@ bool TVelt_B::downloadWaitForHandOver()
     return !downloadCancelled("Отмена передачи!");
 }
 
-// 17-18. The hand-over, oldest first, one record at a time, each into an empty stack.
+// 17-18. The hand-over, oldest first, one record at a time, each into an empty stack. The operator's cancel and
+// the thread's end stop it at any point, also while it waits for the stack or for the journal: nothing else is
+// sure to empty the stack (the manager may not be taking records yet). What was handed over by then is counted
+// as the journal took it, so the end can say how many were not filed.
 bool TVelt_B::downloadHandOver(TDownload& d)
 {
     downloadShow([](TDownloadView& w) { w.CountRec = QStringLiteral("---"); });
     Dbg().Print("GETEEPROM_Thread: Передача результирующего массива...");
     downloadLogAndState("Передача результирующего массива...");
+    const auto stop = [this] { return stopAsked(); };
+    const auto pause = [this](int) { Sleep(Pauses.stackPoll); };
     // What the journal could not file is not handed over: the tally tells, once each record has reached it.
     const uint32_t delivered0 = stack_.Tally ? stack_.Tally->Delivered.load() : 0;
     const uint32_t unfiled0 = stack_.Tally ? stack_.Tally->Unfiled.load() : 0;
     const uint32_t known0 = stack_.Tally ? stack_.Tally->Known.load() : 0;
     uint32_t pushed = 0;
+    bool whole = true;
     handOverBegins(d);
     for (uint32_t k = 0; k < d.count; ++k) {
         uint32_t index = d.oldestIndex + k;
@@ -413,53 +430,57 @@ bool TVelt_B::downloadHandOver(TDownload& d)
         if (index >= uint32_t(d.capacity)) {
             AddLogLine(u("Ошибка во время передачи! Переполнение массива передачи."));
             Dbg().Print("GETEEPROM_Thread: Передаём результирующий массив - error(Переполнение массива передачи)");
-            return false;
+            whole = false;
+            break;
         }
-        if (downloadCancelled("Отмена передачи!"))
-            return false;
+        if (stopAsked())
+            break;
         if (!d.valid[index])
             continue;
         try {
             const TVELTMeasurement m = buildEntry(d, index);
-            const bool emptied = WaitStackEmpty(stack_, [this] { return Terminated(); },
-                                                [this](int) { Sleep(Pauses.stackPoll); });
-            if (!emptied)
-                return false;
+            if (!WaitStackEmpty(stack_, stop, pause))
+                break;
             downloadShow([k](TDownloadView& w) { w.CountRec = QString::number(k + 1); });
-            if (PushMeasurement(stack_, &m)) {
-                ++d.handed;
+            if (PushMeasurement(stack_, &m))
                 ++pushed;
-            }
             Sleep(Pauses.afterPush);
         } catch (const std::exception& e) {
             entryFailed(e.what());
         } catch (...) {
             entryFailed(nullptr);
         }
-        if (Terminated())
-            return false;
     }
-    // Handed over means taken: the end is told once the last record has left the stack.
-    if (!WaitStackEmpty(stack_, [this] { return Terminated(); }, [this](int) { Sleep(Pauses.stackPoll); }))
-        return false;
+    whole = whole && !stopAsked();
+    // Handed over means taken: the end is told once the last record has left the stack and reached the journal.
+    if (whole && !WaitStackEmpty(stack_, stop, pause))
+        whole = false;
+    d.handed = pushed;
     if (stack_.Tally) {
         const int step = std::max(Pauses.stackPoll, 1);
-        for (int waited = 0; stack_.Tally->Delivered.load() - delivered0 < pushed && waited < 10000; waited += step)
-            if (!Sleep(step))
-                return false;
-        const uint32_t refused = stack_.Tally->Unfiled.load() - unfiled0;
+        for (int waited = 0; whole && stack_.Tally->Delivered.load() - delivered0 < pushed && waited < 10000;
+             waited += step) {
+            if (!Sleep(step) || cancelAsked())
+                whole = false;
+        }
+        const uint32_t delivered = std::min(stack_.Tally->Delivered.load() - delivered0, pushed);
+        const uint32_t refused = std::min(stack_.Tally->Unfiled.load() - unfiled0, delivered);
+        d.waiting = pushed - delivered;
+        d.unfiled = refused;
+        d.handed = delivered - refused;
         // The journal's duplicate search said which records it already held.
         d.known = std::min(stack_.Tally->Known.load() - known0, d.handed);
         if (refused > 0) {
-            d.unfiled = std::min(d.handed, refused);
-            d.handed -= d.unfiled;
-            d.known = std::min(d.known, d.handed);
-            downloadShow([&](TDownloadView& w) { w.CountRec = QString::number(pushed > refused ? pushed - refused : 0); });
+            downloadShow([&](TDownloadView& w) { w.CountRec = QString::number(pushed - refused); });
             AddLogLine(u("Не записано в журнал: %1 из %2 (данные записей - в протоколе программы).").arg(refused).arg(pushed));
             Dbg().Print("GETEEPROM_Thread: не записано в журнал %u из %u", refused, pushed);
         }
     }
-    return true;
+    if (Terminated())
+        return false;
+    if (!whole)
+        downloadCancelled("Отмена передачи!");
+    return whole;
 }
 
 // A record that failed while it was handed over costs only that record; the log keeps why.
@@ -506,7 +527,9 @@ void TVelt_B::downloadEnd(const TDownload& d, bool done)
                         ctl::MB_OK | (whole ? ctl::MB_ICONINFORMATION : ctl::MB_ICONWARNING));
     // The window goes and the exchange log's last lines come in one change the panel sees whole (a download
     // that stopped has said why just before).
-    QStringList lines{exchangeLine(said[1])};
+    QStringList lines;
+    for (qsizetype i = 1; i < said.size(); ++i)
+        lines << exchangeLine(said[i]);
     if (done)
         lines << exchangeLine(said[0]);
     DownloadRequest = false;
@@ -525,19 +548,29 @@ QStringList TVelt_B::downloadOutcome(const TDownload& d, bool done) const
         head = u("Запрос данных прерван.");
     if (d.count == 0)
         return {head, u("Записи из памяти прибора не прочитаны, в журнал ничего не записано.")};
-    const uint32_t invalid = d.count - validEntries(d);
+    const uint32_t valid = validEntries(d);
     QString counts = u("Прочитано записей: %1").arg(d.count);
     if (done && d.incomplete)
         counts += u(" из %1").arg(d.Expected());
-    if (invalid > 0)
-        counts += u(" (недействительных: %1)").arg(invalid);
-    if (d.handed == 0) {
+    if (d.count > valid)
+        counts += u(" (недействительных: %1)").arg(d.count - valid);
+    // Every valid record read is in the journal, on its way there, or not filed: the operator learns how many
+    // were not, and that they stay in the instrument's memory for the next download.
+    const uint32_t reached = std::min(valid, d.handed + d.waiting);
+    const uint32_t notFiled = valid - reached;
+    if (reached == 0) {
         counts += u(", в журнал не записано ни одной.");
-        return {head, counts};
+    } else {
+        // New rows and rows the journal already held, told apart: the same memory read twice adds nothing.
+        counts += u(", новых в журнале: %1, уже были в журнале: %2").arg(d.handed - d.known).arg(d.known);
+        if (d.waiting > 0)
+            counts += u(", ожидают записи в журнал: %1").arg(d.waiting);
+        if (notFiled > 0)
+            counts += u(", не записано в журнал: %1").arg(notFiled);
+        counts += QLatin1Char('.');
     }
-    // New rows and rows the journal already held, told apart: the same memory read twice adds nothing.
-    counts += u(", новых в журнале: %1, уже были в журнале: %2").arg(d.handed - d.known).arg(d.known);
-    if (d.unfiled > 0)
-        counts += u(", не записано в журнал: %1").arg(d.unfiled);
-    return {head, counts + QLatin1Char('.')};
+    QStringList said{head, counts};
+    if (notFiled > 0)
+        said << u("Записи остались в памяти прибора: чтобы записать их в журнал, повторите загрузку.");
+    return said;
 }

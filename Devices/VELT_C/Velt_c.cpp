@@ -95,7 +95,7 @@ bool TVelt_C::downloadWalk(TDownload& d)
             break;
         AddLogLine(QString::asprintf("Загрузка  : Блок %u...", n));
         const bool ok = downloadBlock(n, budget, TVELTEepromRecord::kBlockSize);
-        if (Terminated())
+        if (Terminated() || downloadCancelled("Отмена загрузки!"))
             return false;
         if (!ok) {
             if (downloadBlockFailed(n, d))

@@ -7,6 +7,8 @@
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QHash>
+#include <QTimer>
 
 namespace ctl {
 
@@ -33,10 +35,70 @@ auto givingBack(const QWidget* dialog, Run run)
     return result;
 }
 
+// The windows a modal one blocks, as the toolkit tells them, and the activation of one of them passed on.
+class TModalGuard : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        switch (event->type()) {
+        case QEvent::WindowBlocked:
+            if (!blocked_.contains(w))
+                blocked_.insert(w, connect(w, &QObject::destroyed, this, [this, w] { blocked_.remove(w); }));
+            break;
+        case QEvent::WindowUnblocked:
+            if (blocked_.contains(w))
+                disconnect(blocked_.take(w));
+            break;
+        case QEvent::WindowActivate:
+            if (w->isWindow() && blocked_.contains(w))
+                passOn();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // Once the activation has settled: the modal window above every other, when it is free itself.
+    void passOn()
+    {
+        if (pending_)
+            return;
+        pending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            pending_ = false;
+            QWidget* modal = QApplication::activeModalWidget();
+            QWidget* active = QApplication::activeWindow();
+            if (!modal || !modal->isVisible() || blocked_.contains(modal) || !active || !blocked_.contains(active))
+                return;
+            modal->raise();
+            modal->activateWindow();
+        });
+    }
+
+    QHash<QObject*, QMetaObject::Connection> blocked_;
+    bool pending_ = false;
+};
+
 } // namespace
+
+void GuardModalWindows()
+{
+    static TModalGuard* guard = nullptr;
+    if (guard || !qApp)
+        return;
+    guard = new TModalGuard;
+    guard->setParent(qApp);
+    qApp->installEventFilter(guard);
+}
 
 int ExecDialog(QDialog& dialog)
 {
+    GuardModalWindows();
     return givingBack(&dialog, [&] { return g_port->Exec(dialog); });
 }
 

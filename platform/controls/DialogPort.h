@@ -41,6 +41,12 @@ public:
 };
 
 int ExecDialog(QDialog& dialog);
+// A window that a modal one blocks never keeps the keyboard: when the window system gives it the activation (a click
+// on it or on its frame), the modal window above every other is activated in its place. The toolkit hands it to the
+// modal window that blocks the window clicked, which may itself be blocked by one above it (a download window-modal
+// to a modal dialog over the main window): the keyboard then sat in a window that takes no keys. In force from the
+// first call on; ExecDialog makes it, and so must a window shown modal without it.
+void GuardModalWindows();
 // The program's main window, the owner of the dialogs centred on it: its one top-level main window, or null
 // where there is none (a tool, a test that shows none).
 QWidget* MainWindow();

@@ -138,9 +138,10 @@ TEST(Eeprom, OldFirmwareSkipsTheServiceRecordsAndBadEntriesAreLeftOut)
     // What was read, left out and filed, told as the download ends.
     const QString counts = u("Прочитано записей: 30 (недействительных: 3), новых в журнале: 26, уже были в журнале: 0, не записано в "
                              "журнал: 1.");
-    EXPECT_EQ(LastLines(d->Panel(), 2), counts + u("\nЗапрос данных завершён.")) << log.right(300).toStdString();
+    EXPECT_EQ(LastLines(d->Panel(), 3), counts + '\n' + kRepeatDownload + u("\nЗапрос данных завершён."))
+        << log.right(300).toStdString();
     ASSERT_EQ(rig.boxes.Count(), 1);
-    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Запрос данных завершён.\n") + counts);
+    EXPECT_EQ(rig.boxes.AskedSoFar()[0].text, u("Запрос данных завершён.\n") + counts + '\n' + kRepeatDownload);
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].caption, u("Внимание!"));
     EXPECT_EQ(rig.boxes.AskedSoFar()[0].flags, ctl::MB_OK | ctl::MB_ICONWARNING);
 
@@ -255,11 +256,67 @@ TEST(Eeprom, ACancelGivenAfterTheWalkIsNotLostToTheAutomaticHandOver)
         ASSERT_TRUE(Pump([&] { return c.when(w); }, 30000)) << d->Panel()->LogText().toStdString();
         w->bCancel->click();
         ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-        const QString said = u("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной.");
-        EXPECT_EQ(LastLines(d->Panel(), 2), said) << d->Panel()->LogText().right(300).toStdString();
+        const QString said = u("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной.\n") + kRepeatDownload;
+        EXPECT_EQ(LastLines(d->Panel(), 3), said) << d->Panel()->LogText().right(300).toStdString();
         EXPECT_EQ(rig.boxes.Texts(), QStringList{said});
         Pump([] { return false; }, 100);
         EXPECT_EQ(rig.RecordCount(), 0u);
+    }
+}
+
+// The operator's cancel ends the download where nothing else would: an exchange the instrument leaves
+// unanswered, and a hand-over into a stack that the journal has stopped taking from (no manager running yet),
+// before the last record and after it. What was handed over stays, and the end says how many records were not
+// filed, and how to get them.
+TEST(Eeprom, ACancelEndsTheDownloadAtEveryStageAndSaysWhatWasNotFiled)
+{
+    const QString handingOver = u("Передача результирующего массива...");
+    struct Case {
+        const char* stage;
+        int port;
+        QStringList sim;
+        size_t takes;    // records the journal takes before it stops
+        QString handed;  // the count the window shows when the cancel is given ("" during the walk)
+        QString said;
+    };
+    const QString held = u("Отмена передачи!\nПрочитано записей: 12, новых в журнале: %1, уже были в журнале: 0, "
+                           "ожидают записи в журнал: 1");
+    const Case cases[] = {
+        {"a block the instrument does not answer", 301, {"--fault", "drop-block@0"}, SIZE_MAX, "",
+         u("Отмена загрузки!\nЗаписи из памяти прибора не прочитаны, в журнал ничего не записано.")},
+        {"the first record, the stack not emptied", 302, {}, 0, "1",
+         held.arg(0) + u(", не записано в журнал: 11.\n") + kRepeatDownload},
+        {"the sixth record, the stack not emptied", 303, {}, 5, "6",
+         held.arg(5) + u(", не записано в журнал: 6.\n") + kRepeatDownload},
+        {"all handed over, the last not yet taken", 304, {}, 11, "12", held.arg(11) + '.'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        Sim sim(c.port, QStringList{"--model", "4", "--life", "12"} + c.sim);
+        Rig rig;
+        TVelt_B* d = rig.Make("VELT-B (тип 2)", 5);
+        rig.takes = c.takes;
+        rig.StartConsumer();
+        rig.Choose(c.port);
+        ASSERT_TRUE(rig.Identified()) << d->Panel()->LogText().toStdString();
+        ASSERT_TRUE(Pump([&] { return d->Panel()->bGetEEPROM->isEnabled(); }));
+        d->GetEEPROM();
+        TfmVelt_B_EEPROM* w = d->Panel()->EEPROMWindow();
+        if (c.handed.isEmpty())
+            ASSERT_TRUE(Pump([&] { return rig.log.Contains("GETEEPROM_Thread: get blok index 0 - tryning 15"); }, 30000));
+        else
+            ASSERT_TRUE(Pump([&] { return w->lbState->text() == handingOver && w->lbCountRec->text() == c.handed &&
+                                          StackCount(rig.stack.Hooks()) == 1; }, 30000))
+                << d->Panel()->LogText().right(300).toStdString();
+        w->bCancel->click();
+        ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000)) << d->Panel()->LogText().right(300).toStdString();
+        EXPECT_EQ(rig.boxes.Texts(), QStringList{c.said});
+        EXPECT_EQ(LastLines(d->Panel(), int(c.said.count('\n')) + 1), c.said);
+        // The record left on the stack still reaches the journal once it takes records again.
+        rig.takes = SIZE_MAX;
+        const size_t filed = c.handed.isEmpty() ? 0 : size_t(c.handed.toInt());
+        EXPECT_TRUE(Pump([&] { return rig.RecordCount() == filed && StackCount(rig.stack.Hooks()) == 0; }, 30000))
+            << rig.RecordCount();
     }
 }
 
@@ -296,7 +353,7 @@ TEST(Eeprom, AnInstrumentThatNeverMarksItsLastBlockDoesNotKeepTheWalkGoing)
     ASSERT_TRUE(rig.LogHas("Загрузка : Блок 3, запись 0 - buf_count > all_life_zapis", 10000));
     d->Panel()->EEPROMWindow()->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !d->Panel()->EEPROMWindow()->isVisible(); }, 30000));
-    EXPECT_EQ(LastLines(d->Panel(), 2), u("Отмена загрузки!\nПрочитано записей: 20, в журнал не записано ни одной."))
+    EXPECT_EQ(LastLines(d->Panel(), 3), u("Отмена загрузки!\nПрочитано записей: 20, в журнал не записано ни одной.\n") + kRepeatDownload)
         << d->Panel()->LogText().right(300).toStdString();
     EXPECT_EQ(rig.RecordCount(), 0u);
 }

@@ -107,7 +107,7 @@ TEST_F(Interlock, CancelBeforeTheWalkReadsNothingAndCancelAtTheHandOverPushesNot
     ASSERT_TRUE(WaitingToHandOver());
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-    EXPECT_EQ(LastLines(d->Panel(), 2), u("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной."));
+    EXPECT_EQ(LastLines(d->Panel(), 3), u("Отмена передачи!\nПрочитано записей: 12, в журнал не записано ни одной.\n") + kRepeatDownload);
     Pump([] { return false; }, 200);
     EXPECT_EQ(rig.RecordCount(), 0u);
 
@@ -142,9 +142,9 @@ TEST_F(Interlock, CancelDuringTheWalkStopsAfterTheCurrentRecord)
     ASSERT_TRUE(Pump([&] { return w->lbCountRec->text().toInt() >= 3; }, 5000));
     w->bCancel->click();
     ASSERT_TRUE(Pump([&] { return !w->isVisible(); }, 30000));
-    const QString said = LastLines(d->Panel(), 2);
+    const QString said = LastLines(d->Panel(), 3);
     EXPECT_TRUE(said.startsWith(u("Отмена загрузки!\nПрочитано записей: ")) &&
-                said.endsWith(u(", в журнал не записано ни одной.")))
+                said.endsWith(u(", в журнал не записано ни одной.\n") + kRepeatDownload))
         << said.toStdString();
     EXPECT_LT(d->Panel()->LogText().count(u("Загрузка: Блок")), 40);
     EXPECT_EQ(rig.RecordCount(), 0u);

@@ -120,7 +120,7 @@ struct Fixture : ::testing::Test {
         auto m = std::make_unique<TManager>(true, dir.path(), nullptr);
         if (withFacade)
             m->CreateControlMeasure(&facade);
-        m->Resume();
+        m->Start();
         return m;
     }
     bool Has(const std::string& event) const

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -68,6 +69,10 @@ private:
     testutil::SimProcess process_;
 };
 
+// What a download that read records it could not file adds to its end.
+inline const QString kRepeatDownload =
+    QString::fromUtf8("Записи остались в памяти прибора: чтобы записать их в журнал, повторите загрузку.");
+
 // The last n lines of a panel's exchange log, without the time before each.
 inline QString LastLines(const TRqPanel* panel, int n)
 {
@@ -96,7 +101,7 @@ public:
         consumer_ = std::thread([this] {
             TVELTMeasurement m;
             while (!stop_) {
-                if (PopMeasurement(stack.Hooks(), &m)) {
+                if (RecordCount() < takes && PopMeasurement(stack.Hooks(), &m)) {
                     std::lock_guard<std::mutex> g(lock_);
                     records_.push_back(m);
                     // As the manager tells it: each record reached the journal, filed or refused.
@@ -127,6 +132,8 @@ public:
 
     // Records the journal plays refusing to file.
     std::function<bool(const TVELTMeasurement&)> refuse;
+    // How many records the journal takes before it stops taking any (a journal that hangs, or no manager yet).
+    std::atomic<size_t> takes{SIZE_MAX};
     TMeasurementStack stack;
 
 private:
