@@ -4,8 +4,11 @@
 #include <QDialog>
 
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 class TActWindowBase : public QDialog {
@@ -27,10 +30,15 @@ protected:
     // neither saves nor cancels the act.
     void wire(QGroupBox* instrumentData, QPushButton* waitNew, QPushButton* save, QPushButton* cancel,
               QPushButton* print = nullptr);
+    // The act's edits in the order the operator fills them: the window opens with the keyboard in the first
+    // that the act leaves enabled.
+    void typingOrder(std::initializer_list<QLineEdit*> edits);
+    void showEvent(QShowEvent* event) override;
 
 private:
     QGroupBox* data_ = nullptr;
     QPushButton* wait_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;
+    std::vector<QLineEdit*> edits_;
 };

@@ -97,6 +97,8 @@ TfmDefault_MP_ActWindow::TfmDefault_MP_ActWindow(critsection_t& photoLock)
     column->addStretch(1);
 
     wire(gbDannie_s_Pribora, bWaitNewIzm, bSave, bCancel, bPrintAkt);
+    typingOrder({eOBSL_FAM, eOBSL_NAME, eOBSL_PAT, eMEAS_PLACE, eOBSL_NAUTO, eINSP_FAM, eINSP_NAME, eINSP_PAT,
+                 eINSP_DEPR, eINSP_NUMB});
     // Tests and the shell find the controls by their names.
     for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
              {gbDannie_s_Pribora, "gbDannie_s_Pribora"}, {Label31, "Label31"}, {lbDATA_IZM, "lbDATA_IZM"},
