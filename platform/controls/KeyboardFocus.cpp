@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QVBoxLayout>
 
 namespace ctl {
@@ -31,7 +32,9 @@ protected:
     {
         if (!holds(QApplication::focusWidget()))
             return;
+        // The ring only: what the control leaves unpainted inside must not take the colour.
         QPainter painter(this);
+        painter.setClipRegion(QRegion(rect()) - QRegion(rect().adjusted(kRimWidth, kRimWidth, -kRimWidth, -kRimWidth)));
         painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
     }
 
