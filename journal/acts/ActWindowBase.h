@@ -34,11 +34,18 @@ protected:
     // that the act leaves enabled.
     void typingOrder(std::initializer_list<QLineEdit*> edits);
     void showEvent(QShowEvent* event) override;
+    // The edit of the act the keyboard is in, or null.
+    QLineEdit* typingIn() const;
+    // After the act's edits were enabled anew: the keyboard back in the edit it was in, or in the first
+    // enabled one when that edit is disabled now (the toolkit would have moved it on to a button).
+    void typeOnIn(QLineEdit* was);
 
 private:
     QGroupBox* data_ = nullptr;
     QPushButton* wait_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;
+    // The first edit the act leaves enabled, or null.
+    QLineEdit* firstEditable() const;
     std::vector<QLineEdit*> edits_;
 };

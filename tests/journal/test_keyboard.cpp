@@ -131,6 +131,37 @@ TEST(OperatorKeys, ActWindowsOpenWithTheKeyboardInTheirFirstEditableField)
             j.ctrl->NewMeasure(&m13, 1);
         });
         EXPECT_TRUE(j.Value(1, "OBSL_FAM").isNull()) << "acts left with Escape write nothing";
+
+        // The measurement a new act waits for comes while the operator types: the keyboard stays in the field,
+        // or goes to the first one the instrument's model leaves enabled.
+        const struct {
+            int model;
+            const char* field;
+        } arrivals[] = {{10, "eOBSL_FAM"}, {13, "eOBSL_NAME"}};
+        int minute = 10;
+        for (const auto& a : arrivals) {
+            SCOPED_TRACE(a.model);
+            QDialog& window = j.ctrl->ActWindow();
+            bool stepped = false;
+            j.dialogs.Then([&](QDialog&) {
+                stepped = true;
+                QLineEdit* surname = j.Act<QLineEdit>("eOBSL_FAM");
+                Type(window, "iva");
+                ASSERT_TRUE(testutil::PumpUntil([&] { return surname->text() == "IVA"; }, 30000)) << FocusName();
+                auto arrived = Measurement(2017, 1, 1, 9, minute++, 0, 8, 0.3, 0, 7);
+                arrived.ModelCode = uint32_t(a.model);
+                j.ctrl->NewMeasure(&arrived, 1);
+                ASSERT_FALSE(j.ctrl->IsWaiting());
+                QLineEdit* field = j.Act<QLineEdit>(a.field);
+                const QString before = field->text();
+                Type(window, "nov");
+                EXPECT_TRUE(testutil::PumpUntil([&] { return field->text() == before + "NOV"; }, 30000))
+                    << "the keys went to " << FocusName();
+                j.ctrl->bCancelClick();
+            });
+            j.ctrl->NewAct();
+            EXPECT_TRUE(stepped);
+        }
     }
     {
         SCOPED_TRACE("default");
