@@ -129,7 +129,7 @@ void TfmDefault_Akt::NewMeasure(const TVELTMeasurement* rec, int)
     lastFiled_ = false;
     lastNew_ = false;
     try {
-        id = Filing.MergeRecord(*rec, &row, &lastNew_);
+        keepPlace([&] { id = Filing.MergeRecord(*rec, &row, &lastNew_); });
     } catch (const std::exception& e) {
         unfiled(*rec, e.what());
         return;
@@ -140,8 +140,10 @@ void TfmDefault_Akt::NewMeasure(const TVELTMeasurement* rec, int)
     lastFiled_ = true;
     if (IsWaiting()) {
         FlushView();
-        if (Filing.Locate(id))
-            row = ADOQuery->RecNo();
+        keepPlace([&] {
+            if (Filing.Locate(id))
+                row = ADOQuery->RecNo();
+        });
         MeasurementArrived();
         ActFromMeasurement(*rec, id, row);
     }
@@ -162,6 +164,11 @@ void TfmDefault_Akt::InitAct(TDataForm& act)
 void TfmDefault_Akt::showWaiting(bool waiting)
 {
     Window->SetWaiting(waiting);
+}
+
+bool TfmDefault_Akt::actShown() const
+{
+    return Window->isVisible();
 }
 
 void TfmDefault_Akt::ShowAct(const TDataForm& act)

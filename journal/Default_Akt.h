@@ -52,6 +52,7 @@ public:
 
 private:
     void showWaiting(bool waiting) override;
+    bool actShown() const override;
     bool lastFiled_ = true;
     bool lastNew_ = true;
 

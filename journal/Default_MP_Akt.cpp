@@ -270,7 +270,7 @@ void TfmDefault_MP_Akt::NewMeasure(const TVELTMeasurement* rec, int refresh)
         lastNew_ = false;
         int id = 0, row = 0;
         try {
-            id = Filing.MergeRecord(*rec, &row, &lastNew_);
+            keepPlace([&] { id = Filing.MergeRecord(*rec, &row, &lastNew_); });
             lastFiled_ = true;
         } catch (const std::exception& e) {
             unfiled(*rec, e.what());
@@ -280,8 +280,10 @@ void TfmDefault_MP_Akt::NewMeasure(const TVELTMeasurement* rec, int refresh)
         try {
             if (lastFiled_ && IsWaiting()) {
                 FlushView();
-                if (Filing.Locate(id))
-                    row = ADOQuery->RecNo();
+                keepPlace([&] {
+                    if (Filing.Locate(id))
+                        row = ADOQuery->RecNo();
+                });
                 MeasurementArrived();
                 ActFromMeasurement(*rec, id, row);
             }
@@ -293,7 +295,7 @@ void TfmDefault_MP_Akt::NewMeasure(const TVELTMeasurement* rec, int refresh)
         return;
     burstEnded();
     try {
-        RefreshView(-1);
+        keepPlace([this] { RefreshView(-1); });
     } catch (...) {
         Dbg().Print("NewMeasure - error");
         // The burst is over even when its view could not be read: the grid and the buttons the burst
@@ -314,6 +316,11 @@ void TfmDefault_MP_Akt::InitAct(TDataForm_MP& act)
 void TfmDefault_MP_Akt::showWaiting(bool waiting)
 {
     Window->SetWaiting(waiting);
+}
+
+bool TfmDefault_MP_Akt::actShown() const
+{
+    return Window->isVisible();
 }
 
 void TfmDefault_MP_Akt::ShowAct(const TDataForm_MP& act)

@@ -76,6 +76,7 @@ private:
     // The current row of the view as an act, with its photo.
     TDataForm_MP readAct(bool& photoUnreadable);
     void showWaiting(bool waiting) override;
+    bool actShown() const override;
     void editButtonsVisibility();
     // The controls as a view of n records outside a burst shows them.
     void viewOpened(int n);

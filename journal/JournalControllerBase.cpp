@@ -112,9 +112,41 @@ void TJournalControllerBase::readViewAfterFiling(int maxId)
     // to the grid, only letting its marks go shows: that is done here.
     if (DBGrid)
         DBGrid->Selection().Clear();
+    keepPlace([&] {
+        ADOQuery->DisableControls();
+        const rtl::TScopeGuard enable([this] { ADOQuery->EnableControls(); });
+        RefreshView(maxId);
+    });
+}
+
+void TJournalControllerBase::keepPlace(const std::function<void()>& fn)
+{
+    if (!actShown() || !ADOQuery || !ADOQuery->Active() || ADOQuery->IsEmpty()) {
+        fn();
+        return;
+    }
+    const int id = ADOQuery->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const int row = ADOQuery->RecNo();
+    // The grid sees none of the reads and moves in between, only the view as it ends, on the same record: its
+    // window of rows then stays where it was.
     ADOQuery->DisableControls();
-    const rtl::TScopeGuard enable([this] { ADOQuery->EnableControls(); });
-    RefreshView(maxId);
+    const auto back = [&] {
+        try {
+            if (ADOQuery->Active() && !ADOQuery->IsEmpty() && !Filing.Locate(id))
+                ADOQuery->SetRecNo(std::min(row, ADOQuery->RecordCount()));
+        } catch (...) {
+            Dbg().Print("NewMeasure: the grid not taken back to record %i: %s", id,
+                        rtl::ExceptionText(std::current_exception()).toUtf8().constData());
+        }
+        ADOQuery->EnableControls();
+    };
+    try {
+        fn();
+    } catch (...) {
+        back();
+        throw;
+    }
+    back();
 }
 
 int TJournalControllerBase::MergeRecord(const TVELTMeasurement& m, int* rowNo)
@@ -131,7 +163,8 @@ int TJournalControllerBase::MergeRecord(const TVELTMeasurement& m, int* rowNo)
 void TJournalControllerBase::viewAfterInsert(int id)
 {
     const auto now = std::chrono::steady_clock::now();
-    const int window = Filing.GetSchema().WindowAfterInsert ? id : -1;
+    // Behind an act the whole view is read: the identifier window would hold no other record than the newest.
+    const int window = Filing.GetSchema().WindowAfterInsert && !actShown() ? id : -1;
     if (!ViewPending && now - LastViewRead >= kViewPause) {
         readViewAfterFiling(window);
         LastViewRead = now;
@@ -144,6 +177,8 @@ void TJournalControllerBase::viewAfterInsert(int id)
 
 void TJournalControllerBase::positionAfterFiling(int id)
 {
+    if (actShown())
+        return;
     if (Filing.GetSchema().ThrottlePositioning) {
         Filing.Locate(id);
         return;
@@ -184,8 +219,9 @@ void TJournalControllerBase::FlushView()
         return;
     RunReported("NewMeasure", journal_msg::kView, [this, read] {
         if (read)
-            readViewAfterFiling(Filing.GetSchema().WindowAfterInsert ? PendingId : -1);
-        Filing.Locate(PendingId);
+            readViewAfterFiling(Filing.GetSchema().WindowAfterInsert && !actShown() ? PendingId : -1);
+        if (!actShown())
+            Filing.Locate(PendingId);
     });
     const auto now = std::chrono::steady_clock::now();
     if (read)

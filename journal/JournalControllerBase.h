@@ -64,6 +64,11 @@ protected:
     void writeVideoSettings(rtl::TIniFile& ini);
     // The act window's caption and buttons of the waiting state.
     virtual void showWaiting(bool waiting) = 0;
+    // The act window is shown: the operator works on an act over the journal's grid.
+    virtual bool actShown() const = 0;
+    // Runs fn, which may read the view again or move it. While an act is shown the grid then stands on the
+    // record it stood on, in the same row of the window: filings do not take the operator's place.
+    void keepPlace(const std::function<void()>& fn);
     // Paints a cell of the grid in the look the variant gives its row. It only tries the table lock and, were a
     // statement to hold it, would leave the grid's own drawing.
     void paintCell(TCustomDBGridEx* sender, const gfx::TRect& rect, bool selected,

@@ -3,6 +3,7 @@
 #include "journal/acts/ActControls.h"
 
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 TActWindowBase::TActWindowBase()
@@ -28,6 +29,48 @@ void TActWindowBase::wire(QGroupBox* instrumentData, QPushButton* waitNew, QPush
     connect(waitNew, &QPushButton::clicked, this, [this] { if (OnWaitNewIzm) OnWaitNewIzm(); });
     connect(save, &QPushButton::clicked, this, [this] { if (OnSave) OnSave(); });
     connect(cancel, &QPushButton::clicked, this, [this] { if (OnCancel) OnCancel(); });
+}
+
+void TActWindowBase::typingOrder(std::initializer_list<QLineEdit*> edits)
+{
+    edits_.assign(edits);
+}
+
+void TActWindowBase::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The window is shown again for each act: the control the last act left the keyboard in (a button
+    // pressed, a field the act now disables) is not where this one begins.
+    if (QLineEdit* first = firstEditable())
+        first->setFocus(Qt::OtherFocusReason);
+    else if (QWidget* last = focusWidget())
+        last->clearFocus(); // no field to type in: the first control the keys can reach
+}
+
+QLineEdit* TActWindowBase::firstEditable() const
+{
+    for (QLineEdit* e : edits_)
+        if (e->isEnabled() && e->isVisibleTo(this))
+            return e;
+    return nullptr;
+}
+
+QLineEdit* TActWindowBase::typingIn() const
+{
+    QWidget* focus = focusWidget();
+    for (QLineEdit* e : edits_)
+        if (e == focus)
+            return e;
+    return nullptr;
+}
+
+void TActWindowBase::typeOnIn(QLineEdit* was)
+{
+    if (!was)
+        return;
+    QLineEdit* to = was->isEnabled() && was->isVisibleTo(this) ? was : firstEditable();
+    if (to && focusWidget() != to)
+        to->setFocus(Qt::OtherFocusReason);
 }
 
 void TActWindowBase::SetWaiting(bool waiting)

@@ -4,8 +4,11 @@
 #include <QDialog>
 
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 class TActWindowBase : public QDialog {
@@ -27,10 +30,22 @@ protected:
     // neither saves nor cancels the act.
     void wire(QGroupBox* instrumentData, QPushButton* waitNew, QPushButton* save, QPushButton* cancel,
               QPushButton* print = nullptr);
+    // The act's edits in the order the operator fills them: the window opens with the keyboard in the first
+    // that the act leaves enabled.
+    void typingOrder(std::initializer_list<QLineEdit*> edits);
+    void showEvent(QShowEvent* event) override;
+    // The edit of the act the keyboard is in, or null.
+    QLineEdit* typingIn() const;
+    // After the act's edits were enabled anew: the keyboard back in the edit it was in, or in the first
+    // enabled one when that edit is disabled now (the toolkit would have moved it on to a button).
+    void typeOnIn(QLineEdit* was);
 
 private:
     QGroupBox* data_ = nullptr;
     QPushButton* wait_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* print_ = nullptr;
+    // The first edit the act leaves enabled, or null.
+    QLineEdit* firstEditable() const;
+    std::vector<QLineEdit*> edits_;
 };

@@ -100,6 +100,7 @@ TfmDefault_ActWindow::TfmDefault_ActWindow()
     NoDefaultButton({bFixPhoto, bNewPhoto, Button1});
     connect(Button1, &QPushButton::clicked, this, [this] { if (OnSimulate) OnSimulate(); });
     wire(gbDannie_s_Pribora, bWaitNewIzm, bSave, bCancel, bPrintAkt);
+    typingOrder({eOBSL_FAM, eOBSL_NAME, eOBSL_PAT});
     // Tests and the shell find the controls by their names.
     for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
              {lb_lbOPER, "lb_lbOPER"}, {lbOPER, "lbOPER"}, {imSavePhoto, "imSavePhoto"}, {bFixPhoto, "bFixPhoto"},

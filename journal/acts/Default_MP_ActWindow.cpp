@@ -97,6 +97,8 @@ TfmDefault_MP_ActWindow::TfmDefault_MP_ActWindow(critsection_t& photoLock)
     column->addStretch(1);
 
     wire(gbDannie_s_Pribora, bWaitNewIzm, bSave, bCancel, bPrintAkt);
+    typingOrder({eOBSL_FAM, eOBSL_NAME, eOBSL_PAT, eMEAS_PLACE, eOBSL_NAUTO, eINSP_FAM, eINSP_NAME, eINSP_PAT,
+                 eINSP_DEPR, eINSP_NUMB});
     // Tests and the shell find the controls by their names.
     for (auto [widget, name] : std::initializer_list<std::pair<QWidget*, const char*>>{
              {gbDannie_s_Pribora, "gbDannie_s_Pribora"}, {Label31, "Label31"}, {lbDATA_IZM, "lbDATA_IZM"},
@@ -123,6 +125,7 @@ void TfmDefault_MP_ActWindow::ShowAct(const TDataForm_MP& act)
 {
     const std::array<QLineEdit*, 10> all = {eOBSL_FAM, eOBSL_NAME, eOBSL_PAT, eMEAS_PLACE, eOBSL_NAUTO,
                                             eINSP_FAM, eINSP_NAME, eINSP_PAT, eINSP_DEPR, eINSP_NUMB};
+    QLineEdit* const typing = typingIn();
     for (QLineEdit* edit : all)
         edit->setEnabled(false);
     switch (act.SATURDATA) {
@@ -142,6 +145,8 @@ void TfmDefault_MP_ActWindow::ShowAct(const TDataForm_MP& act)
     default:
         break;
     }
+    // A measurement that came while the operator typed leaves the keyboard where it was.
+    typeOnIn(typing);
     eOBSL_FAM->setText(act.OBSL_FAM);
     eOBSL_NAME->setText(act.OBSL_NAME);
     eOBSL_PAT->setText(act.OBSL_PAT);

@@ -4,6 +4,7 @@
 #include "journal/filing/JournalRecord.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/FormFont.h"
+#include "platform/controls/KeyboardFocus.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -89,9 +90,11 @@ TfmReportWindow::TfmReportWindow(QWidget* owner, const QString& name)
     Panel1->setFixedHeight(40);
     bPrint = new QPushButton(QString::fromUtf8("печать"), Panel1);
     bCancel = new QPushButton(QString::fromUtf8("отмена"), Panel1);
-    // No default button: Enter in the preview must not print or close.
+    // No default button: Enter in the preview must not print or close. Enter on a button the keyboard is on
+    // presses it, as Space does.
     bPrint->setAutoDefault(false);
     bCancel->setAutoDefault(false);
+    ctl::PressOnReturn({bPrint, bCancel});
     auto* buttons = new QHBoxLayout(Panel1);
     buttons->addWidget(bPrint);
     buttons->addStretch(1);
@@ -99,8 +102,12 @@ TfmReportWindow::TfmReportWindow(QWidget* owner, const QString& name)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(rpPreview, 1);
+    // The preview draws no focus of its own: its rim shows when the keyboard is in it.
+    layout->addWidget(ctl::FocusRim(rpPreview, this), 1);
     layout->addWidget(Panel1);
+    // From the preview Tab goes to the two buttons first, then to the preview's page buttons.
+    setTabOrder(rpPreview, bPrint);
+    setTabOrder(bPrint, bCancel);
     connect(bPrint, &QPushButton::clicked, this, [this] { bPrintClick(); });
     connect(bCancel, &QPushButton::clicked, this, [this] { bCancelClick(); });
 

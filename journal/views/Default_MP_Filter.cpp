@@ -1,5 +1,6 @@
 #include "journal/views/Default_MP_Filter.h"
 
+#include "platform/controls/DateEdit.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/FormatFloat.h"
@@ -64,11 +65,10 @@ TfmDefault_MP_Filter::TfmDefault_MP_Filter(QWidget* owner)
     rbDateFiltr = new QRadioButton(QStringLiteral("временной период"), dateBox);
     lDate1 = new QLabel(QStringLiteral("c"), dateBox);
     lDate2 = new QLabel(QStringLiteral("по"), dateBox);
-    cbDateMin = new QDateEdit(dateBox);
-    cbDateMax = new QDateEdit(dateBox);
+    // Short date format with a drop-down calendar; a date typed whole is taken as typed.
+    cbDateMin = new ctl::TDateEdit(dateBox);
+    cbDateMax = new ctl::TDateEdit(dateBox);
     for (QDateEdit* d : {cbDateMin, cbDateMax}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
         d->setDate(QDate::currentDate());
         d->setVisible(false);
     }
