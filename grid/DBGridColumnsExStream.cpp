@@ -502,6 +502,13 @@ void TDBGridColumnsEx::LoadFromStream(QIODevice& stream)
         grid_ ? grid_->CreateColumns() : std::make_unique<TDBGridColumnsEx>(nullptr);
     if (!grid_)
         read->SetItemFactory(factory_);
+    // The columns read belong to the grid already: one layout once they are all in, not one per setting.
+    if (grid_)
+        grid_->BeginLayout();
+    const rtl::TScopeGuard layout([this] {
+        if (grid_)
+            grid_->EndLayout();
+    });
     read->ReadFrom(stream);
     TakeItems(*read);
     if (grid_ && !grid_->Loading())

@@ -104,9 +104,11 @@ private:
         const QPoint global = w_->mapToGlobal(p);
         Seen seen(type, global);
         qApp->installEventFilter(&seen);
-        QStringList args{QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                         QString::number(global.y())};
-        testutil::XdoTool(args);
+        // xdotool's --sync waits for the pointer to move: one already there is not moved again.
+        if (global != last_)
+            testutil::XdoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
+                               QString::number(global.y())});
+        last_ = global;
         if (!button.isEmpty())
             testutil::XdoTool(button);
         EXPECT_TRUE(testutil::PumpUntil([&] { return seen.seen; }, 30000)) << "no event " << type << " at " << p.x() << "," << p.y();
@@ -114,6 +116,7 @@ private:
     }
     QWidget* w_;
     bool held_ = false;
+    QPoint last_{-1, -1};
 };
 
 // Shows a top-level widget and waits until its window is active: on a real X server mapping and activating it

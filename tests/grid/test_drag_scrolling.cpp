@@ -21,18 +21,20 @@ TEST(DragScrolling, LeavingTheRowsScrollsAlsoAfterARestInside)
         j.grid.HorzScrollBar().SetTracking(true);
         j.show();
         ASSERT_EQ(j.grid.LeftCol(), 1);
+        // Places taken before anything scrolls: a scrolled-out column has no cell to aim at.
+        const QPoint first = j.cell(0, 0), second = j.cell(1, 0);
         Pointer pointer(j.vp());
-        pointer.press(j.cell(0, 0));
+        pointer.press(first);
         if (rest) {
-            pointer.moveTo(j.cell(1, 0));
+            pointer.moveTo(second);
             ASSERT_TRUE(testutil::PumpUntil([&] { return j.grid.ScrollTimerInterval() == -1; }))
                 << "a tick inside the rows stops the timer";
         }
-        pointer.moveTo({j.cell(1, 0).x(), belowTheRows(j.grid)});
+        pointer.moveTo({second.x(), belowTheRows(j.grid)});
         EXPECT_TRUE(testutil::PumpUntil([&] { return j.ds->RecNo() >= 40; }, 30000)) << "at record " << j.ds->RecNo();
-        pointer.moveTo({pastTheRightEdge(j.grid), j.cell(1, 0).y()});
+        pointer.moveTo({pastTheRightEdge(j.grid), second.y()});
         EXPECT_TRUE(testutil::PumpUntil([&] { return j.grid.LeftCol() >= 3; }, 30000)) << "left column " << j.grid.LeftCol();
-        pointer.release({pastTheRightEdge(j.grid), j.cell(1, 0).y()});
+        pointer.release({pastTheRightEdge(j.grid), second.y()});
         EXPECT_EQ(j.grid.ScrollTimerInterval(), -1) << "the release stops it";
         EXPECT_EQ(j.grid.Selection().SelectionType(), gstRecordBookmarks);
         EXPECT_GE(j.grid.SelectedRows().Count(), 40) << "the rows passed are marked";
@@ -45,14 +47,15 @@ TEST(DragScrolling, ARectangleDraggedOutAfterARestGrowsWithTheRecords)
     JournalGrid j(200, {360, 260});
     j.grid.SetOptions(j.grid.Options() & ~bit(dgRowSelect));
     j.show();
+    const QPoint first = j.cell(0, 1), second = j.cell(1, 1);
     Pointer pointer(j.vp());
-    pointer.press(j.cell(0, 1));
-    pointer.moveTo(j.cell(1, 1));
+    pointer.press(first);
+    pointer.moveTo(second);
     // Nothing starts the timer while the pointer stays inside.
     EXPECT_EQ(j.grid.ScrollTimerInterval(), -1);
-    pointer.moveTo({j.cell(1, 1).x(), belowTheRows(j.grid)});
+    pointer.moveTo({second.x(), belowTheRows(j.grid)});
     EXPECT_TRUE(testutil::PumpUntil([&] { return j.ds->RecNo() >= 40; }, 30000)) << "at record " << j.ds->RecNo();
-    pointer.release({j.cell(1, 1).x(), belowTheRows(j.grid)});
+    pointer.release({second.x(), belowTheRows(j.grid)});
     EXPECT_EQ(j.grid.Selection().SelectionType(), gstRectangle);
     EXPECT_EQ(j.grid.ScrollTimerInterval(), -1);
 }
