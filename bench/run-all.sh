@@ -102,6 +102,7 @@ GOALS = [
     ("grid_export", r"BM_Export", "< 1 s (100,000 records)", {"once": [at_most("wall", 1000)]}),
     ("grid_export", r"BM_Import", "< 2 s (100,000 records)", {"once": [at_most("wall", 2000)]}),
     ("grid_typing", r".", "< 5 ms a key (100,000 records)", {"once": [at_most("wall", 5)]}),
+    ("grid_columns", r"BM_ReadColumns/1000$", "< 1 s (1,000 columns read over 1,000)", {"once": [at_most("wall", 1000)]}),
     ("report_journal_window", r"BM_JournalF8/minimised:0", "F8 to the report window: <= 0.5 s at 10,000, <= 2.5 s "
      "and <= 250 MB peak at 100,000; the main window shown within 1.2 times minimised",
      {"10000": [at_most("wall", 500), ratio_to("BM_JournalF8/minimised:1", "wall", 1.2)],

@@ -20,22 +20,21 @@ TColumnEx::TColumnEx(TDBGridColumnsEx* collection, bool stored) : collection_(co
     specRow_ = std::make_unique<TSpecRowEx>();
     specRow_->OnChange = [this] { SpecRowChanged(); };
     dropDownBox_ = std::make_unique<TColumnDropDownBoxEx>(this);
-    MakeParts();
     if (g)
         g->CancelLayout();
 }
 
-// From the constructor the calls reach only this class's factories; a collection that makes columns of another
-// class runs it again once the column is whole, so that class's own parts take their place.
+// The parts are made once, on their first use or when the collection has the column whole: from this class's
+// constructor the factories would reach only its own, and a derived column's would make them anew and lose what
+// its constructor set on them.
 void TColumnEx::MakeParts()
 {
+    if (partsMade_)
+        return;
+    partsMade_ = true;
     TCustomDBGridEx* g = Grid();
     if (g)
         g->BeginLayout();
-    editButtons_.reset();
-    footers_.reset();
-    footer_.reset();
-    title_.reset();
     title_ = CreateTitle();
     footer_ = CreateFooter();
     footers_ = CreateFooters();
@@ -223,7 +222,8 @@ void TColumnEx::SetFont(const gfx::TFont& f) { font_.Assign(f); }
 void TColumnEx::fontChanged()
 {
     flag(cvFont);
-    title_->RefreshDefaultFont();
+    if (title_)
+        title_->RefreshDefaultFont();
     Changed(false);
 }
 
@@ -530,7 +530,7 @@ void TColumnEx::SetKeyList(const QStringList* list)
 
 TColumnFooterEx& TColumnEx::UsedFooter(int i)
 {
-    return i < footers_->Count() ? *footers_->Items(i) : *footer_;
+    return i < Footers().Count() ? *Footers().Items(i) : Footer();
 }
 
 void TColumnEx::EnsureSumValue()
@@ -552,7 +552,7 @@ void TColumnEx::SetOnGetCellParams(TGetColCellParamsEventEx handler)
 void TColumnEx::RestoreDefaults()
 {
     const bool fontWasAssigned = assigned(cvFont);
-    title_->RestoreDefaults();
+    Title().RestoreDefaults();
     assigned_ = 0;
     followedGeneration_ = 0;
     RefreshDefaultFont();
@@ -578,13 +578,13 @@ void TColumnEx::Assign(TColumnEx& s)
     if (s.assigned(cvWordWrap)) SetWordWrap(s.wordWrap_);
     if (s.assigned(cvLookupDisplayFields)) SetLookupDisplayFields(s.lookupDisplayFields_);
     if (s.assigned(cvCheckboxes)) SetCheckboxes(s.checkboxes_);
-    title_->Assign(*s.title_);
+    Title().Assign(s.Title());
     SetButtonStyle(s.buttonStyle_);
     SetPickList(s.pickList_.get());
     SetDropDownWidth(s.dropDownWidth_);
-    footer_->Assign(*s.footer_);
+    Footer().Assign(s.Footer());
     SetKeyList(s.keyList_.get());
-    footers_->Assign(*s.footers_);
+    Footers().Assign(s.Footers());
     tag_ = s.tag_;
     SetVisible(s.visible_);
     imageList_ = s.imageList_;
@@ -593,7 +593,7 @@ void TColumnEx::Assign(TColumnEx& s)
     minWidth_ = s.minWidth_;
     maxWidth_ = s.maxWidth_;
     SetOnGetCellParams(s.onGetCellParams_);
-    editButtons_->Assign(*s.editButtons_);
+    EditButtons().Assign(s.EditButtons());
     dropDownBox_->Assign(*s.dropDownBox_);
     SetEndEllipsis(s.EndEllipsis());
     SetAutoDropDown(s.AutoDropDown());
@@ -876,8 +876,8 @@ int TColumnEx::EditButtonsWidth()
     const bool flat = g && g->Flat();
     const int standard = flat ? FlatButtonWidth() : QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     int w = ShowsStyleButton() ? standard + (flat ? 1 : 0) : 0;
-    for (int i = 0; i < editButtons_->Count(); ++i) {
-        const TEditButtonEx* b = editButtons_->Items(i);
+    for (int i = 0; i < EditButtons().Count(); ++i) {
+        const TEditButtonEx* b = EditButtons().Items(i);
         if (b->Visible())
             w += (b->Width() > 0 ? b->Width() : standard) + (flat ? 1 : 0);
     }
@@ -922,13 +922,13 @@ bool TColumnEx::IsValueStored(TColumnExValue v)
     case cvWidth: return differs([&] { return GetWidth(); });
     case cvAlignment: return differs([&] { return Alignment(); });
     case cvReadOnly: return differs([&] { return ReadOnly(); });
-    case cvTitleColor: return differs([&] { return title_->Color(); });
-    case cvTitleCaption: return title_->IsCaptionStored();
-    case cvTitleAlignment: return differs([&] { return title_->Alignment(); });
-    case cvTitleButton: return differs([&] { return title_->TitleButton(); });
-    case cvTitleEndEllipsis: return differs([&] { return title_->EndEllipsis(); });
-    case cvTitleToolTips: return differs([&] { return title_->ToolTips(); });
-    case cvTitleOrientation: return differs([&] { return title_->Orientation(); });
+    case cvTitleColor: return differs([&] { return Title().Color(); });
+    case cvTitleCaption: return Title().IsCaptionStored();
+    case cvTitleAlignment: return differs([&] { return Title().Alignment(); });
+    case cvTitleButton: return differs([&] { return Title().TitleButton(); });
+    case cvTitleEndEllipsis: return differs([&] { return Title().EndEllipsis(); });
+    case cvTitleToolTips: return differs([&] { return Title().ToolTips(); });
+    case cvTitleOrientation: return differs([&] { return Title().Orientation(); });
     case cvImeMode: return differs([&] { return ImeMode(); });
     case cvImeName: return differs([&] { return ImeName(); });
     case cvWordWrap: return differs([&] { return WordWrap(); });

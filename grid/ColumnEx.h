@@ -114,7 +114,7 @@ public:
     const TImageListEx* ImageList() const { return imageList_; }
     void SetImageList(const TImageListEx* list);
     // The column's own buttons in the editor, after the button of its edit style.
-    TEditButtonsEx& EditButtons() { return *editButtons_; }
+    TEditButtonsEx& EditButtons() { if (!partsMade_) MakeParts(); return *editButtons_; }
     // The "none" entry of the column's lookup drop-down list.
     TSpecRowEx& DropDownSpecRow() { return *specRow_; }
     // The settings of the drop-down list of records.
@@ -153,9 +153,9 @@ public:
     bool HasPickList() const { return pickList_ != nullptr; }
     bool HasKeyList() const { return keyList_ != nullptr; }
 
-    TColumnTitleEx& Title() { return *title_; }
-    TColumnFooterEx& Footer() { return *footer_; }
-    TColumnFootersEx& Footers() { return *footers_; }
+    TColumnTitleEx& Title() { if (!partsMade_) MakeParts(); return *title_; }
+    TColumnFooterEx& Footer() { if (!partsMade_) MakeParts(); return *footer_; }
+    TColumnFootersEx& Footers() { if (!partsMade_) MakeParts(); return *footers_; }
     TColumnFooterEx& UsedFooter(int i);
     void EnsureSumValue();
 
@@ -198,7 +198,8 @@ public:
     void EditButtonChanged() { Changed(false); }
 
 protected:
-    // The column's parts, made once the column is whole, so a column of another kind makes its own.
+    // The column's parts, made once: on their first use (a derived constructor's included) or once the column
+    // is whole, so a column of another kind makes its own.
     virtual std::unique_ptr<TEditButtonsEx> CreateEditButtons();
     virtual std::unique_ptr<TColumnFooterEx> CreateFooter();
     virtual std::unique_ptr<TColumnFootersEx> CreateFooters();
@@ -250,6 +251,7 @@ private:
     bool stored_ = true;
     int tag_ = 0;
     std::unique_ptr<TColumnTitleEx> title_;
+    bool partsMade_ = false;
     bool toolTips_ = false;
     bool visible_ = true;
     int width_ = 0;

@@ -16,9 +16,7 @@ TDBGridColumnsEx::~TDBGridColumnsEx()
 std::unique_ptr<TColumnEx> TDBGridColumnsEx::make(bool stored)
 {
     ++made_;
-    if (!factory_)
-        return std::make_unique<TDBGridColumnEx>(this, stored);
-    std::unique_ptr<TColumnEx> c = factory_(this, stored);
+    std::unique_ptr<TColumnEx> c = factory_ ? factory_(this, stored) : std::make_unique<TDBGridColumnEx>(this, stored);
     c->MakeParts();
     return c;
 }

@@ -6,6 +6,7 @@
 #include "grid/DBGridEx.h"
 #include "grid/DBLookupGridsEx.h"
 #include "grid/GridError.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/WholeFile.h"
 #include <QBuffer>
 #include <QFile>
@@ -118,6 +119,19 @@ QJsonArray editButtonsJson(TEditButtonsEx& buttons)
 
 QJsonArray columnsJson(TDBGridColumnsEx& columns);
 
+// A lookup column's own cell of the special row: only what was given to it.
+QJsonObject specCellJson(const TGridColumnSpecCellEx& cell)
+{
+    QJsonObject o;
+    if (cell.TextAssigned())
+        o["Text"] = cell.Text();
+    if (cell.ColorAssigned())
+        o["Color"] = double(quint32(cell.Color()));
+    if (cell.FontAssigned())
+        o["Font"] = fontJson(cell.Font());
+    return o;
+}
+
 QJsonObject dropDownBoxJson(TColumnEx& c)
 {
     TColumnDropDownBoxEx& box = c.DropDownBox();
@@ -174,6 +188,9 @@ QJsonObject columnJson(TColumnEx& c)
     if (c.NotInKeyListIndex() != -1) o["NotInKeyListIndex"] = c.NotInKeyListIndex();
     o["PickList"] = stringsJson(c.HasPickList() ? c.PickList() : QStringList());
     flagged(cvReadOnly, "ReadOnly", c.ReadOnly());
+    if (auto* lookup = dynamic_cast<TDBLookupGridColumnEx*>(&c))
+        if (const QJsonObject cell = specCellJson(lookup->SpecCell()); !cell.isEmpty())
+            o["SpecCell"] = cell;
     if (c.Tag() != 0) o["Tag"] = c.Tag();
     o["Title"] = titleJson(c);
     flagged(cvToolTips, "ToolTips", c.ToolTips());
@@ -276,6 +293,18 @@ private:
 
 constexpr double IntMin = -2147483648.0, IntMax = 2147483647.0, ColorMax = 4294967295.0;
 
+// Reads each object of an array, named by its place in a refusal.
+template <typename F>
+void eachObject(const QJsonArray& a, const QString& path, F read)
+{
+    for (int i = 0; i < a.size(); ++i) {
+        const QString at = QStringLiteral("%1[%2]").arg(path).arg(i);
+        if (!a[i].isObject())
+            Reader::fail(QStringLiteral("Invalid property value %1").arg(at));
+        read(Reader(a[i].toObject(), at));
+    }
+}
+
 gfx::TFont readFont(const Reader& r)
 {
     r.known({"Name", "Height", "PixelsPerInch", "Style", "Color", "Charset", "Orientation"});
@@ -336,14 +365,18 @@ void readSpecRow(const Reader& r, TSpecRowEx& row)
     if (r.has("Font")) row.SetFont(readFont(r.object("Font")));
 }
 
+void readSpecCell(const Reader& r, TGridColumnSpecCellEx& cell)
+{
+    r.known({"Text", "Color", "Font"});
+    r.string("Text", [&](const QString& v) { cell.SetText(v); });
+    r.integer("Color", 0, ColorMax, [&](double v) { cell.SetColor(gfx::TColor(quint32(v))); });
+    if (r.has("Font")) cell.SetFont(readFont(r.object("Font")));
+}
+
 void readEditButtons(const QJsonArray& a, const QString& path, TEditButtonsEx& buttons)
 {
     buttons.Clear();
-    for (int i = 0; i < a.size(); ++i) {
-        const QString at = QStringLiteral("%1[%2]").arg(path).arg(i);
-        if (!a[i].isObject())
-            Reader::fail(QStringLiteral("Invalid property value %1").arg(at));
-        const Reader r(a[i].toObject(), at);
+    eachObject(a, path, [&](const Reader& r) {
         r.known({"Hint", "NumGlyphs", "ShortCut", "Style", "Visible", "Width", "Glyph"});
         TEditButtonEx* b = buttons.Add();
         r.string("Hint", [&](const QString& v) { b->SetHint(v); });
@@ -358,7 +391,7 @@ void readEditButtons(const QJsonArray& a, const QString& path, TEditButtonsEx& b
                 r.invalid("Glyph");
             b->SetGlyph(glyph);
         });
-    }
+    });
 }
 
 void readColumns(const QJsonArray& a, const QString& path, TDBGridColumnsEx& columns);
@@ -369,7 +402,8 @@ void readColumn(const Reader& r, TColumnEx& c)
              "Checkboxes", "Color", "DblClickNextVal", "DropDownBox", "DropDownRows", "DropDownShowTitles",
              "DropDownSizing", "DropDownSpecRow", "DropDownWidth", "EditButtons", "EndEllipsis", "Font", "Footer",
              "Footers", "ImeMode", "ImeName", "Increment", "KeyList", "LookupDisplayFields", "MaxWidth", "MinWidth",
-             "NotInKeyListIndex", "PickList", "ReadOnly", "Tag", "Title", "ToolTips", "Visible", "Width", "WordWrap"});
+             "NotInKeyListIndex", "PickList", "ReadOnly", "SpecCell", "Tag", "Title", "ToolTips", "Visible", "Width",
+             "WordWrap"});
     // The field first: the other attributes compare with the defaults it gives.
     r.string("FieldName", [&](const QString& v) { c.SetFieldName(v); });
     r.integer("Alignment", 0, 2, [&](double v) { c.SetAlignment(TAlignment(v)); });
@@ -390,14 +424,8 @@ void readColumn(const Reader& r, TColumnEx& c)
     if (r.has("Font")) c.SetFont(readFont(r.object("Font")));
     if (r.has("Footer")) readFooter(r.object("Footer"), c.Footer());
     if (r.has("Footers")) {
-        const QJsonArray footers = r.array("Footers");
         c.Footers().Clear();
-        for (int i = 0; i < footers.size(); ++i) {
-            const QString at = QStringLiteral("%1[%2]").arg(r.path("Footers")).arg(i);
-            if (!footers[i].isObject())
-                Reader::fail(QStringLiteral("Invalid property value %1").arg(at));
-            readFooter(Reader(footers[i].toObject(), at), *c.Footers().Add());
-        }
+        eachObject(r.array("Footers"), r.path("Footers"), [&](const Reader& f) { readFooter(f, *c.Footers().Add()); });
     }
     r.integer("ImeMode", 0, imHanguel, [&](double v) { c.SetImeMode(TImeMode(v)); });
     r.string("ImeName", [&](const QString& v) { c.SetImeName(v); });
@@ -410,6 +438,13 @@ void readColumn(const Reader& r, TColumnEx& c)
     r.integer("NotInKeyListIndex", IntMin, IntMax, [&](double v) { c.SetNotInKeyListIndex(int(v)); });
     r.strings("PickList", [&](const QStringList& v) { c.SetPickList(v.isEmpty() ? nullptr : &v); });
     r.boolean("ReadOnly", [&](bool v) { c.SetReadOnly(v); });
+    if (r.has("SpecCell")) {
+        // Only a lookup list's columns have a cell of the special row.
+        auto* lookup = dynamic_cast<TDBLookupGridColumnEx*>(&c);
+        if (!lookup)
+            Reader::fail(QStringLiteral("Property %1 does not exist").arg(r.path("SpecCell")));
+        readSpecCell(r.object("SpecCell"), lookup->SpecCell());
+    }
     r.integer("Tag", IntMin, IntMax, [&](double v) { c.SetTag(int(v)); });
     if (r.has("Title")) readTitle(r.object("Title"), c.Title());
     r.boolean("ToolTips", [&](bool v) { c.SetToolTips(v); });
@@ -430,21 +465,9 @@ void readColumn(const Reader& r, TColumnEx& c)
 void readColumns(const QJsonArray& a, const QString& path, TDBGridColumnsEx& columns)
 {
     columns.BeginUpdate();
+    const rtl::TScopeGuard endUpdate([&] { columns.EndUpdate(); });
     columns.Clear();
-    for (int i = 0; i < a.size(); ++i) {
-        const QString at = QStringLiteral("%1[%2]").arg(path).arg(i);
-        if (!a[i].isObject()) {
-            columns.EndUpdate();
-            Reader::fail(QStringLiteral("Invalid property value %1").arg(at));
-        }
-        try {
-            readColumn(Reader(a[i].toObject(), at), *columns.Add());
-        } catch (...) {
-            columns.EndUpdate();
-            throw;
-        }
-    }
-    columns.EndUpdate();
+    eachObject(a, path, [&](const Reader& r) { readColumn(r, *columns.Add()); });
 }
 
 } // namespace
@@ -479,6 +502,13 @@ void TDBGridColumnsEx::LoadFromStream(QIODevice& stream)
         grid_ ? grid_->CreateColumns() : std::make_unique<TDBGridColumnsEx>(nullptr);
     if (!grid_)
         read->SetItemFactory(factory_);
+    // The columns read belong to the grid already: one layout once they are all in, not one per setting.
+    if (grid_)
+        grid_->BeginLayout();
+    const rtl::TScopeGuard layout([this] {
+        if (grid_)
+            grid_->EndLayout();
+    });
     read->ReadFrom(stream);
     TakeItems(*read);
     if (grid_ && !grid_->Loading())

@@ -34,7 +34,6 @@ TCustomDBGridEx::TCustomDBGridEx(QWidget* parent)
     SetColCount(2);
     font_.OnChange = [this] { fontChanged(); };
     titleFont_.OnChange = [this] { TitleFontChanged(); };
-    footerFont_.OnChange = [this] { FooterFontChanged(); };
     sumList_.SumListChanged = [this](TDBSumListProducer*) { InvalidateFooter(); };
     sumList_.OnRecalcAll = [this](TDBSumListProducer*) { SumListRecalcAll(); };
     LayoutChanged();
@@ -353,7 +352,12 @@ bool TCustomDBGridEx::AcquireFocus()
         return true;
     if (!GridFocused() && isVisible() && isEnabled())
         setFocus();
-    return GridFocused() || !isVisible();
+    if (GridFocused() || !isVisible())
+        return true;
+    // A press on a window not yet active comes before the window manager's activation: the grid has the
+    // focus once it is its window's focus widget.
+    const QWidget* f = window()->focusWidget();
+    return f && (f == this || isAncestorOf(f));
 }
 
 bool TCustomDBGridEx::IsActiveControl() const
@@ -627,14 +631,19 @@ bool TCustomDBGridEx::CanEditModifyColumn(int index)
     return has(options_, dgEditing) && columns_->Items(index)->CanModify(true);
 }
 
+TColumnEx* TCustomDBGridEx::editedColumn(int rawCol, TField*& field) const
+{
+    const int i = RawToDataColumn(rawCol);
+    TColumnEx* col = i >= 0 && i < columns_->Count() ? columns_->Items(i) : nullptr;
+    field = col ? col->GetField() : nullptr;
+    return field ? col : nullptr;
+}
+
 QString TCustomDBGridEx::GetEditText(int c, int)
 {
-    const int i = RawToDataColumn(c);
-    if (i < 0 || i >= columns_->Count())
-        return {};
-    TColumnEx* col = columns_->Items(i);
-    TField* f = col->GetField();
-    if (!f)
+    TField* f = nullptr;
+    TColumnEx* col = editedColumn(c, f);
+    if (!col)
         return {};
     if (col->HasKeyList() && !col->KeyList().isEmpty()) {
         const int k = col->KeyList().indexOf(f->Text());

@@ -480,6 +480,11 @@ protected:
     QCursor CursorAt(int x, int y) override;
     void ResetTimer(int interval);
     void StopTimer();
+    // How far (x, y) lies outside the data area, with the direction on each axis (0 inside).
+    int outsideDataArea(const TGridDrawInfo& di, int x, int y, int& vdir, int& hdir) const;
+    void keepDragScrolling(const TGridDrawInfo& di, int x, int y);
+    // The column at a raw column index and its field; none when it shows no field.
+    TColumnEx* editedColumn(int rawCol, TField*& field) const;
     bool SaveColumnsLayoutProducer(TLayoutStore& store, const QString& section, bool deleteSection);
     void RestoreColumnsLayoutProducer(TLayoutStore& store, const QString& section, TColumnExRestoreParams params);
     bool SaveGridLayoutProducer(TLayoutStore& store, const QString& section, bool deleteSection);
@@ -510,6 +515,15 @@ private:
     void autoFitColWidths();
     void deleteSelectedOrCurrent();
     void drawIndicatorCell(int r, gfx::TRect rect, TGridDrawState state, int dx);
+    // Where a title's sort marker goes: the text rectangle gives up its room at the right.
+    struct TSortMark {
+        int glyph = -1;
+        bool numbered = false, dropped = false;
+        int numberWidth = 0;
+        QString number;
+    };
+    TSortMark sortMarkPlace(const TColumnTitleEx& title, TSortMarkerEx marker, gfx::TRect& textRect) const;
+    void drawSortMark(const TSortMark& mark, const gfx::TRect& cell, const gfx::TRect& textRect, int offset, bool white);
     void drawTitleCell(TColumnEx* column, gfx::TRect rect, int dx, int dy, TGridDrawState state);
     void drawImageCentred(const QImage& image, const gfx::TRect& area, TAlignment alignment);
     void drawMultiTitleCell(int dataCol, TColumnEx* column, const gfx::TRect& cell, int dx, int dy);

@@ -192,6 +192,7 @@ void TCustomDBGridEx::MouseMove(TShiftState shift, int x, int y)
             MoveCol(Col() + (hit.X > Col() ? 1 : -1), hit.X > Col() ? 1 : -1, false);
         if (CanSelectType(gstRectangle))
             selection_.Rect().Select(SelectedIndex(), dataLink_.DataSet()->GetBookmark(), true);
+        keepDragScrolling(di, x, y);
         return;
     }
     if (dbState_ == dgsRowSelecting && linkActive()) {
@@ -207,6 +208,7 @@ void TCustomDBGridEx::MouseMove(TShiftState shift, int x, int y)
             if (diff != 0)
                 DoSelection(true, diff > 0 ? 1 : -1, true, false);
         }
+        keepDragScrolling(di, x, y);
         return;
     }
     TCustomGrid::MouseMove(shift, x, y);
@@ -357,25 +359,8 @@ void TCustomDBGridEx::TimerScroll()
             ResetTimer(std::max(0, interval));
         return;
     }
-    const int top = di.Vert.FixedBoundary;
-    const int bottom = footerRowCount_ > 0 ? top + VisibleDataRowCount() * (DefaultRowHeight() + di.Vert.EffectiveLineWidth)
-                                           : di.Vert.GridBoundary;
-    int vdir = 0, d = 0;
-    if (lastY_ < top) {
-        vdir = -1;
-        d = top - lastY_;
-    } else if (lastY_ >= bottom) {
-        vdir = 1;
-        d = lastY_ - bottom + 1;
-    }
-    int hdir = 0;
-    if (lastX_ < di.Horz.FixedBoundary) {
-        hdir = -1;
-        d = std::max(d, di.Horz.FixedBoundary - lastX_);
-    } else if (lastX_ >= di.Horz.GridBoundary) {
-        hdir = 1;
-        d = std::max(d, lastX_ - di.Horz.GridBoundary);
-    }
+    int vdir = 0, hdir = 0;
+    const int d = outsideDataArea(di, lastX_, lastY_, vdir, hdir);
     if (vdir == 0 && hdir == 0) {
         StopTimer();
         return;
@@ -401,6 +386,39 @@ void TCustomDBGridEx::TimerScroll()
     }
     InvalidateGrid();
     ResetTimer(std::max(0, 200 - 15 * d));
+}
+
+int TCustomDBGridEx::outsideDataArea(const TGridDrawInfo& di, int x, int y, int& vdir, int& hdir) const
+{
+    const int top = di.Vert.FixedBoundary;
+    const int bottom = footerRowCount_ > 0 ? top + VisibleDataRowCount() * (DefaultRowHeight() + di.Vert.EffectiveLineWidth)
+                                           : di.Vert.GridBoundary;
+    int d = 0;
+    vdir = hdir = 0;
+    if (y < top) {
+        vdir = -1;
+        d = top - y;
+    } else if (y >= bottom) {
+        vdir = 1;
+        d = y - bottom + 1;
+    }
+    if (x < di.Horz.FixedBoundary) {
+        hdir = -1;
+        d = std::max(d, di.Horz.FixedBoundary - x);
+    } else if (x >= di.Horz.GridBoundary) {
+        hdir = 1;
+        d = std::max(d, x - di.Horz.GridBoundary);
+    }
+    return d;
+}
+
+void TCustomDBGridEx::keepDragScrolling(const TGridDrawInfo& di, int x, int y)
+{
+    // The tick stops the timer once the pointer is back inside; leaving again must start it anew.
+    int vdir = 0, hdir = 0;
+    const int d = outsideDataArea(di, x, y, vdir, hdir);
+    if ((vdir != 0 || hdir != 0) && !TimerActive(1))
+        ResetTimer(std::max(0, 200 - 15 * d));
 }
 
 bool TCustomDBGridEx::CheckTitleButton(int aCol, bool enabled)

@@ -127,6 +127,12 @@ void TCustomDBGridEx::hookParentFont()
     seenParentFont_ = font();
     font_.OnChange = own([this] { fontChanged(); });
     titleFont_.OnChange = own([this] { TitleFontChanged(); });
+    // A footer font set from outside is the footer's own too; what a stored form sets while loading is not.
+    footerFont_.OnChange = [this] {
+        if (!parentFontChanging_ && !loading_)
+            parentFont_ = false;
+        FooterFontChanged();
+    };
 }
 
 void TCustomDBGridEx::SetParentFont(bool v)
@@ -159,12 +165,9 @@ void TCustomDBGridEx::CMParentFontChanged(const gfx::TFont& font)
 
 QString TCustomDBGridEx::GetEditMask(int c, int)
 {
-    const int i = RawToDataColumn(c);
-    if (i < 0 || i >= columns_->Count())
-        return {};
-    TColumnEx* col = columns_->Items(i);
-    TField* f = col->GetField();
-    if (!f || (col->HasKeyList() && !col->KeyList().isEmpty()))
+    TField* f = nullptr;
+    TColumnEx* col = editedColumn(c, f);
+    if (!col || (col->HasKeyList() && !col->KeyList().isEmpty()))
         return {};
     return f->EditMask();
 }

@@ -19,6 +19,13 @@
 
 using namespace gfx;
 
+namespace {
+TAlignment mirrored(TAlignment a)
+{
+    return a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+}
+} // namespace
+
 void TCustomDBGridEx::loadGlyphs()
 {
     indicatorGlyphs_ = gridglyphs::IndicatorGlyphs();
@@ -243,7 +250,7 @@ void TCustomDBGridEx::WriteCellText(const TRect& rect, bool fillRect, int dx, in
     const TUnmirrored unmirrored(*this, r);
     if (unmirrored.painter) {
         // Left and right exchange: a left-aligned text starts at the cell's right.
-        a = a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+        a = mirrored(a);
         std::swap(leftMarg, rightMarg);
     }
     WriteTextEx(canvas_, r, fillRect, dx, dy, text, a, layout, multiLine, endEllipsis, leftMarg, rightMarg,
@@ -322,6 +329,57 @@ void TCustomDBGridEx::DrawCell(int c, int r, const QRect& qrect, TGridDrawState 
     }
 }
 
+TCustomDBGridEx::TSortMark TCustomDBGridEx::sortMarkPlace(const TColumnTitleEx& title, TSortMarkerEx marker,
+                                                          TRect& textRect) const
+{
+    TSortMark m;
+    m.glyph = marker == smDownEx ? gridglyphs::SortDown : marker == smUpEx ? gridglyphs::SortUp : -1;
+    if (m.glyph < 0)
+        return m;
+    // With several sorted columns the sort number stands beside the marker; a title too tight for both
+    // drops the number and gives its room back to the caption.
+    m.numbered = sortMarkedColumns_.size() > 1;
+    m.number = m.numbered ? QString::number(title.SortIndex()) : QString();
+    m.numberWidth = m.numbered ? QFontMetrics(DBGridExSettings().SortMarkerFont.ToQFont()).horizontalAdvance(m.number) : 0;
+    textRect.Right -= 16 + m.numberWidth;
+    const int imageWidth = sortGlyphs_[size_t(m.glyph)].width();
+    if (m.numbered && textRect.Width() < imageWidth) {
+        m.numbered = false;
+        m.dropped = true;
+        if (textRect.Width() < imageWidth)
+            textRect.Right += m.numberWidth + 2;
+    }
+    return m;
+}
+
+void TCustomDBGridEx::drawSortMark(const TSortMark& m, const TRect& cell, const TRect& textRect, int offset, bool white)
+{
+    if (m.glyph < 0)
+        return;
+    // The marker in the 16 pixels kept at the right; with several sorted columns, its number beside it. Reading
+    // right to left both take the mirrored place and read as they do left to right.
+    const QImage& g = sortGlyphs_[size_t(m.glyph)];
+    const int x = m.dropped ? cell.Right - 16 - m.numberWidth + 1 + 14 - m.numberWidth
+                            : textRect.Right + (m.numbered ? 1 : (16 - g.width()) / 2);
+    const int y = (cell.Top + cell.Bottom - g.height()) / 2 + offset;
+    {
+        TRect at(x, y, x + g.width(), y + g.height());
+        const TUnmirrored unmirrored(*this, at);
+        canvas_.DrawImage(at, g);
+    }
+    if (!m.numbered)
+        return;
+    const TColor brush = canvas_.Brush().Color();
+    canvas_.Font().Assign(DBGridExSettings().SortMarkerFont);
+    if (white)
+        canvas_.Font().SetColor(clWhite);
+    canvas_.Brush().SetStyle(bsClear);
+    TRect at(x + g.width(), y, x + g.width() + m.numberWidth, y + g.height());
+    const TUnmirrored unmirrored(*this, at);
+    canvas_.TextOut(at.Left, at.Top, m.number);
+    canvas_.Brush().SetColor(brush);
+}
+
 void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int dy, TGridDrawState)
 {
     TColumnTitleEx& title = column->Title();
@@ -343,23 +401,7 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
         rect.Top += offset;
     }
     TRect textRect = rect;
-    const int glyph = marker == smDownEx ? gridglyphs::SortDown : marker == smUpEx ? gridglyphs::SortUp : -1;
-    // With several sorted columns the sort number stands beside the marker; a title too tight for both
-    // drops the number and gives its room back to the caption.
-    bool numbered = glyph >= 0 && sortMarkedColumns_.size() > 1;
-    const QString number = numbered ? QString::number(title.SortIndex()) : QString();
-    const int numberWidth = numbered ? QFontMetrics(DBGridExSettings().SortMarkerFont.ToQFont()).horizontalAdvance(number) : 0;
-    bool numberDropped = false;
-    if (glyph >= 0) {
-        textRect.Right -= 16 + numberWidth;
-        const int imageWidth = sortGlyphs_[size_t(glyph)].width();
-        if (numbered && textRect.Width() < imageWidth) {
-            numbered = false;
-            numberDropped = true;
-            if (textRect.Width() < imageWidth)
-                textRect.Right += numberWidth + 2;
-        }
-    }
+    const TSortMark mark = sortMarkPlace(title, marker, textRect);
     if (selection_.SelectionType() == gstAll
         || (selection_.SelectionType() == gstColumns && selection_.Columns().Contains(column))) {
         canvas_.Brush().SetColor(RGB(64, 64, 64));
@@ -367,8 +409,11 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     }
     canvas_.FillRect(rect);
     if (title.Orientation() == tohVertical) {
-        WriteTextVerticalEx(canvas_, textRect, false, dx, dy + 2, caption, title.Alignment(), tlBottom,
-                            title.EndEllipsis());
+        TRect r = textRect;
+        const TUnmirrored unmirrored(*this, r);
+        WriteTextVerticalEx(canvas_, r, false, dx, dy + 2, caption,
+                            unmirrored.painter ? mirrored(title.Alignment()) : title.Alignment(), tlBottom,
+                            title.EndEllipsis(), unmirrored.painter != nullptr);
     } else if (singleLine) {
         OffsetRect(textRect, offset, 0);
         WriteCellText(textRect, false, dx, dy, caption, title.Alignment(), tlTop, false, title.EndEllipsis(), offset, -offset);
@@ -377,23 +422,7 @@ void TCustomDBGridEx::drawTitleCell(TColumnEx* column, TRect rect, int dx, int d
     }
     if (titleImage)
         drawImageCentred((*titleImages_)[size_t(title.ImageIndex())], textRect, useMultiTitle_ ? taCenter : title.Alignment());
-    if (glyph >= 0) {
-        // The marker in the 16 pixels kept at the right; with several sorted columns, its number beside it.
-        const QImage& g = sortGlyphs_[size_t(glyph)];
-        const int x = numberDropped ? rect.Right - 16 - numberWidth + 1 + 14 - numberWidth
-                                    : textRect.Right + (numbered ? 1 : (16 - g.width()) / 2);
-        const int y = (rect.Top + rect.Bottom - g.height()) / 2 + offset;
-        canvas_.DrawImage(TRect(x, y, x + g.width(), y + g.height()), g);
-        if (numbered) {
-            const TColor brush = canvas_.Brush().Color();
-            canvas_.Font().Assign(DBGridExSettings().SortMarkerFont);
-            if (selection_.SelectionType() == gstAll)
-                canvas_.Font().SetColor(clWhite);
-            canvas_.Brush().SetStyle(bsClear);
-            canvas_.TextOut(x + g.width(), y, number);
-            canvas_.Brush().SetColor(brush);
-        }
-    }
+    drawSortMark(mark, rect, textRect, offset, selection_.SelectionType() == gstAll);
 }
 
 void TCustomDBGridEx::drawImageCentred(const QImage& image, const TRect& area, TAlignment alignment)
@@ -424,11 +453,11 @@ void TCustomDBGridEx::drawMultiTitleCell(int dataCol, TColumnEx* column, const T
     TRect band(cell.Left, std::max(cell.Top, cell.Bottom - leaf->Height), cell.Right, cell.Bottom);
     canvas_.Font().Assign(column->Title().GetFont());
     canvas_.Brush().SetColor(column->Title().Color());
+    const bool pressed = titlePressedDown_ && pressedTitle_ == DataToRawColumn(dataCol);
     TSortMarkerEx marker = column->Title().SortMarker();
     if (column->GetField() && OnGetBtnParams) {
         TColor background = canvas_.Brush().Color();
-        OnGetBtnParams(this, column, canvas_.Font(), background, marker,
-                       titlePressedDown_ && pressedTitle_ == DataToRawColumn(dataCol));
+        OnGetBtnParams(this, column, canvas_.Font(), background, marker, pressed);
         canvas_.Brush().SetColor(background);
     }
     if (selected) {
@@ -440,11 +469,11 @@ void TCustomDBGridEx::drawMultiTitleCell(int dataCol, TColumnEx* column, const T
     if (edges)
         InflateRect(text, -1, -1);
     text.Top = band.Top + 3 - (edges ? 1 : 0);
-    if (marker != smNoneEx)
-        text.Right -= 16;
+    const TSortMark mark = sortMarkPlace(column->Title(), marker, text);
     WriteCellText(text, false, dx, dy, leaf->Text, taCenter, tlCenter, true, column->Title().EndEllipsis(), 0, 0);
+    drawSortMark(mark, band, text, pressed ? 2 : 0, selected);
     if (edges)
-        DrawEdgeEx(band, titlePressedDown_ && pressedTitle_ == DataToRawColumn(dataCol), false, true, true);
+        DrawEdgeEx(band, pressed, false, true, true);
     // The parents above, each once per paint, over the span of all their leaves.
     int left = cell.Left;
     for (THeadTreeNode* child = leaf; child->Host && child->Host != &titleRoot_; child = child->Host) {
@@ -729,7 +758,7 @@ void TCustomDBGridEx::DefaultDrawDataCell(const TRect& rect, TField* field, TGri
     TRect r = rect;
     const TUnmirrored unmirrored(*this, r);
     if (unmirrored.painter)
-        a = a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+        a = mirrored(a);
     WriteText(canvas_, r, 2, 2, text, a);
 }
 

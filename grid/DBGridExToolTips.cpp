@@ -28,7 +28,8 @@ int textStart(const QRect& cell, int width, int textWidth, TAlignment a)
 
 int TCustomDBGridEx::CMHintsShowPause(const QPoint& pos, int pause)
 {
-    const TGridCoord cell = MouseCoord(pos.x(), pos.y());
+    // pos is where the pointer is in the viewport; reading right to left the cells lie mirrored there.
+    const TGridCoord cell = MouseCoord(MirroredX(pos.x()), pos.y());
     const int dc = RawToDataColumn(cell.X);
     if (cell.X < 0 || cell.Y < 0 || dc < 0 || dc >= columns_->Count())
         return pause;
@@ -45,12 +46,12 @@ bool TCustomDBGridEx::CMHintShow(THintInfo& info)
 {
     if (!isVisible() || !isEnabled())
         return false;
-    const TGridCoord cell = MouseCoord(info.CursorPos.x(), info.CursorPos.y());
+    const TGridCoord cell = MouseCoord(MirroredX(info.CursorPos.x()), info.CursorPos.y());
     const int dc = RawToDataColumn(cell.X);
     if (cell.X < 0 || cell.Y < 0 || dc < 0 || dc >= columns_->Count())
         return false;
     TColumnEx* column = columns_->Items(dc);
-    const QRect cellRect = CellRect(cell.X, cell.Y);
+    const QRect cellRect = MirroredRect(CellRect(cell.X, cell.Y));
     const bool title = has(options_, dgTitles) && cell.Y == 0;
     const int dr = cell.Y - titleOffset_;
     if (title && !column->Title().Hint().isEmpty()) {
@@ -130,9 +131,12 @@ bool TCustomDBGridEx::CMHintShow(THintInfo& info)
     if (!hintFont_)
         hintFont_ = std::make_unique<gfx::TFont>();
     hintFont_->Assign(font);
-    QPoint pos(textStart(rect, width, measured.width(), alignment), rect.top());
-    if (layoutDirection() == Qt::RightToLeft)
-        pos.setX(rect.right() - (pos.x() - rect.left()));
+    // Reading right to left the text's room lies at the cell's right and left and right alignment exchange.
+    const bool rtl = RightToLeftReading();
+    if (rtl)
+        alignment = alignment == taLeftJustify ? taRightJustify : alignment == taRightJustify ? taLeftJustify : alignment;
+    const QRect textRoom = rtl ? QRect(rect.right() + 1 - width, rect.top(), width, rect.height()) : rect;
+    const QPoint pos(textStart(textRoom, width, measured.width(), alignment), rect.top());
     info.HintStr = text;
     info.CursorRect = cellRect;
     info.HintPos = viewport()->mapToGlobal(pos);

@@ -38,6 +38,8 @@ public:
     const gfx::TFont& Font() const;
     void SetFont(const gfx::TFont& font);
     bool TextAssigned() const { return textAssigned_; }
+    bool ColorAssigned() const { return colorAssigned_; }
+    bool FontAssigned() const { return fontAssigned_; }
     void Assign(const TGridColumnSpecCellEx& source);
 
 private:

@@ -33,6 +33,6 @@ void TDBSumList::FreeNotification(TDataSet* removed)
 {
     if (removed == producer_.DataSet()) {
         removed->RemoveFreeNotification(this);
-        producer_.SetDataSet(nullptr);
+        producer_.DataSetGone();
     }
 }

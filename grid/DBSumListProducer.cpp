@@ -68,6 +68,16 @@ void TDBSumListProducer::SetDataSet(TDataSet* ds)
         Activate(true);
 }
 
+void TDBSumListProducer::DataSetGone()
+{
+    // The set is being destroyed: its own handlers go back into it, and it is forgotten before anyone hears
+    // of the change, so that no handler meets a data set that is half gone.
+    ReturnEvents();
+    dataSet_ = nullptr;
+    if (!loading_)
+        ClearSumValues();
+}
+
 void TDBSumListProducer::SetExternalRecalc(bool v)
 {
     if (v == externalRecalc_)

@@ -23,6 +23,8 @@ public:
     void Deactivate(bool clear);
     TDataSet* DataSet() const { return dataSet_; }
     void SetDataSet(TDataSet* ds);
+    // Lets go of a data set that is being destroyed without reading it.
+    void DataSetGone();
     bool ExternalRecalc() const { return externalRecalc_; }
     void SetExternalRecalc(bool v);
     bool VirtualRecords() const { return virtualRecords_; }

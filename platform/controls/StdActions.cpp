@@ -18,6 +18,17 @@ bool offerToFocusChain(F&& offer)
 
 TEditAction::TEditAction(TKind kind, QObject* parent) : QAction(parent), kind_(kind)
 {
+    struct Standard {
+        const char* text;
+        QKeySequence shortcut;
+    };
+    static const Standard standard[] = {{"Cu&t", QKeySequence(Qt::CTRL | Qt::Key_X)},
+                                        {"&Copy", QKeySequence(Qt::CTRL | Qt::Key_C)},
+                                        {"&Paste", QKeySequence(Qt::CTRL | Qt::Key_V)},
+                                        {"Select &All", QKeySequence(Qt::CTRL | Qt::Key_A)},
+                                        {"&Delete", QKeySequence(Qt::Key_Delete)}};
+    setText(QString::fromLatin1(standard[kind].text));
+    setShortcut(standard[kind].shortcut);
     connect(this, &QAction::triggered, this, [this] { Execute(); });
 }
 
@@ -41,34 +52,4 @@ void TEditAction::UpdateOnShow(QMenu* menu)
             if (auto* e = qobject_cast<TEditAction*>(a))
                 e->Update();
     });
-}
-
-TEditCut::TEditCut(QObject* parent) : TEditAction(eaCut, parent)
-{
-    setText(QStringLiteral("Cu&t"));
-    setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-}
-
-TEditCopy::TEditCopy(QObject* parent) : TEditAction(eaCopy, parent)
-{
-    setText(QStringLiteral("&Copy"));
-    setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-}
-
-TEditPaste::TEditPaste(QObject* parent) : TEditAction(eaPaste, parent)
-{
-    setText(QStringLiteral("&Paste"));
-    setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-}
-
-TEditSelectAll::TEditSelectAll(QObject* parent) : TEditAction(eaSelectAll, parent)
-{
-    setText(QStringLiteral("Select &All"));
-    setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-}
-
-TEditDelete::TEditDelete(QObject* parent) : TEditAction(eaDelete, parent)
-{
-    setText(QStringLiteral("&Delete"));
-    setShortcut(QKeySequence(Qt::Key_Delete));
 }

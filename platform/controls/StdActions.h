@@ -21,6 +21,7 @@ class TEditAction : public QAction {
     Q_OBJECT
 public:
     enum TKind { eaCut, eaCopy, eaPaste, eaSelectAll, eaDelete };
+    // With the kind's usual caption and shortcut.
     TEditAction(TKind kind, QObject* parent);
     TKind Kind() const { return kind_; }
     // Asks the focused widget's chain; true when a target took it.
@@ -33,29 +34,14 @@ private:
     TKind kind_;
 };
 
-// The five with their usual captions and shortcuts.
-class TEditCut : public TEditAction {
-    Q_OBJECT
+// The five, each a type of its own, with their usual captions and shortcuts.
+template <TEditAction::TKind K>
+class TStandardEditAction : public TEditAction {
 public:
-    explicit TEditCut(QObject* parent = nullptr);
+    explicit TStandardEditAction(QObject* parent = nullptr) : TEditAction(K, parent) {}
 };
-class TEditCopy : public TEditAction {
-    Q_OBJECT
-public:
-    explicit TEditCopy(QObject* parent = nullptr);
-};
-class TEditPaste : public TEditAction {
-    Q_OBJECT
-public:
-    explicit TEditPaste(QObject* parent = nullptr);
-};
-class TEditSelectAll : public TEditAction {
-    Q_OBJECT
-public:
-    explicit TEditSelectAll(QObject* parent = nullptr);
-};
-class TEditDelete : public TEditAction {
-    Q_OBJECT
-public:
-    explicit TEditDelete(QObject* parent = nullptr);
-};
+using TEditCut = TStandardEditAction<TEditAction::eaCut>;
+using TEditCopy = TStandardEditAction<TEditAction::eaCopy>;
+using TEditPaste = TStandardEditAction<TEditAction::eaPaste>;
+using TEditSelectAll = TStandardEditAction<TEditAction::eaSelectAll>;
+using TEditDelete = TStandardEditAction<TEditAction::eaDelete>;

@@ -1,6 +1,7 @@
 // Columns written to their stored form and read back into another grid, what is written and what is not,
 // streams and files that are refused, and the grid's loading step that reads them.
 #include "GridFixture.h"
+#include "grid/DBLookupGridsEx.h"
 #include "grid/GridError.h"
 #include <QBuffer>
 #include <QJsonArray>
@@ -191,6 +192,8 @@ TEST(ColumnStorage, DamagedStreamsAreRefusedWithTheirReasonAndTheColumnsStay)
     wrongKind.replace("\"Width\": 170", "\"Width\": \"wide\"");
     QByteArray unknown = good;
     unknown.replace("\"Tag\": 42", "\"Tagg\": 42");
+    QByteArray specCell = good;
+    specCell.replace("\"Tag\": 42", "\"SpecCell\": {}, \"Tag\": 42");
     QByteArray badEnum = good;
     badEnum.replace("\"ButtonStyle\": 1", "\"ButtonStyle\": 9");
     struct Case { const char* what; QByteArray bytes; const char* reason; };
@@ -202,6 +205,7 @@ TEST(ColumnStorage, DamagedStreamsAreRefusedWithTheirReasonAndTheColumnsStay)
         {"a width that is no number", wrongKind, "Columns[0].Width"},
         {"a property no column has", unknown, "Columns[0].Tagg"},
         {"a button style out of range", badEnum, "Columns[0].ButtonStyle"},
+        {"a special-row cell on a column of a plain grid", specCell, "Columns[0].SpecCell"},
     };
     for (const Case& c : cases) {
         JournalGrid target;
@@ -314,4 +318,41 @@ TEST(ColumnStorage, LoadingStepFinishesTheStoredGrid)
     out.open(QIODevice::WriteOnly);
     g.WriteColumns(out);
     EXPECT_EQ(columnsOf(again).size(), 3);
+}
+
+// A lookup list's column keeps its own cell of the special row: text, colour and font come back; a column
+// that was given none follows the special row after reading as before.
+TEST(ColumnStorage, ALookupColumnsSpecialRowCellComesBack)
+{
+    TDBLookupGridEx source;
+    auto* own = dynamic_cast<TDBLookupGridColumnEx*>(source.Columns().Add());
+    ASSERT_NE(own, nullptr);
+    own->SetFieldName("FIO");
+    own->SpecCell().SetText("не указан");
+    own->SpecCell().SetColor(gfx::clAqua);
+    own->SpecCell().SetFont(gfx::TFont("Arial", 15, gfx::fsBold));
+    source.Columns().Add()->SetFieldName("PRIBOR");
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    source.Columns().SaveToStream(out);
+    EXPECT_FALSE(columnsOf(bytes)[1].toObject().contains("SpecCell")) << "nothing of its own, nothing written";
+
+    TDBLookupGridEx target;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    target.Columns().LoadFromStream(in);
+    ASSERT_EQ(target.Columns().Count(), 2);
+    auto* read = dynamic_cast<TDBLookupGridColumnEx*>(target.Columns()[0]);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->SpecCell().Text(), QString::fromUtf8("не указан"));
+    EXPECT_EQ(read->SpecCell().Color(), gfx::clAqua);
+    EXPECT_EQ(read->SpecCell().Font().Name(), "Arial");
+    EXPECT_EQ(read->SpecCell().Font().Size(), 15);
+    EXPECT_EQ(read->SpecCell().Font().Style(), gfx::fsBold);
+    auto* other = dynamic_cast<TDBLookupGridColumnEx*>(target.Columns()[1]);
+    ASSERT_NE(other, nullptr);
+    EXPECT_FALSE(other->SpecCell().TextAssigned());
+    EXPECT_FALSE(other->SpecCell().ColorAssigned());
+    EXPECT_FALSE(other->SpecCell().FontAssigned());
 }

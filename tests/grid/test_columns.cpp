@@ -80,6 +80,47 @@ TEST(Columns, AColumnClassOfItsOwnMakesItsOwnParts)
         EXPECT_NE(dynamic_cast<OwnTitle*>(&b.grid.Columns().Items(i)->Title()), nullptr) << i;
 }
 
+// A column class whose constructor sets up its title, footers and buttons keeps what it set: the parts are made
+// once, by that class's factories.
+TEST(Columns, WhatADerivedColumnsConstructorSetsOnItsPartsStays)
+{
+    struct OwnTitle : TColumnTitleEx { using TColumnTitleEx::TColumnTitleEx; };
+    static int titlesMade = 0;
+    struct SetUpColumn : TColumnEx {
+        SetUpColumn(TDBGridColumnsEx* columns, bool stored) : TColumnEx(columns, stored)
+        {
+            Title().SetCaption(QString::fromUtf8("Итог"));
+            Title().SetTitleButton(true);
+            Footer().SetValueType(fvtStaticText);
+            Footer().SetValue(QString::fromUtf8("всего"));
+            Footers().Add()->SetValue(QString::fromUtf8("второй"));
+            EditButtons().Add()->SetHint(QString::fromUtf8("ещё"));
+        }
+
+    protected:
+        std::unique_ptr<TColumnTitleEx> CreateTitle() override
+        {
+            ++titlesMade;
+            return std::make_unique<OwnTitle>(this);
+        }
+    };
+    Bound b;
+    b.grid.Columns().SetItemFactory(
+        [](TDBGridColumnsEx* columns, bool stored) -> std::unique_ptr<TColumnEx> { return std::make_unique<SetUpColumn>(columns, stored); });
+    titlesMade = 0;
+    TColumnEx* c = b.grid.Columns().Add();
+    EXPECT_EQ(titlesMade, 1);
+    EXPECT_NE(dynamic_cast<OwnTitle*>(&c->Title()), nullptr);
+    EXPECT_EQ(c->Title().Caption(), QString::fromUtf8("Итог"));
+    EXPECT_TRUE(c->Title().TitleButton());
+    EXPECT_EQ(c->Footer().ValueType(), fvtStaticText);
+    EXPECT_EQ(c->Footer().Value(), QString::fromUtf8("всего"));
+    ASSERT_EQ(c->Footers().Count(), 1);
+    EXPECT_EQ(c->Footers().Items(0)->Value(), QString::fromUtf8("второй"));
+    ASSERT_EQ(c->EditButtons().Count(), 1);
+    EXPECT_EQ(c->EditButtons().Items(0)->Hint(), QString::fromUtf8("ещё"));
+}
+
 TEST(Columns, BindByNameLazilyAndNormaliseTheCase)
 {
     Bound b;

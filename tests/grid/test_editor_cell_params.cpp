@@ -296,4 +296,25 @@ TEST(EditorCellParams, TitleAndFooterFontsFollowTheParentsFont)
     QApplication::processEvents();
     EXPECT_EQ(grid->TitleFont().Size(), 20);
     EXPECT_EQ(grid->FooterFont().Size(), 13);
+    // So does a footer font of the grid's own, given whole or changed in place.
+    for (const bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "given whole" : "changed in place");
+        grid->SetParentFont(true);
+        ASSERT_TRUE(grid->ParentFont());
+        if (whole) {
+            gfx::TFont own;
+            own.SetName("Arial");
+            own.SetSize(17);
+            grid->SetFooterFont(own);
+        } else {
+            grid->FooterFont().SetName("Arial");
+            grid->FooterFont().SetSize(17);
+        }
+        EXPECT_FALSE(grid->ParentFont());
+        f.setPointSize(f.pointSize() == 9 ? 10 : 9);
+        form.setFont(f);
+        QApplication::processEvents();
+        EXPECT_EQ(grid->FooterFont().Name(), "Arial");
+        EXPECT_EQ(grid->FooterFont().Size(), 17);
+    }
 }

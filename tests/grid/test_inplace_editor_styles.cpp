@@ -61,8 +61,7 @@ struct Acts {
     TColumnEx* col(const char* f) { return grid.GetFieldColumns(f); }
     void show()
     {
-        grid.show();
-        grid.activateWindow();
+        showActive(&grid);
         grid.setFocus();
         QApplication::processEvents();
     }

@@ -66,8 +66,7 @@ struct Notes {
     // Makes the column's cell current and opens the editor on it, as a user does with the arrows and F2.
     TDBGridInplaceEdit* edit(const char* field)
     {
-        grid.show();
-        grid.activateWindow();
+        showActive(&grid);
         grid.setFocus();
         QApplication::processEvents();
         while (grid.SelectedIndex() != col(field)->Index())

@@ -163,6 +163,35 @@ TEST(Sums, AStandaloneListKeepsItsSumsAndLetsGoOfADataSetThatGoes)
     other.reset();
 }
 
+// A list whose data set is destroyed: its handlers hear of the change only once it has let go of the set, so a
+// handler that reads the data set never reaches one that is half gone.
+TEST(Sums, AStandaloneListsHandlersNeverMeetADataSetThatIsGoing)
+{
+    auto ds = values({1.0, 2.0});
+    TDBSumList list;
+    list.SetDataSet(ds.get());
+    TDBSum* s = list.SumCollection().Add();
+    s->SetGroupOperation(goSum);
+    s->SetFieldName("V");
+    ASSERT_EQ(s->SumValue(), 30000);
+    std::vector<TDataSet*> seen;
+    int records = -1;
+    const auto reads = [&](TDBSumList* l) {
+        seen.push_back(l->DataSet());
+        if (l->DataSet())
+            records = l->DataSet()->RecordCount();
+    };
+    list.SumListChanged = reads;
+    list.OnRecalcAll = reads;
+    ds.reset();
+    ASSERT_FALSE(seen.empty()) << "the cleared sums are told";
+    for (TDataSet* d : seen)
+        EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(records, -1);
+    EXPECT_EQ(list.DataSet(), nullptr);
+    EXPECT_EQ(s->SumValue(), 0);
+}
+
 TEST(Footers, KeepOneSumEachAndShowIt)
 {
     auto ds = values({1.0, 2.0, QVariant()});

@@ -117,3 +117,89 @@ TEST(TitleButtons, SortNumbersStandBesideTheMarkerUnlessTheTitleIsTooTight)
         }
     }
 }
+
+// A multi-level title shows the sort marker of each leaf in the leaf's band: the column's own and one the
+// application gives through OnGetBtnParams.
+TEST(TitleButtons, MultiLevelTitlesDrawTheLeavesSortMarkers)
+{
+    JournalGrid j;
+    j.grid.SetUseMultiTitle(true);
+    j.grid.Columns()[1]->Title().SetCaption(QString::fromUtf8("Освидетельствуемый|Ф.И.О."));
+    j.grid.Columns()[2]->Title().SetCaption(QString::fromUtf8("Освидетельствуемый|мг/л"));
+    j.grid.Columns()[1]->Title().SetSortMarker(smDownEx);
+    j.grid.OnGetBtnParams = [](TCustomDBGridEx*, TColumnEx* column, gfx::TFont&, gfx::TColor&, TSortMarkerEx& marker,
+                               bool) {
+        if (column->Index() == 2)
+            marker = smUpEx;
+    };
+    j.show();
+    const QImage img = j.image();
+    const int glyphW = gridglyphs::SortGlyphs()[0].width();
+    for (const int dc : {1, 2}) {
+        SCOPED_TRACE(dc);
+        const QRect t = j.grid.CellRect(j.grid.DataToRawColumn(dc), 0);
+        const int bandTop = t.bottom() + 1 - j.grid.TitleLeaf(dc)->Height;
+        const std::vector<int> grey =
+            columnsWith(img, QRect(t.left() + 2, bandTop, t.width() - 4, t.bottom() - bandTop), [](QColor c) { return c == markerGrey; });
+        ASSERT_FALSE(grey.empty());
+        EXPECT_GE(grey.front(), t.right() + 1 - 16);
+        EXPECT_LE(grey.back(), t.right() + 1 - 16 + (16 - glyphW) / 2 + glyphW);
+    }
+    const QRect other = j.grid.CellRect(j.grid.DataToRawColumn(3), 0);
+    EXPECT_TRUE(columnsWith(img, other.adjusted(2, 2, -2, -2), [](QColor c) { return c == markerGrey; }).empty())
+        << "no marker, none drawn";
+}
+
+// Reading right to left the sort marker, its number and a vertical caption take the mirrored place and read as
+// they do left to right.
+TEST(TitleButtons, RightToLeftSortNumbersAndVerticalTitlesReadAsText)
+{
+    auto make = [](JournalGrid& j, Qt::LayoutDirection direction) {
+        j.grid.setLayoutDirection(direction);
+        j.grid.SetOptionsEx(j.grid.OptionsEx() | bit(dghMultiSortMarking));
+        j.grid.Columns()[1]->Title().SetSortMarker(smDownEx);
+        j.grid.Columns()[2]->Title().SetSortMarker(smUpEx);
+        j.grid.Columns()[4]->Title().SetOrientation(tohVertical);
+        j.grid.Columns()[4]->Title().SetCaption(QString::fromUtf8("Выдох"));
+        j.grid.SetTitleLines(4);
+        j.show();
+    };
+    JournalGrid ltr, rtl;
+    make(ltr, Qt::LeftToRight);
+    make(rtl, Qt::RightToLeft);
+    const QImage a = ltr.image(), b = rtl.image();
+    ASSERT_EQ(a.size(), b.size());
+    const int w = ltr.vp()->width();
+    // The dark ink of a rectangle of a, found again in b at the mirrored place of the rectangle, unmirrored.
+    auto readsTheSame = [&](const QRect& r) {
+        const std::vector<int> ink = columnsWith(a, r, dark);
+        const QRect m(w - r.left() - r.width(), r.top(), r.width(), r.height());
+        const std::vector<int> inkM = columnsWith(b, m, dark);
+        ASSERT_FALSE(ink.empty());
+        ASSERT_EQ(inkM.size(), ink.size());
+        const int shift = inkM.front() - ink.front();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = ink.front(); x <= ink.back(); ++x)
+                ASSERT_EQ(dark(b.pixelColor(x + shift, y)), dark(a.pixelColor(x, y))) << x << "," << y;
+    };
+    // The sort number: right of the marker left to right.
+    const QRect t2 = ltr.grid.CellRect(ltr.grid.DataToRawColumn(2), 0);
+    const std::vector<int> grey = columnsWith(a, t2.adjusted(2, 2, -2, -2), [](QColor c) { return c == markerGrey; });
+    ASSERT_FALSE(grey.empty());
+    {
+        SCOPED_TRACE("the sort number");
+        readsTheSame(QRect(grey.back() + 1, t2.top() + 2, t2.right() - 2 - grey.back(), t2.height() - 4));
+    }
+    {
+        SCOPED_TRACE("the vertical caption");
+        const QRect t4 = ltr.grid.CellRect(ltr.grid.DataToRawColumn(4), 0);
+        readsTheSame(t4.adjusted(2, 2, -2, -2));
+    }
+    // The marker itself stands at the mirrored place, at the cell's left on the screen.
+    const std::vector<int> greyM =
+        columnsWith(b, QRect(w - t2.right() - 1 + 2, t2.top() + 2, t2.width() - 4, t2.height() - 4), [](QColor c) { return c == markerGrey; });
+    ASSERT_FALSE(greyM.empty());
+    const int left = w - t2.right() - 1;
+    const int numberW = QFontMetrics(DBGridExSettings().SortMarkerFont.ToQFont()).horizontalAdvance("2");
+    EXPECT_LT(greyM.back(), left + 16 + numberW + 2) << "in the room kept at the cell's left";
+}

@@ -102,3 +102,30 @@ TEST(ToolTips, TheMouseShowsAndHidesTheTipWindow)
     QApplication::sendEvent(t.vp(), &leave);
     EXPECT_EQ(t.grid.ToolTipWindow(), nullptr);
 }
+
+// Reading right to left the cells lie mirrored in the viewport: the pointer names the cell drawn under it, and
+// the tip stands over that cell.
+TEST(ToolTips, RightToLeftTheTipIsOfTheCellUnderThePointer)
+{
+    Tipped t;
+    t.grid.setLayoutDirection(Qt::RightToLeft);
+    t.grid.Columns()[1]->SetWidth(40);
+    QApplication::processEvents();
+    const int w = t.vp()->width();
+    const QRect cell = t.grid.CellRect(t.grid.DataToRawColumn(1), t.grid.TitleOffset() + 1);
+    const QRect shown(w - cell.left() - cell.width(), cell.top(), cell.width(), cell.height());
+    t.hover(shown.center());
+    TToolTipsWindow* tip = t.grid.ToolTipWindow();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->Hint(), QString::fromUtf8("Петров Пётр"));
+    TCustomDBGridEx::THintInfo info;
+    ASSERT_TRUE(t.hint(shown.center(), info));
+    EXPECT_EQ(info.CursorRect, shown);
+    EXPECT_GE(info.HintPos.x(), t.vp()->mapToGlobal(shown.topLeft()).x() - 200) << "near the cell, not at its unmirrored place";
+    EXPECT_LE(info.HintPos.x(), t.vp()->mapToGlobal(shown.topRight()).x());
+    // Where the cell would stand left to right, the pointer is over another column: no tip of this one.
+    if (t.hint(cell.center(), info)) {
+        EXPECT_NE(info.HintStr, QString::fromUtf8("Петров Пётр"));
+    }
+    EXPECT_EQ(t.grid.CMHintsShowPause(shown.center(), 500), 0);
+}
