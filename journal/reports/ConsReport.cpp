@@ -1,6 +1,7 @@
 #include "journal/reports/ConsReport.h"
 
 #include "core/Debug.h"
+#include "platform/controls/DateEdit.h"
 #include "platform/controls/DialogPort.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CaseInsensitivePath.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDate>
-#include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -54,13 +54,9 @@ TfmConsReport::TfmConsReport(QWidget* owner)
     auto* range = new QHBoxLayout(GroupBox2);
     cbUsedDateRange = new QCheckBox(QStringLiteral("Использовать"), GroupBox2);
     lbStartDate = new QLabel(QStringLiteral("от"), GroupBox2);
-    dtpStartDate = new QDateEdit(GroupBox2);
+    dtpStartDate = new ctl::TDateEdit(GroupBox2);
     lbEndDate = new QLabel(QStringLiteral("до"), GroupBox2);
-    dtpEndDate = new QDateEdit(GroupBox2);
-    for (QDateEdit* d : {dtpStartDate, dtpEndDate}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    }
+    dtpEndDate = new ctl::TDateEdit(GroupBox2);
     range->addWidget(cbUsedDateRange);
     range->addWidget(lbStartDate);
     range->addWidget(dtpStartDate);

@@ -19,6 +19,7 @@
 #include "platform/xls/FreexlReader.h"
 #include "platform/system/ChildProcess.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDate>
 #include <QDateTime>
@@ -28,6 +29,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -375,8 +377,19 @@ TEST(ConsReport, DateRangeChosenInTheWindow)
     ctl::TScriptedMessageBoxPort boxes;
     Window w(j);
     w.form.cbUsedDateRange->setChecked(true);
-    w.form.dtpStartDate->setDate(QDate(2011, 4, 1));
-    w.form.dtpEndDate->setDate(QDate(2011, 4, 5));
+    // Typed whole, as an operator types a date: over the selected date, with and without its dots.
+    w.form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w.form));
+    const auto type = [&](QDateEdit* field, const char* text) {
+        field->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return field->hasFocus(); }, 30000));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+    };
+    type(w.form.dtpStartDate, "01.04.2011");
+    type(w.form.dtpEndDate, "05042011");
+    EXPECT_EQ(w.form.dtpStartDate->date(), QDate(2011, 4, 1)) << w.form.dtpStartDate->text().toStdString();
+    EXPECT_EQ(w.form.dtpEndDate->date(), QDate(2011, 4, 5)) << w.form.dtpEndDate->text().toStdString();
     w.form.cbOpenAfterSave->setChecked(false);
     w.check(QStringLiteral("0123"));
     w.check(QStringLiteral("0055"));
