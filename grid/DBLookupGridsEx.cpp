@@ -706,17 +706,30 @@ void TDBLookupGridEx::ProcessSearchKey(QChar ch)
         return;
     if (ch == QChar(8) || ch == QChar(27)) {
         searchText_.clear();
+        searchLead_ = QChar();
         return;
     }
     if (ch.unicode() < 32)
         return;
+    // The first unit of a surrogate pair waits for the second, so the search always sees whole characters.
+    if (ch.isHighSurrogate()) {
+        searchLead_ = ch;
+        return;
+    }
+    QString typed(ch);
+    if (ch.isLowSurrogate()) {
+        if (searchLead_.isNull())
+            return;
+        typed.prepend(searchLead_);
+    }
+    searchLead_ = QChar();
     const qint64 now = Clock();
     if (now - lastSearchKey_ > kSearchPauseMs)
         searchText_.clear();
     lastSearchKey_ = now;
     if (searchText_.size() >= kMaxSearch)
         return;
-    const QString wanted = searchText_ + ch;
+    const QString wanted = searchText_ + typed;
     if (ds->Locate(f->FieldName(), wanted, TLocateOptions(loCaseInsensitive) | loPartialKey)) {
         searchText_ = wanted;
         SelectCurrent();

@@ -227,6 +227,7 @@ private:
     bool tracking_ = false;
     bool listChanging_ = false;
     QString searchText_;
+    QChar searchLead_; // the first unit of a surrogate pair whose second is still to come
     static qint64 lastSearchKey_;
 };
 

@@ -265,10 +265,13 @@ void TCustomGrid::keyPressEvent(QKeyEvent* e)
     if (key)
         KeyDown(key, shift);
     const QString text = e->text();
-    if (!text.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        QChar ch = text.at(0);
-        if (ch.unicode() >= 32 || ch == QChar('\r') || ch == QChar(27))
-            KeyPress(ch);
+    // Each UTF-16 unit of the key's text is a character of its own, in order: an input method may commit
+    // several characters at once, and a character outside the Basic Multilingual Plane is two units.
+    if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        for (QChar ch : text) {
+            if (ch.unicode() >= 32 || ch == QChar('\r') || ch == QChar(27))
+                KeyPress(ch);
+        }
     }
     e->accept();
 }

@@ -126,14 +126,27 @@ TEST(LookupKeys, TheSpecialRowBelongsToTheDataWithoutATitleFrame)
 
 TEST(LookupKeys, TypingSearchesOnlyAStoredTextField)
 {
-    struct Case { const char* field; const char* typed; QVariant want; };
-    for (const Case& c : {Case{"NAME", "name c", 12}, Case{"OWNER", "l", 10}}) {
-        SCOPED_TRACE(c.field);
+    // `atOnce`: the whole text comes in one key event, as an input method commits it; a character outside the
+    // Basic Multilingual Plane is two UTF-16 units, which the search takes together.
+    struct Case { const char* field; const char* typed; QVariant want; bool atOnce; };
+    for (const Case& c : {Case{"NAME", "name c", 12, false}, Case{"NAME", "name c", 12, true},
+                          Case{"NAME", "\xF0\x9F\x98\x80 s", 99, false}, Case{"OWNER", "l", 10, false}}) {
+        SCOPED_TRACE(std::string(c.field) + ", " + c.typed);
         LongList l;
+        l.ds.AppendRecord({99, QStringLiteral("\U0001F600 smile"), 1});
         l.grid.SetListField(QString::fromLatin1(c.field));
         l.grid.SetKeyValue(10);
-        for (const char ch : std::string(c.typed))
-            key(l.grid.viewport(), Qt::Key_unknown, {}, QString(QChar(ch)));
+        const QString typed = QString::fromUtf8(c.typed);
+        if (c.atOnce) {
+            key(l.grid.viewport(), Qt::Key_unknown, {}, typed);
+        } else {
+            for (int i = 0; i < typed.size(); ++i) {
+                // A surrogate pair is one key's text.
+                const int n = typed.at(i).isHighSurrogate() ? 2 : 1;
+                key(l.grid.viewport(), Qt::Key_unknown, {}, typed.mid(i, n));
+                i += n - 1;
+            }
+        }
         EXPECT_EQ(l.grid.KeyValue(), c.want);
     }
 }
