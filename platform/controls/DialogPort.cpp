@@ -1,12 +1,19 @@
 #include "platform/controls/DialogPort.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
 #include <QMainWindow>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace ctl {
 
@@ -14,6 +21,24 @@ namespace {
 
 TQtDialogPort g_qtPort;
 TDialogPort* g_port = &g_qtPort;
+
+// The window system's answers to a dialog's going, taken in before the caller goes on: the part of the windows
+// beneath that it uncovered is drawn again and the keyboard is back. A caller that then works a while (a filter
+// read through a large journal) would otherwise find them waiting behind its own repaint, and the window would
+// be drawn in three passes after the wait rather than one. The operator's keys typed ahead are left for what the
+// caller shows next.
+void takeInWindowSystemAnswers()
+{
+#if QT_CONFIG(xcb)
+    // A round trip: what the server answered to the requests so far has arrived.
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (!c)
+        return;
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+#endif
+}
 
 // Runs a modal question; the window it was asked from gets the keyboard back when it ends. A window manager
 // may leave no window active once a dialog has gone (openbox, when the dialog went before it had settled), and
@@ -30,6 +55,7 @@ auto givingBack(const QWidget* dialog, Run run)
     if (from && from != dialog && from->isVisible() &&
         (!active || active == from || active == dialog || !active->isVisible()))
         from->activateWindow();
+    takeInWindowSystemAnswers();
     return result;
 }
 
