@@ -1,4 +1,5 @@
 #include "platform/controls/DialogPort.h"
+#include "common/dialogscript.h"
 
 #include <gtest/gtest.h>
 #include <QDialog>
@@ -108,13 +109,7 @@ TEST(DialogPortOnScreen, ThePartOfTheWindowADialogCoveredIsDrawnAgainBeforeItsCa
     roundTrips();
     drawn();
 
-    // The dialog shown on the screen, as the program's own port shows it.
-    struct OnScreen : ctl::TScopedDialogPort {
-        ctl::TQtDialogPort qt;
-        int Exec(QDialog& d) override { return qt.Exec(d); }
-        bool AskFile(ctl::TFileQuestion& q, QWidget* parent) override { return qt.AskFile(q, parent); }
-        void Popup(QMenu& menu, const QPoint& at) override { qt.Popup(menu, at); }
-    } port;
+    testutil::OnScreenDialogs port;
     QDialog dialog(&window);
     dialog.setGeometry(200, 150, 200, 150);
     QTimer shown;
