@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QDialog>
+#include <QEventLoop>
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QFileDialog>
@@ -10,6 +11,8 @@
 #include <QPoint>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <cstdlib>
@@ -89,6 +92,21 @@ void giveBack(QWidget* window)
         }
         keyboardWindow(c);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The server's answers reach Qt through a thread of its own: the window's activation may still be on
+        // its way. It is given the same moment.
+        const QWindow* awaited = window ? window->windowHandle() : nullptr;
+        if (awaited && QGuiApplication::focusWindow() != awaited) {
+            QEventLoop wait;
+            QTimer bound;
+            bound.setSingleShot(true);
+            QObject::connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+            QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &wait, [&](QWindow* w) {
+                if (w == awaited)
+                    wait.quit();
+            });
+            bound.start(kWindowManagerMs);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        }
         return;
     }
 #endif
