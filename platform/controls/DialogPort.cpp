@@ -70,7 +70,7 @@ bool windowManagerRuns(xcb_connection_t* c)
 // A window manager gives the keyboard back by itself once the dialog has gone; asked again as well, it focuses
 // the window a second time, in its own time, and the window is deactivated and activated anew (and repainted
 // each time) while the caller works. So it is asked only when it has not done so within a moment.
-void giveBack(QWidget* window)
+void giveBack(const QPointer<QWidget>& window)
 {
 #if QT_CONFIG(xcb)
     constexpr int kWindowManagerMs = 30;
@@ -79,7 +79,8 @@ void giveBack(QWidget* window)
             const auto target = xcb_window_t(window->winId());
             QElapsedTimer waited;
             waited.start();
-            while (keyboardWindow(c) != target) {
+            // The events taken in meanwhile may close the window.
+            while (window && keyboardWindow(c) != target) {
                 if (waited.elapsed() >= kWindowManagerMs) {
                     window->activateWindow();
                     break;
@@ -128,7 +129,7 @@ auto givingBack(const QWidget* dialog, Run run)
     const QWidget* active = QApplication::activeWindow();
     const bool back = from && from != dialog && from->isVisible() &&
                       (!active || active == from || active == dialog || !active->isVisible());
-    giveBack(back ? from.data() : nullptr);
+    giveBack(back ? from : QPointer<QWidget>());
     return result;
 }
 
