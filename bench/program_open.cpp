@@ -29,19 +29,15 @@
 #include "platform/data/Field.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFile.h"
-#include "platform/system/ChildProcess.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -330,143 +326,6 @@ void BM_ProgramFirstSurnameFilter(benchmark::State& state)
 }
 BENCHMARK(BM_ProgramFirstSurnameFilter)->Unit(benchmark::kMillisecond)->Iterations(1)->MeasureProcessCPUTime()->UseRealTime();
 
-// Runs the main loop until done() (at most ms); false when it did not come.
-bool pumpUntil(const std::function<bool()>& done, int ms)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!done())
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return true;
-}
-
-// The keys as the X server delivers them (xdotool through the platform's child helper), to the window that has
-// the keyboard; they reach the program through its main loop. False when the keys could not be sent.
-bool pressKeys(const QStringList& keys)
-{
-    sys::TChildProcess xdotool;
-    if (!xdotool.Start(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--clearmodifiers")} + keys))
-        return false;
-    return xdotool.WaitForEnd(15000) && xdotool.ExitCode() == 0;
-}
-
-// The main thread's own processor time.
-double threadCpuMs()
-{
-    timespec t{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-// Notes when the Return key reaches the filter window, and pauses the wait for it.
-class ReturnArrival : public QObject {
-public:
-    explicit ReturnArrival(std::function<void()> arrived) : arrived_(std::move(arrived)) { qApp->installEventFilter(this); }
-    ~ReturnArrival() override { qApp->removeEventFilter(this); }
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        if (!done_ && e->type() == QEvent::KeyPress && watched->isWidgetType() &&
-            dynamic_cast<TfmDefault_MP_Filter*>(static_cast<QWidget*>(watched)->window())) {
-            const int key = static_cast<QKeyEvent*>(e)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                done_ = true;
-                arrived_();
-            }
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> arrived_;
-    bool done_ = false;
-};
-
-// On a real X server only (QT_QPA_PLATFORM=xcb, as bench/run-all.sh runs it under Xvfb): the first surname
-// filter with the keys an operator presses. F7 opens the filter window from the main window; "По фамилии" ticked
-// and the surname typed into it; Return presses "ок". Timed from Return's arrival in the program to the grid
-// repainted (wall, and the processor time of every thread), with the main thread's own processor time beside
-// (main_cpu_ms). The main loop then runs until the window has been still for a quarter of a second: what that
-// costs too (settled_cpu_ms, settled_main_cpu_ms), and the grid's paints from the key on (paints).
-void BM_ProgramFirstSurnameFilterFromTheKey(benchmark::State& state)
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        state.SkipWithError("needs a real X server (QT_QPA_PLATFORM=xcb)");
-        return;
-    }
-    const char* surname = "ИВАНОВ";
-    std::unique_ptr<Program> p;
-    std::optional<benchfx::Stopwatch> first;
-    double mainCpu0 = 0;
-    const char* failed = nullptr;
-    std::unique_ptr<benchfx::PaintCounter> paints;
-    int paintsAtKey = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        benchfx::ReadWhole(installation().table());
-        p = std::make_unique<Program>(installation());
-        p->Start();
-        p->main->activateWindow();
-        pumpUntil([&] { return p->main->isActiveWindow(); }, 5000);
-        paints = std::make_unique<benchfx::PaintCounter>(p->main->DBGrid->viewport());
-        ReturnArrival arrival([&] {
-            paintsAtKey = paints->count;
-            mainCpu0 = threadCpuMs();
-            first.emplace();
-            state.ResumeTiming();
-        });
-        // The filter window, once shown and holding the keyboard, is filled in and sent Return; meanwhile this
-        // loop runs inside its modal loop.
-        bool sent = false;
-        QTimer fill;
-        fill.setInterval(10);
-        QObject::connect(&fill, &QTimer::timeout, [&] {
-            auto* window = dynamic_cast<TfmDefault_MP_Filter*>(QApplication::activeModalWidget());
-            if (sent || !window || !window->isActiveWindow())
-                return;
-            sent = true;
-            if (!window->cbfFam_active->isChecked())
-                window->cbfFam_active->click();
-            window->efFam->setText(QString::fromUtf8(surname));
-            window->efFam->setFocus();
-            if (!pressKeys({QStringLiteral("Return")}))
-                failed = "xdotool could not press Return";
-        });
-        fill.start();
-        if (!p->main->isActiveWindow())
-            failed = "the main window is not active";
-        else if (!pressKeys({QStringLiteral("F7")}))
-            failed = "xdotool could not press F7";
-        pumpUntil([&] { return failed || (first && paints->count > paintsAtKey); }, 10000);
-        fill.stop();
-        if (!failed && !(first && paints->count > paintsAtKey && p->main->pStat->text().contains(QString::fromUtf8(surname))))
-            failed = "the filter window did not filter, or the grid was not repainted";
-        if (failed)
-            state.SkipWithError(failed);
-        state.counters["main_cpu_ms"] = threadCpuMs() - mainCpu0;
-    }
-    if (!p || failed)
-        return;
-    state.counters["faults"] = first->Faults();
-    state.counters["rows"] = p->main->ADOQuery->RecordCount();
-    // Until the window has been still for a quarter of a second (at most five seconds).
-    for (auto still = Clock::now(), end = still + std::chrono::seconds(5); Clock::now() < end && Clock::now() - still < std::chrono::milliseconds(250);) {
-        const int before = paints->count;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (paints->count != before)
-            still = Clock::now();
-    }
-    state.counters["settled_cpu_ms"] = first->CpuMs();
-    state.counters["settled_main_cpu_ms"] = threadCpuMs() - mainCpu0;
-    state.counters["paints"] = paints->count - paintsAtKey;
-    paints.reset();
-    p.reset();
-}
-
 // The page cache warm, over the journal after a download of an instrument's memory: a thousand measurements
 // filed after the newest ones but dated years before them, so the journal's dates are no longer in file
 // order. Last: it changes the installation's journal.
@@ -502,12 +361,5 @@ BENCHMARK(BM_ProgramOpenDatesOutOfOrder)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char** argv)
 {
-    // Listed only where the keys can reach a window through an X server.
-    if (qgetenv("QT_QPA_PLATFORM") == "xcb")
-        benchmark::RegisterBenchmark("BM_ProgramFirstSurnameFilterFromTheKey", BM_ProgramFirstSurnameFilterFromTheKey)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->MeasureProcessCPUTime()
-            ->UseRealTime();
     return benchfx::RunBenchmarks(argc, argv);
 }

@@ -11,9 +11,10 @@
 # set); their journals are generated once into VELT_BENCH_FIXTURES (/tmp/velt-bench-fixtures unless set) and
 # reused. The others do not depend on the journal's size. BENCH_MIN_TIME (seconds, 0.2 unless set) bounds each
 # warm figure of a run. Run as root, the disk-cold start drops the page cache (it says disk_cold 0 where it could
-# not). VELT_BENCH_ONLY="program ..." runs only those programs (names without bench_). bench_program_open also runs
-# as often again on a private X server (scripts/xvfb-test.sh), where it takes the first surname filter from the
-# keys the X server delivers (xdotool); without Xvfb or xdotool those figures are left out.
+# not). VELT_BENCH_ONLY="program ..." runs only those programs (names without bench_). The programs in `on_x` below
+# watch the built program from outside on a real X server: they run on a private Xvfb (scripts/xvfb-test.sh) at
+# each size, as often without a window manager and with openbox; without Xvfb or openbox those figures are left out.
+# A benchmark that watches another process gives that process's processor time as its counter cpu_ms, shown as cpu.
 #
 # The table: a row for the wall time of each benchmark at each size, a row for its processor time (every thread
 # of the program), a row for each counter a goal judges, the other counters' medians beside the wall time, and
@@ -45,6 +46,7 @@ runs=${VELT_BENCH_RUNS:-5}
 min_time=${BENCH_MIN_TIME:-0.2}
 only=${VELT_BENCH_ONLY:-}
 sized=(bench_dbf_journal bench_journal_filing bench_grid_paint bench_program_open bench_report_journal_window bench_table_close)
+on_x=(bench_filter_from_the_key)
 
 table=$(cat <<'EOF'
 import json, os, re, statistics, sys
@@ -74,8 +76,8 @@ GOALS = [
     ("program_open", r"BM_ProgramOpenDatesOutOfOrder", "<= 300 ms wall and processor at 1,000,000 held to two "
      "processors", {M: [at_most("wall", 300), at_most("cpu", 300)]}),
     ("program_open", r"BM_ProgramFirstFiling", "<= 0.5 ms at 1,000,000", {M: [at_most("wall", 0.5)]}),
-    ("program_open", r"BM_ProgramFirstSurnameFilterFromTheKey", "on a real X server, from Return in the filter "
-     "window to the grid repainted: <= 50 ms wall, <= 100 ms processor at 1,000,000",
+    ("filter_from_the_key", r"BM_ProgramFirstSurnameFilterFromTheKey", "the program on a real X server, from Return "
+     "sent by the server to the last repaint it sees: <= 50 ms wall, <= 100 ms processor at 1,000,000",
      {M: [at_most("wall", 50), at_most("cpu", 100)]}),
     ("program_open", r"BM_ProgramFirstSurnameFilter", "<= 50 ms wall, <= 100 ms processor at 1,000,000; "
      "second_ms (the next filter) <= 50 ms", {M: [at_most("wall", 50), at_most("cpu", 100), at_most("second_ms", 50)]}),
@@ -174,6 +176,8 @@ for name in sorted(os.listdir(folder)):
             continue
         scale = unit_scale[b["time_unit"]]
         figures = {"wall": b["real_time"] * scale, "cpu": b["cpu_time"] * scale}
+        if "cpu_ms" in b:  # the processor time of the program a benchmark watches from outside
+            figures["cpu"] = b.pop("cpu_ms")
         if "bytes_per_second" in b:
             figures["MB/s"] = b["bytes_per_second"] / 1e6
         for c, v in b.items():
@@ -288,7 +292,7 @@ for path in "$bin"/bench_*; do
     [[ -f $path && -x $path ]] || continue
     [[ -z $only || " $only " == *" ${program#bench_} "* ]] && programs+=("$program")
 done
-for program in "${sized[@]}"; do
+for program in "${sized[@]}" "${on_x[@]}"; do
     if [[ ! -x $bin/$program ]]; then
         echo "no $bin/$program: build first (make build)" >&2
         exit 1
@@ -301,8 +305,7 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 cut -d' ' -f1-3 /proc/loadavg >"$out/load-start"
 
 failed=0
-launcher=() # what a run starts the program through (the X server of the from-the-key figures)
-extra=()    # and the arguments it adds (only those figures there)
+launcher=() # what a run starts the program through (the X server of the programs in on_x)
 run() { # program column run [env...]
     local program=$1 column=$2 k=$3
     shift 3
@@ -311,7 +314,7 @@ run() { # program column run [env...]
     cut -d' ' -f1 /proc/loadavg >"${json%.json}.load"
     local rc=0
     env "$@" "${launcher[@]}" "$bin/$program" --benchmark_min_time="$min_time" --benchmark_format=json \
-        --benchmark_out="$json" --benchmark_out_format=json "${extra[@]}" >/dev/null 2>"$json.err" || rc=$?
+        --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$json.err" || rc=$?
     if ((rc != 0)); then
         echo "$program ${*} failed (exit $rc):" >&2
         tail -5 "$json.err" >&2
@@ -320,6 +323,7 @@ run() { # program column run [env...]
 }
 
 for program in "${programs[@]}"; do
+    [[ " ${on_x[*]} " == *" $program "* ]] && continue
     times=1
     [[ $judged == *" $program "* ]] && times=$runs
     if [[ " ${sized[*]} " == *" $program "* ]]; then
@@ -334,23 +338,25 @@ for program in "${programs[@]}"; do
         done
     fi
 done
-# The figures taken from the keys an operator presses need a real X server: bench_program_open once more on a
-# private Xvfb of its own, where it lists only those. Left out, and said, where Xvfb or xdotool is missing.
-if [[ " ${programs[*]} " == *" bench_program_open "* ]]; then
-    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
-        launcher=("$here/../scripts/xvfb-test.sh")
-        extra=(--benchmark_filter=FromTheKey)
+# The waits timed from outside the program, from the keys the X server sends to the repaints it sees: on a
+# private Xvfb of their own, without a window manager and with openbox. Left out, and said, where Xvfb or openbox
+# is missing.
+for program in "${programs[@]}"; do
+    [[ " ${on_x[*]} " == *" $program "* ]] || continue
+    if ! command -v Xvfb >/dev/null || ! command -v openbox >/dev/null; then
+        echo "no Xvfb or openbox: $program is left out" >&2
+        continue
+    fi
+    for wm in "" --wm; do
+        launcher=("$here/../scripts/xvfb-test.sh" $wm)
         for n in $sizes; do
             for ((k = 1; k <= runs; ++k)); do
-                run bench_program_open "$n" "x$k" VELT_BENCH_RECORDS="$n"
+                run "$program" "$n" "x${wm:+wm}$k" VELT_BENCH_RECORDS="$n"
             done
         done
-        launcher=()
-        extra=()
-    else
-        echo "no Xvfb or xdotool: the from-the-key figures are left out" >&2
-    fi
-fi
+    done
+    launcher=()
+done
 cut -d' ' -f1-3 /proc/loadavg >"$out/load-end"
 
 python3 -c "$table" "$out" "$(nproc)" "$(nproc --all)" $sizes

@@ -17,6 +17,7 @@ packages=(
   poppler-utils locales
   qt6-translations-l10n
   xvfb xauth xdotool imagemagick x11-apps x11-utils openbox
+  libxcb1-dev libxcb-damage0-dev libxcb-xtest0-dev
   cups cups-client cups-bsd libcups2-dev
 )
 

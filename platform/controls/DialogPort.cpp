@@ -1,14 +1,25 @@
 #include "platform/controls/DialogPort.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDialog>
+#include <QEventLoop>
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QFileDialog>
 #include <QMenu>
 #include <QPoint>
 #include <QPointer>
 #include <QHash>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <cstdlib>
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace ctl {
 
@@ -17,21 +28,109 @@ namespace {
 TQtDialogPort g_qtPort;
 TDialogPort* g_port = &g_qtPort;
 
+#if QT_CONFIG(xcb)
+// Qt's own connection to the X server; null on another window system.
+xcb_connection_t* xConnection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+}
+
+// The window that has the X server's keyboard. A round trip: what the server answered to every request so far
+// has arrived as well.
+xcb_window_t keyboardWindow(xcb_connection_t* c)
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t w = reply ? reply->focus : XCB_NONE;
+    std::free(reply);
+    return w;
+}
+
+bool windowManagerRuns(xcb_connection_t* c)
+{
+    static const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof name - 1, name), nullptr);
+    if (!atom)
+        return false;
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_get_property_reply_t* check = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+    const bool runs = check && xcb_get_property_value_length(check) == 4;
+    std::free(check);
+    std::free(atom);
+    return runs;
+}
+#endif
+
+// Gives the keyboard back to the window (when given), and takes in the window system's answers to the dialog's
+// going before the caller goes on: the part of the windows beneath that it uncovered is drawn again and the
+// keyboard is back. A caller that then works a while (a filter read through a large journal) would otherwise
+// find them waiting behind its own repaint, and the window would be drawn in several passes after the wait
+// rather than one. The operator's keys typed ahead are left for what the caller shows next.
+//
+// A window manager gives the keyboard back by itself once the dialog has gone; asked again as well, it focuses
+// the window a second time, in its own time, and the window is deactivated and activated anew (and repainted
+// each time) while the caller works. So it is asked only when it has not done so within a moment.
+void giveBack(const QPointer<QWidget>& window)
+{
+#if QT_CONFIG(xcb)
+    constexpr int kWindowManagerMs = 30;
+    if (xcb_connection_t* c = xConnection()) {
+        if (window && windowManagerRuns(c)) {
+            const auto target = xcb_window_t(window->winId());
+            QElapsedTimer waited;
+            waited.start();
+            // The events taken in meanwhile may close the window.
+            while (window && keyboardWindow(c) != target) {
+                if (waited.elapsed() >= kWindowManagerMs) {
+                    window->activateWindow();
+                    break;
+                }
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+                QThread::msleep(1);
+            }
+        } else if (window) {
+            window->activateWindow();
+        }
+        keyboardWindow(c);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The server's answers reach Qt through a thread of its own: the window's activation may still be on
+        // its way. It is given the same moment.
+        const QWindow* awaited = window ? window->windowHandle() : nullptr;
+        if (awaited && QGuiApplication::focusWindow() != awaited) {
+            QEventLoop wait;
+            QTimer bound;
+            bound.setSingleShot(true);
+            QObject::connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+            QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &wait, [&](QWindow* w) {
+                if (w == awaited)
+                    wait.quit();
+            });
+            bound.start(kWindowManagerMs);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+        return;
+    }
+#endif
+    if (window)
+        window->activateWindow();
+}
+
 // Runs a modal question; the window it was asked from gets the keyboard back when it ends. A window manager
 // may leave no window active once a dialog has gone (openbox, when the dialog went before it had settled), and
 // an operator at the keyboard alone would then have no way back in. Qt may also take the window it was asked
 // from for the active one before the window system has given it the keyboard (its own guess when a modal
-// window goes): the window is asked for again then, which costs nothing when it already has it. Only a window
-// that another one took the keyboard from in the meantime is left alone.
+// window goes): the window is asked for again then, unless the window system has given it the keyboard. Only a
+// window that another one took the keyboard from in the meantime is left alone.
 template <class Run>
 auto givingBack(const QWidget* dialog, Run run)
 {
     const QPointer<QWidget> from = QApplication::activeWindow();
     const auto result = run();
     const QWidget* active = QApplication::activeWindow();
-    if (from && from != dialog && from->isVisible() &&
-        (!active || active == from || active == dialog || !active->isVisible()))
-        from->activateWindow();
+    const bool back = from && from != dialog && from->isVisible() &&
+                      (!active || active == from || active == dialog || !active->isVisible());
+    giveBack(back ? from : QPointer<QWidget>());
     return result;
 }
 

@@ -295,13 +295,7 @@ TEST(MainFormOnScreen, AFileQuestionGivesTheKeyboardBackToTheWindowItWasAskedFro
 {
     if (qEnvironmentVariableIsEmpty("VELT_WINDOW_MANAGER"))
         GTEST_SKIP() << "needs a window manager: ctest runs it as app.UnderWindowManager";
-    // The program's own dialogs for this test, in place of the tests' script.
-    struct Platform : ctl::TScopedDialogPort {
-        ctl::TQtDialogPort qt;
-        int Exec(QDialog& dialog) override { return qt.Exec(dialog); }
-        bool AskFile(ctl::TFileQuestion& question, QWidget* parent) override { return qt.AskFile(question, parent); }
-        void Popup(QMenu& menu, const QPoint& at) override { qt.Popup(menu, at); }
-    } platform;
+    testutil::OnScreenDialogs platform;
     QWidget window;
     window.setWindowTitle(QStringLiteral("from"));
     window.resize(400, 300);

@@ -89,6 +89,14 @@ void OnModalOf(std::function<void(D&)> step)
     OnModalOf<D>(std::function<void(D*)>([step](D* d) { step(*d); }));
 }
 
+// The program's own dialogs, shown on the screen, in place of the tests' script for the life of the object.
+struct OnScreenDialogs : ctl::TScopedDialogPort {
+    ctl::TQtDialogPort qt;
+    int Exec(QDialog& dialog) override { return qt.Exec(dialog); }
+    bool AskFile(ctl::TFileQuestion& question, QWidget* parent) override { return qt.AskFile(question, parent); }
+    void Popup(QMenu& menu, const QPoint& at) override { qt.Popup(menu, at); }
+};
+
 // Makes the window the active one, as the window system does when the window above it goes.
 void Activate(QWidget& window);
 // Where the user's keys go: the control of the window that has the focus, else the window.
