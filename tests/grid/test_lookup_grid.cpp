@@ -119,12 +119,16 @@ TEST(LookupGrid, RowCountIsKeptWithinOneToAHundredAndSetsTheHeight)
         l.grid->SetRowCount(c.set);
         EXPECT_EQ(l.grid->RowCount(), c.kept) << c.set;
     }
+    // The window is as high as its frame and that many rows. On a real X server the window's size comes back
+    // from the server after each of the sizes asked above, in order: the size asked last is the one that stays.
+    const auto rowsHigh = [&](int rows) {
+        return testutil::PumpUntil([&] { return l.grid->viewport()->height() == rows * l.grid->GetDataRowHeight(); },
+                                   30000);
+    };
     l.grid->SetRowCount(4);
-    QApplication::processEvents();
-    const int border = l.grid->height() - l.grid->viewport()->height();
-    EXPECT_EQ(l.grid->height(), border + 4 * l.grid->GetDataRowHeight());
+    EXPECT_TRUE(rowsHigh(4)) << l.grid->height() << " high, rows of " << l.grid->GetDataRowHeight();
     l.grid->SpecRow().SetVisible(true);
-    EXPECT_EQ(l.grid->height(), border + 5 * l.grid->GetDataRowHeight()) << "the special row adds a row";
+    EXPECT_TRUE(rowsHigh(5)) << "the special row adds a row: " << l.grid->height() << " high";
 }
 
 TEST(LookupGrid, DropDownClosesUpOnARelease)
