@@ -75,11 +75,55 @@ struct DecodeState {
     QString failure;
 };
 
+// The compressed bytes go to a buffer of ours that grows as libjpeg fills it, so it has one owner whatever
+// happens: libjpeg's own memory destination frees and replaces its buffer as it grows and tells the new one only
+// when it finishes, so an error after a growth left the caller a buffer already freed.
+struct GrowingDestination {
+    jpeg_destination_mgr pub;
+    unsigned char* buffer = nullptr;
+    std::size_t capacity = 0;
+    std::size_t size = 0; // the bytes written, once compression has finished
+};
+
+extern "C" void initDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    if (!dest->buffer) {
+        dest->capacity = 64 * 1024;
+        dest->buffer = static_cast<unsigned char*>(std::malloc(dest->capacity));
+        if (!dest->buffer)
+            ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
+    }
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = dest->capacity;
+}
+
+// Called when the buffer is full.
+extern "C" boolean emptyOutputBuffer(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    const std::size_t used = dest->capacity;
+    auto* grown = static_cast<unsigned char*>(std::realloc(dest->buffer, used * 2));
+    if (!grown)
+        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
+    dest->buffer = grown;
+    dest->capacity = used * 2;
+    dest->pub.next_output_byte = grown + used;
+    dest->pub.free_in_buffer = dest->capacity - used;
+    return TRUE;
+}
+
+extern "C" void termDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<GrowingDestination*>(cinfo->dest);
+    dest->size = dest->capacity - dest->pub.free_in_buffer;
+}
+
 struct EncodeState {
     jpeg_compress_struct cinfo;
     ErrorManager err;
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
+    GrowingDestination dest;
+    ~EncodeState() { std::free(dest.buffer); }
 };
 
 // The decoding steps under libjpeg's error exit; false with st.failure set.
@@ -160,7 +204,10 @@ bool runEncode(EncodeState& st, const QImage& src, int quality, bool grayscale)
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &st.buffer, &st.size);
+    st.dest.pub.init_destination = initDestination;
+    st.dest.pub.empty_output_buffer = emptyOutputBuffer;
+    st.dest.pub.term_destination = termDestination;
+    cinfo.dest = &st.dest.pub;
     cinfo.image_width = JDIMENSION(src.width());
     cinfo.image_height = JDIMENSION(src.height());
     cinfo.input_components = grayscale ? 1 : 3;
@@ -202,8 +249,7 @@ bool encode(const QImage& image, int quality, QByteArray& bytes, QString* error,
     auto st = std::make_unique<EncodeState>();
     const bool ok = runEncode(*st, src, q, grayscale);
     if (ok)
-        bytes = QByteArray(reinterpret_cast<const char*>(st->buffer), qsizetype(st->size));
-    std::free(st->buffer);
+        bytes = QByteArray(reinterpret_cast<const char*>(st->dest.buffer), qsizetype(st->dest.size));
     return ok ? true : fail(error, jpegText(st->err.message));
 }
 
