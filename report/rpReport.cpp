@@ -167,6 +167,14 @@ void saveWhole(const QString& fileName, const QByteArray& bytes)
         throw ErpError(QStringLiteral("Cannot create file \"") + fileName + QStringLiteral("\". ") + why);
 }
 
+// A file whose texts would not come back as they are is not written: the old one stays.
+void refuseLoss(const TrpTextLoss& loss, const QString& fileName)
+{
+    if (loss.Any())
+        throw ErpError(QStringLiteral("Cannot save file \"") + fileName + QStringLiteral("\": ") + loss.Describe() +
+                       QStringLiteral("."));
+}
+
 } // namespace
 
 void TrpReport::SaveToStream(QIODevice& s)
@@ -195,9 +203,11 @@ void TrpReport::LoadFromFile(const QString& fileName)
 
 void TrpReport::SaveToFile(const QString& fileName)
 {
+    const TrpTextLoss loss;
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
     SaveToStream(buffer);
+    refuseLoss(loss, fileName);
     saveWhole(fileName, buffer.data());
 }
 
@@ -234,6 +244,7 @@ bool TrpReport::LoadFromDB(TDataSet* d, int docN)
 
 void TrpReport::SaveTemplate(const QString& fileName, const QStringList& desc, const gfx::TBitmap* bmp)
 {
+    const TrpTextLoss loss;
     QBuffer s;
     s.open(QIODevice::ReadWrite);
     const TrpStateScope saving;
@@ -250,6 +261,7 @@ void TrpReport::SaveTemplate(const QString& fileName, const QStringList& desc, c
     rpWriteInt(s, qint32(body));
     s.seek(body);
     Pages->SaveToStream(s);
+    refuseLoss(loss, fileName);
     saveWhole(fileName, s.data());
 }
 
@@ -329,9 +341,11 @@ void TrpReport::LoadPreparedReport(const QString& fileName)
 
 void TrpReport::SavePreparedReport(const QString& fileName)
 {
+    const TrpTextLoss loss;
     QBuffer s;
     s.open(QIODevice::ReadWrite);
     EMFPages->SaveToStream(s);
+    refuseLoss(loss, fileName);
     saveWhole(fileName, s.data());
 }
 

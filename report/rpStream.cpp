@@ -194,17 +194,82 @@ void rpSkip(QIODevice& s, qint64 n)
     rpReadBytes(s, n);
 }
 
+namespace {
+
+thread_local TrpTextLoss* t_loss = nullptr;
+
+} // namespace
+
+QByteArray rpCp1251(const QString& text, int limit)
+{
+    int unmappable = 0;
+    QByteArray b = rtl::toCp1251(text, &unmappable);
+    const bool cut = b.size() > limit;
+    if (unmappable > 0 || cut)
+        TrpTextLoss::Note(text, unmappable, cut ? limit : 0);
+    if (cut)
+        b.truncate(limit);
+    return b;
+}
+
+TrpTextLoss::TrpTextLoss() : previous_(t_loss)
+{
+    t_loss = this;
+}
+
+TrpTextLoss::~TrpTextLoss()
+{
+    t_loss = previous_;
+}
+
+void TrpTextLoss::Note(const QString& text, int unmappable, int limit)
+{
+    TrpTextLoss* loss = t_loss;
+    if (!loss)
+        return;
+    if (loss->count_++ == 0) {
+        loss->text_ = text;
+        loss->unmappable_ = unmappable;
+        loss->limit_ = limit;
+    }
+}
+
+QString TrpTextLoss::Describe() const
+{
+    if (count_ == 0)
+        return {};
+    const QString shown = text_.size() > 60 ? text_.left(60) + QStringLiteral("...") : text_;
+    if (unmappable_ > 0) {
+        // The first character the code page lacks, whole (a surrogate pair is one character).
+        for (qsizetype i = 0; i < text_.size(); ++i) {
+            const qsizetype n = text_.at(i).isHighSurrogate() && i + 1 < text_.size() ? 2 : 1;
+            int lost = 0;
+            rtl::toCp1251(text_.mid(i, n), &lost);
+            if (lost > 0)
+                return QStringLiteral("a report file cannot keep the character \"") + text_.mid(i, n) +
+                       QStringLiteral("\" of the text \"") + shown + QStringLiteral("\"");
+            i += n - 1;
+        }
+    }
+    return QStringLiteral("the text \"") + shown + QStringLiteral("\" is longer than the ") +
+           QString::number(limit_) + QStringLiteral(" bytes a report file keeps of it");
+}
+
 void rpWriteString(QIODevice& s, const QString& text)
 {
     // Every text object of a page writes its font's name: the bytes of the last text serve again.
     thread_local QString lastText;
     thread_local QByteArray lastBytes;
+    thread_local int lastUnmappable = 0;
     if (text.size() != lastText.size() || text != lastText) {
-        lastBytes = rtl::toCp1251(text);
+        lastBytes = rtl::toCp1251(text, &lastUnmappable);
         lastText = text;
     }
     QByteArray b = lastBytes;
-    if (b.size() > 0xFFFF)
+    const bool cut = b.size() > 0xFFFF;
+    if (lastUnmappable > 0 || cut)
+        TrpTextLoss::Note(text, lastUnmappable, cut ? 0xFFFF : 0);
+    if (cut)
         b.truncate(0xFFFF);
     rpWriteWord(s, quint16(b.size()));
     rpWriteBytes(s, b);
@@ -236,9 +301,7 @@ void rpWriteMemo(QIODevice& s, const QStringList& lines)
         return;
     }
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray b = rtl::toCp1251(lines[i]);
-        if (b.size() > 0xFFFF)
-            b.truncate(0xFFFF);
+        const QByteArray b = rpCp1251(lines[i], 0xFFFF);
         rpWriteWord(s, quint16(b.size()));
         rpWriteBytes(s, b);
         rpWriteByte(s, i + 1 < lines.size() ? 13 : 0);
@@ -290,9 +353,7 @@ void rpReadMemo22(QIODevice& s, QStringList& lines)
 
 void rpWriteShortString(QIODevice& s, const QString& text)
 {
-    QByteArray b = rtl::toCp1251(text);
-    if (b.size() > rplimits::ShortString)
-        b.truncate(rplimits::ShortString);
+    const QByteArray b = rpCp1251(text, rplimits::ShortString);
     rpWriteByte(s, quint8(b.size()));
     rpWriteBytes(s, b);
 }

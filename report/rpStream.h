@@ -117,6 +117,33 @@ bool rpReadBool(QIODevice& s); // any non-zero word is true
 QByteArray rpReadBytes(QIODevice& s, qint64 n);
 void rpSkip(QIODevice& s, qint64 n);
 
+// What the text writers below could not keep, counted while one of these lives on the writing thread: a
+// character code page 1251 lacks (written as '?'), or bytes past the field's length. A file written under it
+// is refused when anything was lost, rather than saved with texts other than the author's.
+class TrpTextLoss {
+public:
+    TrpTextLoss();
+    ~TrpTextLoss();
+    TrpTextLoss(const TrpTextLoss&) = delete;
+    TrpTextLoss& operator=(const TrpTextLoss&) = delete;
+
+    bool Any() const { return count_ > 0; }
+    // The first loss in words: the character and its text, or the text that was too long.
+    QString Describe() const;
+    // For the writers: `text` lost `unmappable` characters, or was cut to `limit` bytes (0: not cut).
+    static void Note(const QString& text, int unmappable, int limit);
+
+private:
+    TrpTextLoss* previous_;
+    int count_ = 0;
+    QString text_;
+    int unmappable_ = 0;
+    int limit_ = 0;
+};
+
+// A text's code page 1251 bytes, cut to `limit`, what was lost noted.
+QByteArray rpCp1251(const QString& text, int limit);
+
 // Current forms: word length, cp1251 bytes, byte 0; memo: word count, lines (word length, bytes,
 // 13 or 0 after each), a lone byte 0 when empty. Texts longer than 65535 bytes keep their first 65535.
 void rpWriteString(QIODevice& s, const QString& text);

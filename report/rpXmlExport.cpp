@@ -12,10 +12,12 @@
 #include "report/rpPages.h"
 #include "report/rpPictureView.h"
 #include "report/rpReport.h"
+#include "report/rpStream.h"
 #include "report/rpSubReportView.h"
 
 #include <QIODevice>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -43,7 +45,7 @@ public:
     void name(const QString& text) { shortString(text); }
     void string(const QString& text)
     {
-        const QByteArray bytes = rtl::toCp1251(text);
+        const QByteArray bytes = rpCp1251(text, std::numeric_limits<qint32>::max());
         if (bytes.size() < 256) {
             bytes_.append(char(6)); // a short string
             bytes_.append(char(bytes.size()));
@@ -64,7 +66,7 @@ public:
 private:
     void shortString(const QString& text)
     {
-        const QByteArray bytes = rtl::toCp1251(text).left(rplimits::ShortString);
+        const QByteArray bytes = rpCp1251(text, rplimits::ShortString);
         bytes_.append(char(bytes.size()));
         bytes_.append(bytes);
     }

@@ -157,6 +157,54 @@ TEST(TemplateStream, ReportBuiltInCodeRoundTripsByteForByte)
     EXPECT_TRUE(loaded.TwoPass);
 }
 
+// A report file keeps its texts in code page 1251: a text that would not come back as the author wrote it (a
+// character the code page lacks, a memo line too long for its field) is refused with its words, and the file
+// already there stays whole, as a form and as a template.
+TEST(TemplateStream, ATextTheFileCannotKeepIsRefusedAndTheOldFileStays)
+{
+    testutil::TempDir dir;
+    const struct {
+        const char* name;
+        QString text;
+        const char* told;
+    } cases[] = {
+        {"a character", QString::fromUtf8("IZM \u2264 0,3 мг/л"), "cannot keep the character \"\u2264\" of the text \"IZM \u2264 0,3"},
+        {"beyond the BMP", QString::fromUtf8("Итог \U0001F600"), "cannot keep the character \"\U0001F600\""},
+        {"too long", QString(70000, QLatin1Char('x')), "is longer than the 65535 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrpReport report;
+        buildSampleReport(report);
+        const QString file = dir.file("kept.rpf");
+        report.SaveToFile(file);
+        const QByteArray before = testutil::readFile(file);
+        ASSERT_FALSE(before.isEmpty());
+        auto* memo = dynamic_cast<TrpMemoView*>(report.FindObject(QStringLiteral("memo1")));
+        ASSERT_TRUE(memo);
+        memo->Memo = QStringList{c.text};
+        const std::function<void()> writers[] = {
+            [&] { report.SaveToFile(file); },
+            [&] { report.SaveTemplate(file, {}, nullptr); },
+        };
+        for (const auto& write : writers) {
+            try {
+                write();
+                ADD_FAILURE() << "saved";
+            } catch (const ErpError& e) {
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.told))) << e.what();
+                EXPECT_TRUE(QString::fromUtf8(e.what()).contains(file)) << e.what();
+            }
+            EXPECT_EQ(testutil::readFile(file), before) << "the old file stays whole";
+        }
+    }
+    // What the code page keeps is saved as before.
+    TrpReport report;
+    buildSampleReport(report);
+    dynamic_cast<TrpMemoView*>(report.FindObject(QStringLiteral("memo1")))->Memo = QStringList{QString::fromUtf8("Ёж № 5 — «ок»")};
+    EXPECT_NO_THROW(report.SaveToFile(dir.file("fine.rpf")));
+}
+
 TEST(TemplateStream, WhatIsWrongWithAStreamIsToldAndTheReportKeepsWhatItHeld)
 {
     TrpReport report;
