@@ -275,7 +275,9 @@ void TfmDefault_Akt::Button1Click()
     const QByteArray inspector = rtl::toCp1251(Window->SimulatedInspector());
     SetMeasurementText(m.Probe.SurvLastName, surname.constData(), size_t(surname.size()));
     SetMeasurementText(m.Probe.InsLastName, inspector.constData(), size_t(inspector.size()));
+    // A burst of its own: it reaches the disk, and a failure of it, told once, leaves the next burst's told too.
     NewMeasure(&m, 0);
+    NewMeasure(nullptr, 1);
 }
 
 void TfmDefault_Akt::bCancelClick()

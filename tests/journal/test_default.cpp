@@ -473,3 +473,31 @@ TEST(Default, TheSimulationGroupFilesAMadeUpMeasurementWithTheTypedSurnames)
     EXPECT_EQ(j.Value(1, "DATA_IZM").toString().left(10), QDate::currentDate().toString("yyyy.MM.dd"));
     EXPECT_EQ(j.Value(1, "PAGE_FOOT").toString(), "0");
 }
+
+// The simulation group's made-up measurement is a burst of its own: when it cannot be filed it is told, and so is
+// the next one, and the instruments' next failing burst after them.
+TEST(Default, AMadeUpMeasurementThatCannotBeFiledIsToldAndSilencesNoLaterBurst)
+{
+    DefaultJournal j;
+    moveTableAway(j);
+    int told = 0;
+    const auto expectBox = [&] {
+        j.dialogs.Then(std::function<void(QMessageBox*)>([&](QMessageBox* box) {
+            ++told;
+            box->accept();
+        }));
+    };
+    j.dialogs.Then([&](QDialog& act) {
+        for (int i = 1; i <= 2; ++i) {
+            expectBox();
+            j.Act<QPushButton>("Button1")->click();
+            EXPECT_TRUE(testutil::PumpUntil([&] { return told == i; }, 30000)) << "made-up measurement " << i;
+        }
+        act.reject();
+    });
+    j.ctrl->NewAct();
+    expectBox();
+    const auto a = Measurement(2013, 1, 1, 0, 0, 0, 5, 0.1);
+    j.ctrl->NewMeasure(&a, 0);
+    EXPECT_TRUE(testutil::PumpUntil([&] { return told == 3; }, 30000)) << "the instruments' burst after them";
+}
