@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <exception>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -20,6 +21,10 @@ namespace {
 
 const QString kAttention = QString::fromUtf8("Внимание!");
 const QString kNewSourceCaption = QString::fromUtf8("Ещё не определённый источник");
+
+// The manager whose stack a cut-off close writes out: from its construction to the end of its shut-down.
+std::mutex g_liveMutex;
+TManager* g_live = nullptr;
 
 } // namespace
 
@@ -62,6 +67,10 @@ TManager::TManager(bool createSuspended, const QString& workDir, TDBInfoPribors*
                                               "настроек: 'Опции\\Источники измерений'"),
                             kAttention, ctl::MB_OKCANCEL | ctl::MB_ICONWARNING) == ctl::IDOK;
     }
+    {
+        const std::lock_guard<std::mutex> live(g_liveMutex);
+        g_live = this;
+    }
     if (!createSuspended)
         Start();
 }
@@ -78,6 +87,24 @@ TManager::~TManager()
     }
     // The drivers are gone: what they pushed after the thread ended is all there is.
     DeliverRemaining();
+    const std::lock_guard<std::mutex> live(g_liveMutex);
+    if (g_live == this)
+        g_live = nullptr;
+}
+
+int TManager::WriteOutQueued(const char* why)
+{
+    const std::lock_guard<std::mutex> live(g_liveMutex);
+    if (!g_live)
+        return 0;
+    int written = 0;
+    TVELTMeasurement m = ZeroMeasurement();
+    while (::PopMeasurement(g_live->Stack.Hooks(), &m)) {
+        ++written;
+        if (!LogUnfiledMeasurement(m, why))
+            DbgToStandardError("VELT: " + UnfiledMeasurementLine(m, why));
+    }
+    return written;
 }
 
 QString TManager::IniPath() const

@@ -41,6 +41,10 @@ public:
     void DeliverMeasurement(); // main thread
     // Main thread: every record left on the stack, delivered as the thread delivers them.
     void DeliverRemaining();
+    // The last resort of a close cut off before it could deliver them (it waited for what never came): from any
+    // thread, every record left on the live manager's stack is logged whole, or written whole to standard
+    // error where the log does not take it. How many there were.
+    static int WriteOutQueued(const char* why);
 
     int AllocDeviceSource();
     bool FreeDeviceSource(int slot);

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/UnwatchedClose.h"
+#include "Devices/Manager.h"
 #include "core/Debug.h"
 #include "platform/system/TerminationSignals.h"
 
@@ -32,6 +33,13 @@ int RunProgram(const QString& appDir, TfmMainOptions options)
             window->FormDestroy();
         }
         Dbg().Print("Программа закрыта: потеряно соединение с дисплеем");
+    }, [] {
+        const int left = TManager::WriteOutQueued("программа закрыта по потере соединения с дисплеем");
+        if (left > 0)
+            Dbg().Print("Измерений не передано в журнал при закрытии: %i (каждое из них - строкой \"измерение не "
+                        "записано в журнал\" в протоколе программы или, если протокол её не принял, в стандартном "
+                        "потоке ошибок)",
+                        left);
     });
     try {
         TfmMain form(appDir, std::move(options));

@@ -71,7 +71,9 @@ int TUnwatchedBoxes::Show(const QString& text, const QString& caption, unsigned 
     return answer;
 }
 
-TDisplayLossWatch::TDisplayLossWatch(std::function<void(const QString&)> closing) : closing_(std::move(closing))
+TDisplayLossWatch::TDisplayLossWatch(std::function<void(const QString&)> closing, std::function<void()> lastResort,
+                                     std::chrono::milliseconds limit)
+    : closing_(std::move(closing)), lastResort_(std::move(lastResort)), limit_(limit)
 {
     g_watch = this;
     g_previous = qInstallMessageHandler(onToolkitMessage);
@@ -98,11 +100,13 @@ void TDisplayLossWatch::DisplayLost(const QString& warning)
         closing = true;
         // The close runs nested in whatever the main thread was doing: a box an instrument's thread waits for
         // never returns to it, and that thread then never ends. The process ends all the same.
-        std::thread([] {
-            std::this_thread::sleep_for(kDisplayLossCloseLimit);
+        std::thread([limit = limit_, lastResort = lastResort_] {
+            std::this_thread::sleep_for(limit);
             const char* line = "Закрытие после потери соединения с дисплеем не завершилось в срок - процесс завершается";
             if (!Dbg().Print("%s", line))
                 DbgToStandardError(std::string("VELT: ") + line);
+            if (lastResort)
+                lastResort();
             ::_exit(1);
         }).detach();
         if (closing_)

@@ -39,12 +39,16 @@ private:
 // event processing. While this object lives, that warning runs `closing` there before the toolkit goes on, and
 // the process then ends with the toolkit's status: what the program holds in memory is filed or logged by then,
 // and nothing touches the display again.
-// How long that close may take: one that waits for what can no longer come is cut off then.
+// How long that close may take: one that waits for what can no longer come is cut off then, after its last
+// resort has written out what it still holds in memory.
 constexpr std::chrono::seconds kDisplayLossCloseLimit{20};
 
 class TDisplayLossWatch {
 public:
-    explicit TDisplayLossWatch(std::function<void(const QString& warning)> closing);
+    // `lastResort` runs on a thread of its own when the close is cut off, while the main thread still waits.
+    explicit TDisplayLossWatch(std::function<void(const QString& warning)> closing,
+                               std::function<void()> lastResort = {},
+                               std::chrono::milliseconds limit = kDisplayLossCloseLimit);
     ~TDisplayLossWatch();
     TDisplayLossWatch(const TDisplayLossWatch&) = delete;
     TDisplayLossWatch& operator=(const TDisplayLossWatch&) = delete;
@@ -56,4 +60,6 @@ public:
 
 private:
     std::function<void(const QString&)> closing_;
+    std::function<void()> lastResort_;
+    std::chrono::milliseconds limit_;
 };

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 using namespace std::chrono;
@@ -571,4 +572,31 @@ TEST_F(Manager, AFailingDeliveryIsLoggedAndTheNextRecordStillArrives)
     ASSERT_TRUE(Pump([&] { return facade.Records() == 2; }, 30000));
     EXPECT_EQ(facade.calls.back().record.SerialNumber, 2);
     EXPECT_TRUE(log.Contains("Ошибка во время получения измерений из стека: journal failed"));
+}
+
+// A close cut off while it waits (the display gone under a box an instrument's thread waits for) writes out, from
+// a thread of its own, what the live manager's stack still holds: each record whole in the log, once. A manager
+// that has shut down leaves nothing to write.
+TEST_F(Manager, WhatTheStackHoldsIsWrittenOutWholeByACloseCutOff)
+{
+    devtest::LogCapture log;
+    Ini(kTwoSources);
+    auto m = std::make_unique<TManager>(true, dir.path(), nullptr);
+    m->CreateControlMeasure(&facade);
+    QStringList lines;
+    for (uint32_t i = 0; i < 3; ++i) {
+        TVELTMeasurement rec = ZeroMeasurement();
+        rec.Probe.nMeasure = 700u + i;
+        ASSERT_TRUE(PushMeasurement(m->StackHooks(), &rec));
+        lines << QString::fromStdString(UnfiledMeasurementLine(rec, "cut off"));
+    }
+    int written = -1;
+    std::thread([&] { written = TManager::WriteOutQueued("cut off"); }).join();
+    EXPECT_EQ(written, 3);
+    for (const QString& line : lines)
+        EXPECT_EQ(log.Text().count(line), 1) << line.toStdString();
+    EXPECT_EQ(TManager::WriteOutQueued("cut off"), 0) << "each record once";
+    m.reset();
+    EXPECT_EQ(facade.Records(), 0) << "nothing left to deliver";
+    EXPECT_EQ(TManager::WriteOutQueued("cut off"), 0) << "no manager lives";
 }

@@ -17,6 +17,7 @@
 #include "common/SimProcess.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
+#include "core/Debug.h"
 #include "db/ConversionFiles.h"
 #include "db/JournalSchemas.h"
 #include "db/JournalTableCheck.h"
@@ -590,6 +591,35 @@ TEST(Signals, WhenTheDisplayIsLostEveryResultIsFiledOrLogged)
         EXPECT_EQ(outcome.rows + outcome.logged, Instruments::kResults) << outcome.Text();
         EXPECT_GT(outcome.held, 0) << "the display went after the results were filed: nothing was put to the test";
     }
+}
+
+// The close the display's loss runs waits for what never comes (a box an instrument's thread waits for, open as
+// the display went): it is cut off at its limit, its last resort writes out what is still held, and the process
+// ends with the toolkit's status.
+TEST(Signals, ADisplayLossCloseThatWaitsForEverIsCutOffAfterItsLastResort)
+{
+    static constexpr const char* kCutOffChild = "VELT_CUTOFF_CHILD";
+    if (qEnvironmentVariableIsSet(kCutOffChild)) {
+        Dbg().SetBaseName(qEnvironmentVariable(kCutOffChild) + QStringLiteral("/cut"));
+        const TDisplayLossWatch watch(
+            [](const QString&) {
+                for (;;)
+                    std::this_thread::sleep_for(std::chrono::hours(1));
+            },
+            [] { std::fprintf(stderr, "last resort ran\n"); }, std::chrono::milliseconds(300));
+        qWarning("The X11 connection broke (error 1). Did the X11 server die?");
+        ADD_FAILURE() << "the toolkit's warning did not end the process";
+        return;
+    }
+    testutil::TempDir dir;
+    Child child({QString::fromLatin1(kCutOffChild) + '=' + dir.path()});
+    ASSERT_TRUE(child.Started());
+    ASSERT_TRUE(child.WaitForEnd()) << "the close was not cut off";
+    EXPECT_TRUE(child.Exited()) << child.Output().toStdString();
+    EXPECT_EQ(child.ExitCode(), 1) << "the toolkit's status for a lost display";
+    EXPECT_TRUE(child.Said(QStringLiteral("last resort ran"))) << child.Output().toStdString();
+    const QString log = textOf(dir.file("cut.log"));
+    EXPECT_TRUE(log.contains(u("Закрытие после потери соединения с дисплеем не завершилось в срок"))) << log.toStdString();
 }
 
 // The work folder's disk fills while the instruments send, and then the session ends the program. What neither the
