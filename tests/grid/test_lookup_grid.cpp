@@ -419,7 +419,7 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
     Fitted f;
     f.grid.Columns()[2]->SetColor(gfx::clAqua);
     f.setClientWidth(403);
-    QApplication::processEvents();
+    ASSERT_TRUE(testutil::PumpUntil([&] { return f.grid.viewport()->width() == 403; }, 30000));
     // Painted: the last column reaches the list's right edge only while the columns are fitted.
     auto lastColumnAtRightEdge = [&] {
         const QImage img = f.grid.viewport()->grab().toImage();
@@ -444,8 +444,10 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
     };
     for (const Step& s : steps) {
         s.act();
+        // On a real X server (under a window manager too) the size comes back from the server a while later.
+        EXPECT_TRUE(testutil::PumpUntil([&] { return f.grid.viewport()->width() == s.client; }, 30000))
+            << s.what << ": client " << f.grid.viewport()->width();
         QApplication::processEvents();
-        EXPECT_EQ(f.grid.viewport()->width(), s.client) << s.what;
         EXPECT_EQ(f.widths(), s.widths) << s.what;
         EXPECT_GE(f.grid.Columns()[1]->InitialWidth(), 0) << s.what;
     }
