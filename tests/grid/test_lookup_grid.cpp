@@ -15,6 +15,10 @@ namespace {
 struct Lookup {
     TMemDataSet ds;
     TDataSource source;
+    // A list inside a window of its own, so that its sizes are the ones asked at once, also on a real X server
+    // under a window manager (a top-level window's sizes come back from the server later, one after another);
+    // the drop-down list is a window itself.
+    QWidget host;
     std::unique_ptr<TDBLookupGridEx> grid;
     qint64 now = 100000;
 
@@ -28,13 +32,16 @@ struct Lookup {
             ds.AppendRecord({10 + i, QString::fromUtf8(names[i])});
         ds.First();
         source.SetDataSet(&ds);
-        grid.reset(popup ? new TPopupDataGridEx : new TDBLookupGridEx);
+        grid.reset(popup ? new TPopupDataGridEx : new TDBLookupGridEx(&host));
+        host.resize(800, 600);
         grid->resize(200, 150);
         grid->SetListSource(&source);
         grid->SetKeyField(QStringLiteral("ID"));
         grid->SetListField(QStringLiteral("NAME"));
         TDBLookupGridEx::Clock = [this] { return now; };
         grid->show();
+        if (!popup)
+            host.show();
         QApplication::processEvents();
     }
     ~Lookup() { TDBLookupGridEx::Clock = [] { return qint64(0); }; }
@@ -119,16 +126,12 @@ TEST(LookupGrid, RowCountIsKeptWithinOneToAHundredAndSetsTheHeight)
         l.grid->SetRowCount(c.set);
         EXPECT_EQ(l.grid->RowCount(), c.kept) << c.set;
     }
-    // The window is as high as its frame and that many rows. On a real X server the window's size comes back
-    // from the server after each of the sizes asked above, in order: the size asked last is the one that stays.
-    const auto rowsHigh = [&](int rows) {
-        return testutil::PumpUntil([&] { return l.grid->viewport()->height() == rows * l.grid->GetDataRowHeight(); },
-                                   30000);
-    };
     l.grid->SetRowCount(4);
-    EXPECT_TRUE(rowsHigh(4)) << l.grid->height() << " high, rows of " << l.grid->GetDataRowHeight();
+    QApplication::processEvents();
+    const int border = l.grid->height() - l.grid->viewport()->height();
+    EXPECT_EQ(l.grid->height(), border + 4 * l.grid->GetDataRowHeight());
     l.grid->SpecRow().SetVisible(true);
-    EXPECT_TRUE(rowsHigh(5)) << "the special row adds a row: " << l.grid->height() << " high";
+    EXPECT_EQ(l.grid->height(), border + 5 * l.grid->GetDataRowHeight()) << "the special row adds a row";
 }
 
 TEST(LookupGrid, DropDownClosesUpOnARelease)
@@ -379,10 +382,14 @@ namespace {
 struct Fitted {
     TMemDataSet ds;
     TDataSource source;
-    TDBLookupGridEx grid;
+    // The list inside a window of its own, so that its sizes are the ones asked at once, also on a real X server
+    // under a window manager (a top-level window's sizes come back from the server later, one after another).
+    QWidget host;
+    TDBLookupGridEx grid{&host};
 
     Fitted()
     {
+        host.resize(800, 400);
         ds.AddFieldDef("NAME", ftString, 30);
         ds.AddFieldDef("CITY", ftString, 20);
         ds.AddFieldDef("ID", ftInteger);
@@ -400,7 +407,7 @@ struct Fitted {
         const int widths[] = {100, 50, 50};
         for (int i = 0; i < 3; ++i)
             grid.Columns()[i]->SetWidth(widths[i]);
-        grid.show();
+        host.show();
         QApplication::processEvents();
     }
     void setClientWidth(int w) { grid.resize(grid.width() - grid.viewport()->width() + w, grid.height()); }
@@ -419,7 +426,7 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
     Fitted f;
     f.grid.Columns()[2]->SetColor(gfx::clAqua);
     f.setClientWidth(403);
-    ASSERT_TRUE(testutil::PumpUntil([&] { return f.grid.viewport()->width() == 403; }, 30000));
+    QApplication::processEvents();
     // Painted: the last column reaches the list's right edge only while the columns are fitted.
     auto lastColumnAtRightEdge = [&] {
         const QImage img = f.grid.viewport()->grab().toImage();
@@ -444,10 +451,8 @@ TEST(LookupGrid, FittingSharesTheWidthByTheColumnsStartingWidths)
     };
     for (const Step& s : steps) {
         s.act();
-        // On a real X server (under a window manager too) the size comes back from the server a while later.
-        EXPECT_TRUE(testutil::PumpUntil([&] { return f.grid.viewport()->width() == s.client; }, 30000))
-            << s.what << ": client " << f.grid.viewport()->width();
         QApplication::processEvents();
+        EXPECT_EQ(f.grid.viewport()->width(), s.client) << s.what;
         EXPECT_EQ(f.widths(), s.widths) << s.what;
         EXPECT_GE(f.grid.Columns()[1]->InitialWidth(), 0) << s.what;
     }
