@@ -101,8 +101,7 @@ int TManager::WriteOutQueued(const char* why)
     TVELTMeasurement m = ZeroMeasurement();
     while (::PopMeasurement(g_live->Stack.Hooks(), &m)) {
         ++written;
-        if (!LogUnfiledMeasurement(m, why))
-            DbgToStandardError("VELT: " + UnfiledMeasurementLine(m, why));
+        DbgLineOrStandardError(UnfiledMeasurementLine(m, why));
     }
     return written;
 }

@@ -63,11 +63,9 @@ int TUnwatchedBoxes::Show(const QString& text, const QString& caption, unsigned 
     const int answer = ClosingAnswer(flags);
     QString words = text;
     words.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const QByteArray line = (LineStart() + caption + QStringLiteral(": ") + words + QStringLiteral(" [ответ: ") +
-                             ctl::ButtonText(answer, ctl::TLanguage::Russian) + QStringLiteral("]"))
-                                .toUtf8();
-    if (!Dbg().Print("%s", line.constData()))
-        DbgToStandardError("VELT: " + line.toStdString());
+    DbgLineOrStandardError((LineStart() + caption + QStringLiteral(": ") + words + QStringLiteral(" [ответ: ") +
+                            ctl::ButtonText(answer, ctl::TLanguage::Russian) + QStringLiteral("]"))
+                               .toStdString());
     return answer;
 }
 
@@ -102,9 +100,7 @@ void TDisplayLossWatch::DisplayLost(const QString& warning)
         // never returns to it, and that thread then never ends. The process ends all the same.
         std::thread([limit = limit_, lastResort = lastResort_] {
             std::this_thread::sleep_for(limit);
-            const char* line = "Закрытие после потери соединения с дисплеем не завершилось в срок - процесс завершается";
-            if (!Dbg().Print("%s", line))
-                DbgToStandardError(std::string("VELT: ") + line);
+            DbgLineOrStandardError("Закрытие после потери соединения с дисплеем не завершилось в срок - процесс завершается");
             if (lastResort)
                 lastResort();
             ::_exit(1);

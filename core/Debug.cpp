@@ -392,6 +392,11 @@ bool DbgToStandardError(const std::string& line)
     return true;
 }
 
+bool DbgLineOrStandardError(const std::string& line)
+{
+    return Dbg().Print("%s", line.c_str()) || DbgToStandardError("VELT: " + line);
+}
+
 char* DbgFormatLocation(char* buf, const char* file, const char* func, int line)
 {
     std::snprintf(buf, kDbgLocationSize, "%.31s (%d) %.60s ", file ? file : "", line, func ? func : "");

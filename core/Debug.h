@@ -116,6 +116,9 @@ void DbgPrintWithPrefix(const char* prefix, const char* fmt, ...) VELT_PRINTF(2,
 // One line, whole (in one write, a line end added), to standard error: the last place for what the log could not
 // take. False when even that failed.
 bool DbgToStandardError(const std::string& line);
+// The line in the log; where the log does not take it whole, on standard error behind "VELT: ". False when
+// neither took it.
+bool DbgLineOrStandardError(const std::string& line);
 
 // Room DbgFormatLocation needs, the terminating zero included.
 constexpr std::size_t kDbgLocationSize = 112;
