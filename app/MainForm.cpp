@@ -681,17 +681,15 @@ void TfmMain::EndBySignal(int signal)
     endingSignal_ = signal;
     Dbg().Print("Получен сигнал %s - программа закрывается без вопроса оператору",
                 b(sys::TTerminationSignals::Name(signal)).constData());
+    EndEveryLoop();
+}
+
+void TfmMain::EndEveryLoop()
+{
     // The conversion stops at its next row and puts the old journal back, as its cancel button has it do.
     if (converter_)
         converter_->Cancel = true;
     // Every loop running ends, a modal dialog's included, and a loop started after returns at once.
-    options_.Terminate ? options_.Terminate() : QCoreApplication::exit(0);
-}
-
-void TfmMain::EndByDisplayLoss()
-{
-    if (converter_)
-        converter_->Cancel = true;
     options_.Terminate ? options_.Terminate() : QCoreApplication::exit(0);
 }
 

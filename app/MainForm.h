@@ -136,9 +136,10 @@ public:
     void EndBySignal(int signal);
     // The signal that is ending the program, 0 while none.
     int EndingSignal() const { return endingSignal_; }
-    // The display is gone: every event loop running ends and none runs after, so that nothing reaches for the
-    // display again; the caller then runs FormDestroy at once, from where the toolkit told it.
-    void EndByDisplayLoss();
+    // An end nobody watches (a signal, the display gone): a conversion in progress is cancelled, every event loop
+    // running ends and none runs after, so that nothing waits for the operator or reaches for the display again.
+    // After the display's loss the caller then runs FormDestroy at once, from where the toolkit told it.
+    void EndEveryLoop();
     // After-open handler of the journal query: record count and the edit and delete commands.
     void ADOQueryAfterOpen(TDataSet* dataSet);
 

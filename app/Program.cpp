@@ -29,7 +29,7 @@ int RunProgram(const QString& appDir, TfmMainOptions options)
         Dbg().Print("Потеряно соединение с дисплеем (%s) - программа закрывается без вопроса оператору",
                     warning.toUtf8().constData());
         if (window) {
-            window->EndByDisplayLoss();
+            window->EndEveryLoop();
             window->FormDestroy();
         }
         Dbg().Print("Программа закрыта: потеряно соединение с дисплеем");
