@@ -138,7 +138,6 @@ protected:
         uint32_t count = 0; // buf_count: entries taken
         uint32_t handed = 0;  // filed by the journal: new records and the ones it already held
         uint32_t known = 0;   // of those, the ones it already held
-        uint32_t unfiled = 0; // handed over but not filed
         uint32_t waiting = 0; // handed over, still on their way to the journal when the download ended
         bool incomplete = false; // a block could not be had, or the line was lost
         // The records the memory holds.

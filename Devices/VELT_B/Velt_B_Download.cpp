@@ -466,7 +466,6 @@ bool TVelt_B::downloadHandOver(TDownload& d)
         const uint32_t delivered = std::min(stack_.Tally->Delivered.load() - delivered0, pushed);
         const uint32_t refused = std::min(stack_.Tally->Unfiled.load() - unfiled0, delivered);
         d.waiting = pushed - delivered;
-        d.unfiled = refused;
         d.handed = delivered - refused;
         // The journal's duplicate search said which records it already held.
         d.known = std::min(stack_.Tally->Known.load() - known0, d.handed);
