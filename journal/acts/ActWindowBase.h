@@ -33,6 +33,8 @@ protected:
     // The act's edits in the order the operator fills them: the window opens with the keyboard in the first
     // that the act leaves enabled.
     void typingOrder(std::initializer_list<QLineEdit*> edits);
+    // Those edits, in that order.
+    const std::vector<QLineEdit*>& actEdits() const { return edits_; }
     void showEvent(QShowEvent* event) override;
     // The edit of the act the keyboard is in, or null.
     QLineEdit* typingIn() const;

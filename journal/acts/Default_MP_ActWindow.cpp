@@ -6,7 +6,6 @@
 #include "platform/graphics/JPEGImage.h"
 
 #include <QGridLayout>
-#include <array>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,8 +122,7 @@ void TfmDefault_MP_ActWindow::ShowPhoto(const gfx::TJPEGImage* photo)
 
 void TfmDefault_MP_ActWindow::ShowAct(const TDataForm_MP& act)
 {
-    const std::array<QLineEdit*, 10> all = {eOBSL_FAM, eOBSL_NAME, eOBSL_PAT, eMEAS_PLACE, eOBSL_NAUTO,
-                                            eINSP_FAM, eINSP_NAME, eINSP_PAT, eINSP_DEPR, eINSP_NUMB};
+    const std::vector<QLineEdit*>& all = actEdits();
     QLineEdit* const typing = typingIn();
     for (QLineEdit* edit : all)
         edit->setEnabled(false);
