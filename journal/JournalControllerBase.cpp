@@ -105,8 +105,10 @@ void TJournalControllerBase::RefreshView(int maxId)
     LastPosition = {};
 }
 
-void TJournalControllerBase::readViewAfterFiling(int maxId)
+void TJournalControllerBase::readViewAfterFiling(int id)
 {
+    // Behind an act the whole view is read: the identifier window would hold no other record than the newest.
+    const int maxId = Filing.GetSchema().WindowAfterInsert && !actShown() ? id : -1;
     // The grid takes the read as one change of its rows, not as its view closed and opened again: each of
     // those lays its columns out anew, and a burst reads the view after every filing. Of what a close does
     // to the grid, only letting its marks go shows: that is done here.
@@ -163,10 +165,8 @@ int TJournalControllerBase::MergeRecord(const TVELTMeasurement& m, int* rowNo)
 void TJournalControllerBase::viewAfterInsert(int id)
 {
     const auto now = std::chrono::steady_clock::now();
-    // Behind an act the whole view is read: the identifier window would hold no other record than the newest.
-    const int window = Filing.GetSchema().WindowAfterInsert && !actShown() ? id : -1;
     if (!ViewPending && now - LastViewRead >= kViewPause) {
-        readViewAfterFiling(window);
+        readViewAfterFiling(id);
         LastViewRead = now;
         return;
     }
@@ -219,7 +219,7 @@ void TJournalControllerBase::FlushView()
         return;
     RunReported("NewMeasure", journal_msg::kView, [this, read] {
         if (read)
-            readViewAfterFiling(Filing.GetSchema().WindowAfterInsert && !actShown() ? PendingId : -1);
+            readViewAfterFiling(PendingId);
         if (!actShown())
             Filing.Locate(PendingId);
     });
