@@ -341,6 +341,11 @@ private:
         TUnmirrored(TCustomDBGridEx& grid, gfx::TRect& rect);
         ~TUnmirrored();
     };
+    // An alignment read right to left: left and right exchange.
+    static TAlignment mirrored(TAlignment a)
+    {
+        return a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
+    }
     void PaintButtonControl(const gfx::TRect& rect, gfx::TColor background, int style, bool flat,
                             gfx::TCheckBoxState state);
     // The footer band is lined as a fixed area: with dghFooter3D or a button-face footer.

@@ -19,13 +19,6 @@
 
 using namespace gfx;
 
-namespace {
-TAlignment mirrored(TAlignment a)
-{
-    return a == taLeftJustify ? taRightJustify : a == taRightJustify ? taLeftJustify : a;
-}
-} // namespace
-
 void TCustomDBGridEx::loadGlyphs()
 {
     indicatorGlyphs_ = gridglyphs::IndicatorGlyphs();

@@ -134,7 +134,7 @@ bool TCustomDBGridEx::CMHintShow(THintInfo& info)
     // Reading right to left the text's room lies at the cell's right and left and right alignment exchange.
     const bool rtl = RightToLeftReading();
     if (rtl)
-        alignment = alignment == taLeftJustify ? taRightJustify : alignment == taRightJustify ? taLeftJustify : alignment;
+        alignment = mirrored(alignment);
     const QRect textRoom = rtl ? QRect(rect.right() + 1 - width, rect.top(), width, rect.height()) : rect;
     const QPoint pos(textStart(textRoom, width, measured.width(), alignment), rect.top());
     info.HintStr = text;
