@@ -198,17 +198,23 @@ namespace {
 
 thread_local TrpTextLoss* t_loss = nullptr;
 
+// The bytes of `text` cut to `limit`; what they lost noted.
+void keepWithin(QByteArray& bytes, const QString& text, int unmappable, int limit)
+{
+    const bool cut = bytes.size() > limit;
+    if (unmappable > 0 || cut)
+        TrpTextLoss::Note(text, unmappable, cut ? limit : 0);
+    if (cut)
+        bytes.truncate(limit);
+}
+
 } // namespace
 
 QByteArray rpCp1251(const QString& text, int limit)
 {
     int unmappable = 0;
     QByteArray b = rtl::toCp1251(text, &unmappable);
-    const bool cut = b.size() > limit;
-    if (unmappable > 0 || cut)
-        TrpTextLoss::Note(text, unmappable, cut ? limit : 0);
-    if (cut)
-        b.truncate(limit);
+    keepWithin(b, text, unmappable, limit);
     return b;
 }
 
@@ -266,11 +272,7 @@ void rpWriteString(QIODevice& s, const QString& text)
         lastText = text;
     }
     QByteArray b = lastBytes;
-    const bool cut = b.size() > 0xFFFF;
-    if (lastUnmappable > 0 || cut)
-        TrpTextLoss::Note(text, lastUnmappable, cut ? 0xFFFF : 0);
-    if (cut)
-        b.truncate(0xFFFF);
+    keepWithin(b, text, lastUnmappable, 0xFFFF);
     rpWriteWord(s, quint16(b.size()));
     rpWriteBytes(s, b);
     rpWriteByte(s, 0);
