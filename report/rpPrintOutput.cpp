@@ -331,8 +331,10 @@ void TrpPrintPort::JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWat
     ctl::MessageBox(text, u(t.errorCaption), ctl::MB_OK | ctl::MB_ICONERROR, language_);
 }
 
-void TrpPrintPort::ServiceSilent() const
+void TrpPrintPort::TellServiceSilence() const
 {
+    if (!sys::TPrintServiceGate::TakeSilenceToTell())
+        return;
     const TPrintTexts& t = textsIn(language_);
     Dbg().Print("Print: the print service does not answer; told that the report can be saved to a PDF file");
     ctl::MessageBox(u(t.serviceSilentNow), u(t.printCaption), ctl::MB_OK | ctl::MB_ICONWARNING, language_);
@@ -341,8 +343,7 @@ void TrpPrintPort::ServiceSilent() const
 bool rpPassPrintServiceGate(const TrpPrintPort& port)
 {
     const bool answers = sys::TPrintServiceGate::Pass() == sys::TPrintServiceFault::None;
-    if (sys::TPrintServiceGate::TakeSilenceToTell())
-        port.ServiceSilent();
+    port.TellServiceSilence();
     return answers;
 }
 

@@ -57,9 +57,9 @@ public:
     void JobTaken(const TrpPrintJob& job) const;
     void JobNotPrinted(const TrpPrintJob& job, const sys::TPrintJobWatch::TResult& end,
                        std::chrono::milliseconds followedFor) const;
-    // The print service takes connections and does not answer: no printer can be used now, and the report
-    // can still be saved to a PDF file.
-    void ServiceSilent() const;
+    // Where the print service was found silent and that is not told yet (sys::TPrintServiceGate): no printer
+    // can be used now, and the report can still be saved to a PDF file.
+    void TellServiceSilence() const;
 
 private:
     ctl::TLanguage language_;

@@ -1,6 +1,5 @@
 #include "report/designer/rpDocOptForm.h"
 
-#include "platform/system/PrintService.h"
 #include "report/rpPrintOutput.h"
 #include "report/rpPrinter.h"
 #include "report/designer/rpDesignerDialogs.h"
@@ -49,6 +48,5 @@ void TrpDocOptForm::showEvent(QShowEvent* event)
     ComB1->clear();
     ComB1->addItems(Prn().Printers);
     ComB1->setCurrentIndex(Prn().PrinterIndex);
-    if (sys::TPrintServiceGate::TakeSilenceToTell())
-        rpPrintPort(rpLanguage).ServiceSilent();
+    rpPrintPort(rpLanguage).TellServiceSilence();
 }
