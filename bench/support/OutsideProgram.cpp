@@ -1,5 +1,8 @@
 #include "bench/support/OutsideProgram.h"
 
+#include "app/ProgParam.h"
+#include "platform/rtl/CodePage.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -317,7 +320,8 @@ OutsideProgram::OutsideProgram(const QString& program, const QString& journal)
             error_ = QStringLiteral("cannot copy the journal's ") + name;
     // The settings an installation delivers, with its one operator remembered; no instrument type chosen, so
     // no driver reads a port meanwhile. Names in cp1251, as the program keeps them.
-    const QByteArray oper("\xce\xcf\xc5\xd0\xc0\xd2\xce\xd0", 8); // ОПЕРАТОР
+    const QString name = QStringLiteral("ОПЕРАТОР");
+    const QByteArray oper = rtl::toCp1251(name);
     QFile ini(work_ + QStringLiteral("/VELT.ini"));
     if (ini.open(QIODevice::WriteOnly))
         ini.write("[Methods]\r\nAppType=default_mp\r\nVideo=0\r\nJpegQuality=75\r\nProgUseOnlyForAlkozamok=0\r\nOperator=" +
@@ -326,13 +330,10 @@ OutsideProgram::OutsideProgram(const QString& program, const QString& journal)
                   "[SizeTable]\r\nDATA_IZM=125\r\nFIO=560\r\nIZM=100\r\nIZM_AIR=110\r\nPRIBOR=50\r\n\r\n"
                   "[Device_000]\r\nTypeDev=\r\n");
     // The operators' store: that operator, password "1111".
-    QFile dat(work_ + QStringLiteral("/VELT.dat"));
-    if (dat.open(QIODevice::WriteOnly)) {
-        QByteArray record("\x01\x02\x03\x04\x10\x11\xff\xff\xff\xff\xff\xff\x29\x00\x00\x00", 16);
-        record += oper + QByteArray(8, '\0') + QByteArray("1111") + QByteArray(12, '\0') + QByteArray(1, '\0');
-        record += QByteArray("\x0a\x00\x00\x00\x0b\x00\x00\x00", 8);
-        dat.write(record);
-    }
+    TProgParam operators;
+    if (operators.AddOper(name, QStringLiteral("1111")) != 0 ||
+        operators.SaveToFile(work_ + QStringLiteral("/VELT.dat")) != 0)
+        error_ = QStringLiteral("cannot write the operators' store: ") + operators.LastError();
     ::sync(); // the copies written out: their write-back would share the disk with the timed reads
 }
 
