@@ -320,12 +320,16 @@ private:
     QString display_;
 };
 
-// Whether a measurement a box names ("прибор 4321, 2024.01.01 10:30:00, 0.150 мг/л") is in these log or
-// standard-error lines, whole.
+// A measurement as a box names it ("прибор 4321, 2024.01.01 10:30:00, 0.150 мг/л"): instrument, date, value.
+QRegularExpressionMatch measurementNamed(const QString& named)
+{
+    return QRegularExpression(u("прибор (\\d+), ([0-9. :]+), ([0-9.]+) мг/л")).match(named);
+}
+
+// Whether a measurement a box names is in these log or standard-error lines, whole.
 bool namedIn(const QString& named, const QString& lines)
 {
-    const QRegularExpression words(u("прибор (\\d+), ([0-9. :]+), ([0-9.]+) мг/л"));
-    const QRegularExpressionMatch m = words.match(named);
+    const QRegularExpressionMatch m = measurementNamed(named);
     if (!m.hasMatch())
         return false;
     const QString columns = QStringLiteral("PRIBOR=%1 DATA_IZM=%2 ").arg(m.captured(1).toInt()).arg(m.captured(2));
@@ -339,7 +343,7 @@ bool namedIn(const QString& named, const QString& lines)
 // Whether the journal holds a row of that measurement.
 bool namedRow(const QString& named, const QString& table)
 {
-    const QRegularExpressionMatch m = QRegularExpression(u("прибор (\\d+), ([0-9. :]+), ([0-9.]+) мг/л")).match(named);
+    const QRegularExpressionMatch m = measurementNamed(named);
     return m.hasMatch() && QFileInfo::exists(table) &&
            testutil::runPython(QStringLiteral("import sys, dbfread\n"
                                               "print(sum(1 for r in dbfread.DBF(sys.argv[1], encoding='cp1251') "

@@ -24,8 +24,6 @@ namespace testutil {
 
 class PrintServer {
 public:
-    // Set in a child that RunTest starts (the tests' main leaves CUPS_SERVER alone there).
-    static constexpr const char* kChildVariable = "VELT_CUPS_CHILD";
     // What the failing backend says as it fails.
     static constexpr const char* kFailure = "the paper tray is jammed";
 
@@ -110,15 +108,10 @@ public:
     // with `folder` given to it (ChildFolder()): what it wrote, and its exit code (-1 when it did not end).
     QString RunTest(const QString& test, const QString& folder, int* code) const
     {
-        sys::TChildProcess::Setup setup = merged();
-        setup.environment = Environment() << QString::fromLatin1(kChildVariable) + '=' + folder;
-        const sys::TRunResult run =
-            sys::RunProgram(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test}, setup, 300000);
-        *code = run.exitCode;
-        return run.errorText + QString::fromUtf8(run.output);
+        return runTestInChild(test, folder, Environment(), code);
     }
     // In the child that RunTest started, its folder; empty in any other process.
-    static QString ChildFolder() { return QString::fromLocal8Bit(qgetenv(kChildVariable)); }
+    static QString ChildFolder() { return QString::fromLocal8Bit(qgetenv(kPrintChildFolder)); }
 
     // A queue that takes jobs, on a device ("printing:/", "failing:/", "file:///dev/null"), with options of
     // lpadmin's (-o printer-error-policy=abort-job ...); what lpadmin said when it failed.

@@ -4,11 +4,10 @@
 // It counts the connections it took and those their client has closed, so a test can tell a request
 // blocked on it from one that ended. Made to answer the first few connections, it answers the first request
 // on each of them (an empty success) and falls silent after: a service that stalls once it was found to answer.
-#include "platform/system/ChildProcess.h"
 #include "platform/system/PrintService.h"
+#include "testutil.h"
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -83,13 +82,7 @@ public:
     // what it wrote, and its exit code.
     QString RunTest(const QString& test, const QString& folder, int* code) const
     {
-        sys::TChildProcess::Setup setup;
-        setup.errors = sys::TChildProcess::Channel::WithOutput;
-        setup.environment = {"CUPS_SERVER=" + socket_, QStringLiteral("VELT_CUPS_CHILD=") + folder};
-        const sys::TRunResult run =
-            sys::RunProgram(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test}, setup, 300000);
-        *code = run.exitCode;
-        return run.errorText + QString::fromUtf8(run.output);
+        return runTestInChild(test, folder, {"CUPS_SERVER=" + socket_}, code);
     }
 
 private:

@@ -1,5 +1,6 @@
 // Test entry point: a QApplication on the offscreen platform, so widget, font and image tests run headless.
 #include "common/dialogscript.h"
+#include "common/testutil.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -11,7 +12,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     // The machine's print service stays out of the tests: its queues would stand in for the PDF printer they
     // expect. A test of printing to a queue starts a scheduler of its own and names it to a child of its own.
-    if (!std::getenv("VELT_CUPS_CHILD"))
+    if (!std::getenv(testutil::kPrintChildFolder))
         setenv("CUPS_SERVER", "/nonexistent/velt-tests-no-print-service.sock", 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -104,6 +104,17 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 namespace testutil {
 
+QString runTestInChild(const QString& test, const QString& folder, const QStringList& environment, int* code)
+{
+    sys::TChildProcess::Setup setup;
+    setup.errors = sys::TChildProcess::Channel::WithOutput;
+    setup.environment = QStringList(environment) << QString::fromLatin1(kPrintChildFolder) + '=' + folder;
+    const sys::TRunResult run =
+        sys::RunProgram(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test}, setup, 300000);
+    *code = run.exitCode;
+    return run.errorText + QString::fromUtf8(run.output);
+}
+
 QString runPython(const QString& script, const QString& path)
 {
     const sys::TRunResult run = sys::RunProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});

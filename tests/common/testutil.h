@@ -67,6 +67,15 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // failure with its errors.
 QString runPython(const QString& script, const QString& path);
 
+// A test run in a child process of its own that finds the test's print service from its start (runTestInChild):
+// the variable that hands it its folder. The tests' main, finding it set, leaves the print service named in the
+// environment alone.
+constexpr const char* kPrintChildFolder = "VELT_CUPS_CHILD";
+// Runs one test of this program ("Suite.Name") in such a child, `folder` handed to it and these variables set
+// besides (the service's CUPS_SERVER): what it wrote (standard error with it), and its exit code (-1 when it did
+// not end).
+QString runTestInChild(const QString& test, const QString& folder, const QStringList& environment, int* code);
+
 // How long an operation that must end at once may take on a machine loaded far past its processors. A test of such
 // an operation makes whatever the operation could wait on instead (a time-out, a pause, a slow peer) last well
 // beyond this, so that the bound still tells the two apart.
