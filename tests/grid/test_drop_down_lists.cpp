@@ -250,7 +250,11 @@ TEST(DropDownLists, TheGripSizesTheOpenListAndItsRowsShowWhole)
         ASSERT_TRUE(bar->isVisible()) << c.name << ": twelve records, three shown";
         EXPECT_LE(bar->mapTo(list, QPoint(0, bar->height())).y(), grip->y()) << c.name << ": the bar ends above the grip";
 
-        // A drag on the grip, delivered to the list's window at the grip's point.
+        // A drag on the grip, delivered to the list's window at the grip's point, once that window has the list's
+        // size as the X server gives it back (a press outside the size it knows is dropped).
+        ASSERT_TRUE(testutil::PumpUntil([&] { return list->windowHandle()->geometry().size() == list->size(); }, 30000))
+            << c.name << ": the list's window stays " << list->windowHandle()->geometry().width() << "x"
+            << list->windowHandle()->geometry().height();
         const QPoint start = grip->geometry().bottomRight() - QPoint(2, 2);
         ASSERT_EQ(list->childAt(start), grip) << c.name << ": the grip is on top";
         const int width = list->width();
