@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 namespace ctl {
@@ -10,11 +11,31 @@ namespace {
 
 const QString kFormat = QStringLiteral("dd.MM.yyyy");
 constexpr int kLength = 10;
+constexpr int kYear = 6; // the first place of the year
 const QChar kBlank = QLatin1Char(' ');
 
 bool separatorAt(int i)
 {
     return i == 2 || i == 5;
+}
+
+// The first place of the part the caret is in; a caret just after a day or a month is still in it.
+int partAt(int caret)
+{
+    return caret <= 2 ? 0 : caret <= 5 ? 3 : kYear;
+}
+
+int partEnd(int start)
+{
+    return start == kYear ? kLength : start + 2;
+}
+
+bool wholePart(const QString& places, int start)
+{
+    for (int i = start; i < partEnd(start); ++i)
+        if (places[i] == kBlank)
+            return false;
+    return true;
 }
 
 // The field's text as its ten places, a blank where no digit stands.
@@ -30,6 +51,26 @@ QString placesOf(const QString& text)
     return places;
 }
 
+// The date the text is, or none when it is not a whole date in range.
+QDate dateOf(const QString& text, QDate first, QDate last)
+{
+    if (text.size() != kLength || placesOf(text) != text || text.contains(kBlank))
+        return {};
+    const QDate date = QDate::fromString(text, kFormat);
+    return date.isValid() && date >= first && date <= last ? date : QDate();
+}
+
+// One digit (not 0) and the day's or month's other place empty: that digit is the whole part.
+bool closePart(QString& places, int start)
+{
+    if (start == kYear || places[start] < QLatin1Char('1') || places[start] > QLatin1Char('9')
+        || places[start + 1] != kBlank)
+        return false;
+    places[start + 1] = places[start];
+    places[start] = QLatin1Char('0');
+    return true;
+}
+
 } // namespace
 
 TDateEdit::TDateEdit(QWidget* parent) : QDateEdit(parent)
@@ -37,10 +78,37 @@ TDateEdit::TDateEdit(QWidget* parent) : QDateEdit(parent)
     setDisplayFormat(kFormat);
     setCalendarPopup(true);
     // A date part-typed is the field's text only: the field's date changes when the text is a whole date, or
-    // when the field is left (a text that is no date then gives way to the date it had).
+    // when the field is left (a text that is no date then gives way to the date it had before the typing).
     setKeyboardTracking(false);
     // The toolkit's check of the text would rewrite a part-typed date ("12.12.202" as the year 202).
     lineEdit()->setValidator(nullptr);
+    kept_ = date();
+    // A date set from outside (the program, the calendar, the arrow keys) ends any entry under way.
+    connect(this, &QDateEdit::dateChanged, this, [this](QDate d) {
+        if (!typing_) {
+            kept_ = d;
+            entry_ = false;
+        }
+    });
+}
+
+QValidator::State TDateEdit::validate(QString& input, int&) const
+{
+    return dateOf(input, minimumDate(), maximumDate()).isValid() ? QValidator::Acceptable : QValidator::Intermediate;
+}
+
+void TDateEdit::fixup(QString&) const
+{
+    // Left as typed: the toolkit's mending turns "03.1 .2026" into a date the operator never typed.
+}
+
+QString TDateEdit::textFromDateTime(const QDateTime& dateTime) const
+{
+    // The toolkit writes the text anew from the date on occasions of its own (the caret moved into another part,
+    // Tab): an entry under way that is no date stands for the date it gives way to, and stays as typed.
+    if (entry_ && dateTime.date() == kept_ && !dateOf(lineEdit()->text(), minimumDate(), maximumDate()).isValid())
+        return lineEdit()->text();
+    return QDateEdit::textFromDateTime(dateTime);
 }
 
 void TDateEdit::keyPressEvent(QKeyEvent* event)
@@ -49,16 +117,41 @@ void TDateEdit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // A part-typed date gives way to the field's date before the toolkit reads the text: its own mending
-        // of a text that is no date could make another.
-        const QString whole = textFromDateTime(dateTime());
-        if (lineEdit()->text() != whole) {
-            const QSignalBlocker quiet(lineEdit());
-            lineEdit()->setText(whole);
-        }
-    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        finishEntry();
     QDateEdit::keyPressEvent(event);
+}
+
+bool TDateEdit::focusNextPrevChild(bool next)
+{
+    // Tab goes on to the next part as the separator does: a day or month of one digit is that day or month.
+    if (next && !lineEdit()->hasSelectedText()) {
+        QString places = placesOf(lineEdit()->text());
+        const int caret = std::min<int>(lineEdit()->cursorPosition(), kLength);
+        if (closePart(places, partAt(caret)))
+            enter(places, caret);
+    }
+    return QDateEdit::focusNextPrevChild(next);
+}
+
+void TDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    finishEntry();
+    QDateEdit::focusOutEvent(event);
+}
+
+void TDateEdit::finishEntry()
+{
+    // A whole date however it came into the text (typed, or pasted), else the date the entry started from.
+    const QDate typed = dateOf(lineEdit()->text(), minimumDate(), maximumDate());
+    entry_ = false;
+    if (typed.isValid()) {
+        setDate(typed);
+    } else {
+        const QSignalBlocker quiet(lineEdit());
+        lineEdit()->setText(textFromDateTime(dateTime()));
+    }
+    kept_ = date();
 }
 
 bool TDateEdit::typeKey(QKeyEvent* event)
@@ -91,18 +184,21 @@ bool TDateEdit::typeKey(QKeyEvent* event)
         if (separatorAt(caret))
             ++caret;
         if (caret >= kLength)
-            return true; // the date is whole: nothing more fits
+            return true; // the year is whole: nothing more fits
+        const int start = partAt(caret);
+        if (caret == start && wholePart(places, start)) {
+            // A new day, month or year: its other digits are yet to come.
+            for (int i = start; i < partEnd(start); ++i)
+                places[i] = kBlank;
+        }
         places[caret++] = typed[0];
     } else if (separator) {
-        if (separatorAt(caret)) {
-            ++caret;
-        } else if ((caret == 1 || caret == 4) && places[caret - 1].isDigit()) {
-            // One digit of the day or month, then the dot: that digit is the whole day or month.
-            places[caret] = places[caret - 1];
-            places[caret - 1] = QLatin1Char('0');
-            caret += 2;
+        // On to the next part (in the year it has none), a day or month of one digit closed on the way.
+        const int start = partAt(caret);
+        if (start != kYear) {
+            closePart(places, start);
+            caret = start + 3;
         }
-        // A dot at the start of a part, or in the year, moves nothing: it never skips a part.
     } else if (back && !selection && caret > 0) {
         --caret;
         if (separatorAt(caret))
@@ -114,10 +210,34 @@ bool TDateEdit::typeKey(QKeyEvent* event)
         places[caret] = kBlank;
     }
 
-    const QDate date = QDate::fromString(places, kFormat);
-    if (!places.contains(kBlank) && date.isValid() && date >= minimumDate() && date <= maximumDate()) {
-        setDate(date);
-    } else {
+    enter(places, caret);
+    return true;
+}
+
+void TDateEdit::enter(const QString& places, int caret)
+{
+    const QDate date = dateOf(places, minimumDate(), maximumDate());
+    {
+        const QScopedValueRollback<bool> typing(typing_, true);
+        entry_ = true;
+        setDate(date.isValid() ? date : kept_);
+    }
+    showTyped(places, caret);
+}
+
+void TDateEdit::showTyped(QString places, int caret)
+{
+    QLineEdit* edit = lineEdit();
+    {
+        // The toolkit keeps the part the caret is in (for Up, Down and Tab) from the caret's moves it sees. It is
+        // shown this one over the field's date, a text it reads as that date without mending anything.
+        const QSignalBlocker quiet(edit);
+        edit->setText(QDateEdit::textFromDateTime(dateTime()));
+        edit->setCursorPosition(caret == 0 ? kLength : 0);
+    }
+    edit->setCursorPosition(caret);
+
+    if (places.contains(kBlank)) {
         // Shown as typed, up to the last digit or the caret.
         int shown = caret;
         for (int i = 0; i < kLength; ++i)
@@ -128,7 +248,6 @@ bool TDateEdit::typeKey(QKeyEvent* event)
     const QSignalBlocker quiet(edit);
     edit->setText(places);
     edit->setCursorPosition(caret);
-    return true;
 }
 
 } // namespace ctl
