@@ -272,6 +272,7 @@ TEST(OperatorKeys, ADateTypedWholeIntoTheFilterIsTakenAsTyped)
         {"all selected", {kSelectAll}, "1.2.2026", "2026.02.01"},
         // Not a whole date: the field's date stays, nothing of the typing is read as another day.
         {"all selected", {kSelectAll}, "12.12.20", "2025.03.05"},
+        {"the caret at its start", {kHome}, "3.1", "2025.03.05"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.over) + ", " + c.typed);
