@@ -77,6 +77,7 @@ public:
                 {QStringLiteral("Home"), Qt::Key_Home}, {QStringLiteral("End"), Qt::Key_End},
                 {QStringLiteral("Left"), Qt::Key_Left}, {QStringLiteral("Right"), Qt::Key_Right},
                 {QStringLiteral("Return"), Qt::Key_Return}, {QStringLiteral("Tab"), Qt::Key_Tab},
+                {QStringLiteral("Up"), Qt::Key_Up}, {QStringLiteral("Down"), Qt::Key_Down},
             };
             for (const QString& name : names) {
                 QWidget* to = testutil::Focused(window);
@@ -250,5 +251,29 @@ TEST(DateEdit, ADateTypedIsTheFieldsOnlyWhenWhole)
             EXPECT_EQ(f.edit->text().toStdString(), c.date);
             EXPECT_EQ(DateOf(*f.field), c.date);
         }
+    }
+}
+
+// After typing, Up, Down and Tab act on the part the caret is in: Tab leaves the field from the year.
+TEST(DateEdit, AfterTypingTheArrowsAndTabActOnThePartOfTheCaret)
+{
+    struct Case {
+        const char* keys;
+        const char* date;
+        bool left; // the keyboard went on to the next control
+    };
+    const std::vector<Case> cases = {
+        {"Home 2 5 1 2 2 0 2 7 Up", "25.12.2028", false},
+        {"Home Right Right Right 0 4 Down", "12.03.2026", false},
+        {"Home 2 5 1 2 2 0 2 7 Tab", "25.12.2027", true},
+    };
+    DateField f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        f.Start("12.03.2026");
+        f.Keys(c.keys);
+        EXPECT_EQ(DateOf(*f.field), c.date);
+        EXPECT_EQ(f.edit->text().toStdString(), c.date);
+        EXPECT_EQ(f.after->hasFocus(), c.left);
     }
 }
