@@ -179,7 +179,6 @@ const TFilingSchema& DefaultFiling()
         s.WindowAfterInsert = false;
         s.ThrottlePositioning = false;
         s.LogSearches = true;
-        s.ActKeepsTypedTexts = true;
         return s;
     }();
     return schema;
@@ -268,8 +267,10 @@ void TJournalFiling::FillAct(TJournalRecord& act, const TVELTMeasurement& m, int
     act.NUM_VIDOH = v.NUM_VIDOH;
     act.SATURDATA = v.SATURDATA;
     act.PAGE_FOOT = v.PAGE_FOOT;
-    auto take = [&](QString& typed, const QString& measured) {
-        if (!Schema.ActKeepsTypedTexts || !measured.isEmpty())
+    // An instrument that sends no text for a field has nothing to say about it: an empty text erasing what the
+    // operator typed while the act waited would lose it.
+    auto take = [](QString& typed, const QString& measured) {
+        if (!measured.isEmpty())
             typed = measured;
     };
     for (const char* column : Schema.TextsOnInsert)

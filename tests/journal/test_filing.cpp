@@ -247,8 +247,8 @@ TEST(Filing, ADeliveryWithAFirstNameIsNeverAnUnchangedMatch)
     EXPECT_TRUE(j.Value(1, "OBSL_NAME").isNull());
 }
 
-// The act that waited takes the measurement as filed: in "default" a text the measurement leaves empty
-// keeps what was typed, in "default_mp" the measurement's texts (and the operator logged in) replace the act's.
+// The act that waited takes the measurement as filed: each text the measurement brings replaces the act's, and one
+// it leaves empty keeps what was typed (in "default_mp" OPER is the operator logged in).
 TEST(Filing, AnActTakesTheMeasurementAsEachVariantFilesIt)
 {
     auto m = Measurement(2019, 5, 6, 7, 8, 9, 77, 0.12345, 2, 41);
@@ -261,7 +261,7 @@ TEST(Filing, AnActTakesTheMeasurementAsEachVariantFilesIt)
         QChar stat;
     } cases[] = {
         {DefaultFiling(), "ТИПОВ", "ТИП", "ИНСПЕКТОР", u'1'},
-        {DefaultMpFiling(), "", "ИВАН", "ADMIN", u'2'},
+        {DefaultMpFiling(), "ТИПОВ", "ИВАН", "ADMIN", u'2'},
     };
     for (const Case& c : cases) {
         TJournalFiling filing(c.schema);
