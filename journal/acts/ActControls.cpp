@@ -25,6 +25,12 @@ QLineEdit* UpperCaseEdit(QWidget* parent, int maxLength)
     return e;
 }
 
+void PutText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
 void ShowStillPhoto(QLabel* target, const gfx::TJPEGImage* photo)
 {
     QImage image;

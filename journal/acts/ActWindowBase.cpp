@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 TActWindowBase::TActWindowBase()
 {
     setWindowTitle(QStringLiteral("Акт обследования на анализаторе алкоголя"));
@@ -55,22 +57,23 @@ QLineEdit* TActWindowBase::firstEditable() const
     return nullptr;
 }
 
-QLineEdit* TActWindowBase::typingIn() const
+void TActWindowBase::settleEdits(const std::function<bool(const QLineEdit*)>& enabled, bool shown)
 {
-    QWidget* focus = focusWidget();
-    for (QLineEdit* e : edits_)
-        if (e == focus)
-            return e;
-    return nullptr;
-}
-
-void TActWindowBase::typeOnIn(QLineEdit* was)
-{
-    if (!was)
-        return;
-    QLineEdit* to = was->isEnabled() && was->isVisibleTo(this) ? was : firstEditable();
-    if (to && focusWidget() != to)
-        to->setFocus(Qt::OtherFocusReason);
+    QWidget* const focus = focusWidget();
+    const auto typing = std::find(edits_.begin(), edits_.end(), focus);
+    if (typing != edits_.end() && !(shown && enabled(*typing))) {
+        // Moved here, before the edit goes: the toolkit would pass the keyboard on as by Tab, which selects all
+        // of the next edit (the operator's next key would replace it) or lands on a button (a space presses it).
+        const auto to = std::find_if(edits_.begin(), edits_.end(), [&](const QLineEdit* e) { return shown && enabled(e); });
+        if (to != edits_.end())
+            (*to)->setFocus(Qt::OtherFocusReason);
+        else
+            (*typing)->clearFocus();
+    }
+    for (QLineEdit* e : edits_) {
+        e->setEnabled(enabled(e));
+        e->setVisible(shown);
+    }
 }
 
 void TActWindowBase::SetWaiting(bool waiting)

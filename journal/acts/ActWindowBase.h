@@ -33,14 +33,11 @@ protected:
     // The act's edits in the order the operator fills them: the window opens with the keyboard in the first
     // that the act leaves enabled.
     void typingOrder(std::initializer_list<QLineEdit*> edits);
-    // Those edits, in that order.
-    const std::vector<QLineEdit*>& actEdits() const { return edits_; }
     void showEvent(QShowEvent* event) override;
-    // The edit of the act the keyboard is in, or null.
-    QLineEdit* typingIn() const;
-    // After the act's edits were enabled anew: the keyboard back in the edit it was in, or in the first
-    // enabled one when that edit is disabled now (the toolkit would have moved it on to a button).
-    void typeOnIn(QLineEdit* was);
+    // Enables each of the act's edits as enabled() says and shows or hides them all. The edit the operator
+    // types in keeps the keyboard (and its caret and selection) while it stays usable; when the act disables or
+    // hides it, the keyboard goes to the first usable edit, or to no control when there is none.
+    void settleEdits(const std::function<bool(const QLineEdit*)>& enabled, bool shown);
 
 private:
     QGroupBox* data_ = nullptr;

@@ -130,9 +130,9 @@ QString TfmDefault_ActWindow::EventLabel(int32_t code)
 
 void TfmDefault_ActWindow::ShowAct(const TDataForm& act)
 {
-    eOBSL_FAM->setText(act.OBSL_FAM);
-    eOBSL_NAME->setText(act.OBSL_NAME);
-    eOBSL_PAT->setText(act.OBSL_PAT);
+    PutText(eOBSL_FAM, act.OBSL_FAM);
+    PutText(eOBSL_NAME, act.OBSL_NAME);
+    PutText(eOBSL_PAT, act.OBSL_PAT);
     lbOPER->setText(act.OPER);
     lbDATA_IZM->setText(act.DATA_IZM);
     lbPRIBOR->setText(QString::number(act.PRIBOR).rightJustified(4, QLatin1Char('0')));
@@ -152,8 +152,10 @@ void TfmDefault_ActWindow::ShowAct(const TDataForm& act)
         lbSTAT->setText(QStringLiteral("---"));
         lbnumber_zapis->setText(QStringLiteral("---"));
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{eOBSL_FAM, eOBSL_NAME, eOBSL_PAT, Label9, Label10})
-        w->setVisible(!event);
+    // An event has no person to type in.
+    settleEdits([](const QLineEdit*) { return true; }, !event);
+    Label9->setVisible(!event);
+    Label10->setVisible(!event);
     for (QPushButton* b : {bWaitNewIzm, bPrintAkt, bSave})
         b->setEnabled(!event);
 }

@@ -122,39 +122,35 @@ void TfmDefault_MP_ActWindow::ShowPhoto(const gfx::TJPEGImage* photo)
 
 void TfmDefault_MP_ActWindow::ShowAct(const TDataForm_MP& act)
 {
-    const std::vector<QLineEdit*>& all = actEdits();
-    QLineEdit* const typing = typingIn();
-    for (QLineEdit* edit : all)
-        edit->setEnabled(false);
+    // The instrument's model says which texts the operator may type.
+    bool knownModel = true;
+    std::function<bool(const QLineEdit*)> enabled = [](const QLineEdit*) { return true; };
     switch (act.SATURDATA) {
     case 0: case 1: case 2: case 10: case 11: case 12:
-        for (QLineEdit* edit : all)
-            edit->setEnabled(true);
-        pnVideoFix->EnablePhotoButtons();
         break;
     case 13:
-        for (QLineEdit* edit : all)
-            edit->setEnabled(edit != eOBSL_FAM && edit != eINSP_FAM);
-        pnVideoFix->EnablePhotoButtons();
+        enabled = [this](const QLineEdit* e) { return e != eOBSL_FAM && e != eINSP_FAM; };
         break;
+    default: // a model not known here: no field open, the photo buttons left as they are
+        knownModel = false;
+        [[fallthrough]];
     case 20:
-        pnVideoFix->EnablePhotoButtons();
-        break;
-    default:
+        enabled = [](const QLineEdit*) { return false; };
         break;
     }
-    // A measurement that came while the operator typed leaves the keyboard where it was.
-    typeOnIn(typing);
-    eOBSL_FAM->setText(act.OBSL_FAM);
-    eOBSL_NAME->setText(act.OBSL_NAME);
-    eOBSL_PAT->setText(act.OBSL_PAT);
-    eMEAS_PLACE->setText(act.MEAS_PLACE);
-    eOBSL_NAUTO->setText(act.OBSL_NAUTO);
-    eINSP_FAM->setText(act.INSP_FAM);
-    eINSP_NAME->setText(act.INSP_NAME);
-    eINSP_PAT->setText(act.INSP_PAT);
-    eINSP_DEPR->setText(act.INSP_DEPR);
-    eINSP_NUMB->setText(act.INSP_NUMB);
+    settleEdits(enabled, true);
+    if (knownModel)
+        pnVideoFix->EnablePhotoButtons();
+    PutText(eOBSL_FAM, act.OBSL_FAM);
+    PutText(eOBSL_NAME, act.OBSL_NAME);
+    PutText(eOBSL_PAT, act.OBSL_PAT);
+    PutText(eMEAS_PLACE, act.MEAS_PLACE);
+    PutText(eOBSL_NAUTO, act.OBSL_NAUTO);
+    PutText(eINSP_FAM, act.INSP_FAM);
+    PutText(eINSP_NAME, act.INSP_NAME);
+    PutText(eINSP_PAT, act.INSP_PAT);
+    PutText(eINSP_DEPR, act.INSP_DEPR);
+    PutText(eINSP_NUMB, act.INSP_NUMB);
     lbOPER->setText(act.OPER);
     lbDATA_IZM->setText(act.DATA_IZM);
     lbPRIBOR->setText(QString::number(act.PRIBOR).rightJustified(4, QLatin1Char('0')));
