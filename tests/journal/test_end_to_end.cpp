@@ -2,12 +2,12 @@
 // them, the manager hands them on the main thread to the journal through the facade's interface, and they
 // land in Base.DBF, read back by dbfread.
 #include "JournalFixture.h"
+#include "ShellFacade.h"
 
 #include "Devices/DevicesSources.h"
 #include "Devices/Manager.h"
 #include "Devices/VELT_B/RqPanel.h"
 #include "Devices/VELT_B/Velt_B_EEPROM.h"
-#include "Devices/MeasurementsFacade.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/system/SerialPorts.h"
@@ -21,41 +21,13 @@
 
 namespace {
 
-// What the shell's facade does for "default_mp".
-class MpFacade : public TMeasurementsFacade {
-public:
-    explicit MpFacade(TJournalController& c) : c_(c) {}
-    void OnMeasurements(const TVELTMeasurement* record, int flag) override
-    {
-        c_.NewMeasure(record, flag);
-        if (!record && flag) {
-            ++bursts;
-            inBurst = false;
-        }
-    }
-    void BeginBurst() override
-    {
-        inBurst = true;
-        c_.QueryAfterOpenBurstInstall();
-    }
-    void EndBurst() override { c_.QueryAfterOpenInstall(); }
-    void NotFiled(const TVELTMeasurement& m, const char* why, const QString& reason) override { c_.NotFiled(m, why, reason); }
-    bool LastRecordFiled() const override { return c_.LastMeasureFiled(); }
-    bool LastRecordNew() const override { return c_.LastMeasureNew(); }
-    void SetBurstCounter(const uint32_t* counter) override { c_.SetBurstCounter(counter); }
-    int bursts = 0;
-    bool inBurst = false;
-
-private:
-    TJournalController& c_;
-};
-
+using jtest::ShellFacade;
 using Simulator = testutil::SimProcess;
 
 // velt-sim prints two printouts of three results each on COM<number>; the manager hands them to the journal
 // through the facade until they are filed and the burst is over.
 template <class J>
-void FileTwoPrintouts(J& j, int number, MpFacade& facade, const std::function<bool()>& done)
+void FileTwoPrintouts(J& j, int number, ShellFacade& facade, const std::function<bool()>& done)
 {
     testutil::writeFile(j.dir.file("VELT.ini"),
                         rtl::toCp1251(QString::fromUtf8("[Device_000]\nTypeDev=VELT-B (тип 1)\nCOM=COM%1\n").arg(number)));
@@ -80,7 +52,7 @@ TEST(EndToEnd, PrintedResultsLandInTheJournalOnceEach)
     jtest::Journal j;
     j.window->show();
     j.ctrl->ShowAll();
-    MpFacade facade(*j.ctrl);
+    ShellFacade facade(*j.ctrl);
     FileTwoPrintouts(j, 250, facade, [] { return true; });
     if (HasFatalFailure())
         return;
@@ -119,7 +91,7 @@ TEST(EndToEnd, PrintedResultsLandInTheDefaultJournalOnceEach)
     jtest::DefaultJournal j;
     j.window->show();
     j.ctrl->ShowAll();
-    MpFacade facade(*j.ctrl);
+    ShellFacade facade(*j.ctrl);
     // The main loop's timer reads the view once the pause after the last filing is over.
     FileTwoPrintouts(j, 251, facade, [&] {
         QCoreApplication::processEvents();
@@ -156,7 +128,7 @@ TEST(EndToEnd, ADownloadedMemoryLandsInTheDefaultJournalOnceAndAgainFilesNothing
     jtest::DefaultJournal j;
     j.window->show();
     j.ctrl->ShowAll();
-    MpFacade facade(*j.ctrl);
+    ShellFacade facade(*j.ctrl);
     const int number = 252;
     testutil::writeFile(j.dir.file("VELT.ini"), rtl::toCp1251(QString::fromUtf8("[Device_000]\nTypeDev=VELT-B АЛКОЗАМОК\n"
                                                                                  "COM=COM%1\n").arg(number)));

@@ -3,8 +3,12 @@
 // operator's: typed through the X server when the tests run on one (journal.UnderX11, .UnderWindowManager),
 // else sent to the focused control of the active window.
 #include "JournalFixture.h"
+#include "ShellFacade.h"
 
+#include "Devices/Manager.h"
+#include "Devices/MeasurementStack.h"
 #include "journal/reports/Default_MP_Report.h"
+#include "platform/controls/MessageBox.h"
 #include "journal/reports/Default_Report.h"
 #include "journal/views/Default_MP_Filter.h"
 
@@ -16,6 +20,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+
+#include "common/SimProcess.h"
 
 using jtest::DefaultJournal;
 using jtest::Journal;
@@ -37,6 +43,9 @@ const Key kReturn{"Return", Qt::Key_Return};
 const Key kEscape{"Escape", Qt::Key_Escape};
 const Key kHome{"Home", Qt::Key_Home};
 const Key kBackSpace{"BackSpace", Qt::Key_Backspace};
+const Key kLeft{"Left", Qt::Key_Left};
+const Key kEnd{"End", Qt::Key_End};
+const Key kBackTab{"shift+Tab", Qt::Key_Tab, Qt::ShiftModifier};
 const Key kSelectAll{"ctrl+a", Qt::Key_A, Qt::ControlModifier};
 
 void Press(QWidget& window, const Key& k)
@@ -398,5 +407,157 @@ TEST(OperatorKeys, AResultFiledWhileAnActIsOpenLeavesTheGridOnItsRow)
         SCOPED_TRACE("default");
         DefaultJournal j;
         FilingBehindAnActKeepsTheGridsPlace(j, false);
+    }
+}
+
+namespace {
+
+// The manager on this VELT.ini, started as the program starts it, until the waiting act has taken a result of its
+// sources (or `pushed`, pushed onto its stack as a driver pushes a record); then ended.
+template <class J>
+void DeliverToTheWaitingAct(J& j, const QString& ini, const TVELTMeasurement* pushed = nullptr)
+{
+    testutil::writeFile(j.dir.file("VELT.ini"), rtl::toCp1251(ini));
+    jtest::ShellFacade facade(*j.ctrl);
+    auto manager = std::make_unique<TManager>(true, j.dir.path(), j.info.get());
+    manager->CreateControlMeasure(&facade);
+    manager->Start();
+    if (pushed) {
+        ASSERT_TRUE(PushMeasurement(manager->StackHooks(), pushed));
+    }
+    ASSERT_TRUE(testutil::PumpUntil([&] { return j.ctrl->IsReceived(); }, 60000)) << j.log().toStdString();
+    EXPECT_FALSE(j.ctrl->IsWaiting());
+    manager.reset();
+}
+
+// The operator types into a new act while it waits for its result, and goes on typing once the result is in. Each
+// field keeps what was typed where the instrument sends no text of its own, and the typing goes on where it was: in
+// the same field, at the same caret, or, when the instrument's model disables that field, in the first one it leaves
+// open. A text the instrument sends replaces what was typed. The results come as the program gets them: a type 1
+// printout and a type 2 answer played by the simulator, and a memory record with the instrument's texts pushed as
+// its driver pushes it; each handed by the manager to the journal.
+template <class J>
+void TypingOutlivesTheResult(J& j, bool mp, int firstPort)
+{
+    QDialog& window = j.ctrl->ActWindow();
+    const auto typed = [&](QLineEdit* field, const char* keys, const QString& text) {
+        Type(window, keys);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return field->text() == text; }, 30000))
+            << "the keys went to " << FocusName() << "; " << field->objectName().toStdString() << " holds "
+            << field->text().toStdString();
+    };
+    const auto act = [&](int& id, const std::function<void()>& step) {
+        bool stepped = false;
+        j.dialogs.Then([&](QDialog&) {
+            stepped = true;
+            step();
+            id = j.ctrl->Act().ID;
+            j.template Act<QPushButton>("bSave")->click();
+        });
+        j.ctrl->NewAct();
+        ASSERT_TRUE(stepped);
+        ASSERT_EQ(window.result(), 1) << "the act was not saved";
+        ASSERT_NE(id, 0);
+    };
+    QLineEdit* const surname = j.template Act<QLineEdit>("eOBSL_FAM");
+    QLineEdit* const name = j.template Act<QLineEdit>("eOBSL_NAME");
+
+    {
+        SCOPED_TRACE("a type 1 printout: no texts, every field open");
+        testutil::SimProcess sim(firstPort, {"--printouts", "1", "--interval", "300", "--serial", "4321", "--time",
+                                             "2024-05-01 10:00", "--values", "0.150"});
+        ASSERT_TRUE(sim.Ready());
+        int id = 0;
+        act(id, [&] {
+            typed(surname, "kozlov", "KOZLOV");
+            Press(window, kTab);
+            typed(name, "igrevich", "IGREVICH");
+            for (int i = 0; i < 6; ++i)
+                Press(window, kLeft);
+            ASSERT_TRUE(testutil::PumpUntil([&] { return name->cursorPosition() == 2; }, 30000));
+            DeliverToTheWaitingAct(j, QString::fromUtf8("[Device_000]\nTypeDev=VELT-B (тип 1)\nCOM=COM%1\n").arg(firstPort));
+            ASSERT_EQ(j.ctrl->Act().DATA_IZM, "2024.05.01 10:00:00");
+            EXPECT_EQ(surname->text(), "KOZLOV");
+            EXPECT_EQ(name->text(), "IGREVICH");
+            EXPECT_TRUE(name->hasFocus()) << FocusName();
+            EXPECT_EQ(name->cursorPosition(), 2);
+            EXPECT_TRUE(surname->isEnabled() && name->isEnabled());
+            typed(name, "o", "IGOREVICH");
+        });
+        EXPECT_EQ(j.Value(id, "OBSL_FAM").toString(), "KOZLOV");
+        EXPECT_EQ(j.Value(id, "OBSL_NAME").toString(), "IGOREVICH");
+    }
+    {
+        SCOPED_TRACE("a type 2 answer: no texts, the surname closed by the model in default_mp");
+        testutil::SimProcess sim(firstPort + 1, {"--rq", "--model", "5", "--serial", "5432", "--results", "0.3",
+                                                 "--clock", "2024-05-01 11:00:00"});
+        ASSERT_TRUE(sim.Ready());
+        int id = 0;
+        QLineEdit* goesOn = mp ? name : surname;
+        act(id, [&] {
+            typed(surname, "ivanov", "IVANOV");
+            Press(window, kTab);
+            typed(name, "petr", "PETR");
+            Press(window, kBackTab);
+            Press(window, kEnd);
+            ASSERT_TRUE(testutil::PumpUntil([&] { return surname->hasFocus() && !surname->hasSelectedText(); }, 30000));
+            DeliverToTheWaitingAct(j, QString::fromUtf8("[Device_000]\nTypeDev=VELT-B (тип 2)\nCOM=COM%1\nAutoEnum=0\n")
+                                          .arg(firstPort + 1));
+            ASSERT_EQ(j.ctrl->Act().PRIBOR, 5432);
+            EXPECT_EQ(surname->text(), "IVANOV");
+            EXPECT_EQ(name->text(), "PETR");
+            EXPECT_EQ(surname->isEnabled(), !mp);
+            // Where the keys go on, nothing is selected for them to replace.
+            EXPECT_TRUE(goesOn->hasFocus()) << FocusName();
+            EXPECT_FALSE(goesOn->hasSelectedText());
+            EXPECT_EQ(goesOn->cursorPosition(), goesOn->text().size());
+            typed(goesOn, "a", goesOn->text() + "A");
+        });
+        EXPECT_EQ(j.Value(id, "OBSL_FAM").toString(), mp ? "IVANOV" : "IVANOVA");
+        EXPECT_EQ(j.Value(id, "OBSL_NAME").toString(), mp ? "PETRA" : "PETR");
+    }
+    {
+        SCOPED_TRACE("a memory record with the instrument's surnames");
+        auto record = Measurement(2024, 5, 1, 12, 0, 0, 6543, 0.45, 0, 17);
+        record.ModelCode = 13;
+        jtest::SetText(record.Probe.SurvLastName, "СИДОРОВ");
+        jtest::SetText(record.Probe.InsLastName, "ПЕТРОВ");
+        ctl::TScriptedMessageBoxPort boxes;
+        boxes.Answer(ctl::IDCANCEL); // no sources: the offer to set them up now is declined
+        int id = 0;
+        act(id, [&] {
+            typed(surname, "ivanov", "IVANOV");
+            Press(window, kTab);
+            typed(name, "igor", "IGOR");
+            DeliverToTheWaitingAct(j, QString(), &record);
+            ASSERT_EQ(j.ctrl->Act().PRIBOR, 6543);
+            EXPECT_EQ(surname->text(), QString::fromUtf8("СИДОРОВ"));
+            EXPECT_EQ(mp ? j.template Act<QLineEdit>("eINSP_FAM")->text() : j.template Act<QLabel>("lbOPER")->text(),
+                      QString::fromUtf8("ПЕТРОВ"));
+            EXPECT_EQ(name->text(), "IGOR");
+            EXPECT_TRUE(name->hasFocus()) << FocusName();
+            EXPECT_EQ(name->cursorPosition(), 4);
+            typed(name, "ek", "IGOREK");
+        });
+        EXPECT_EQ(boxes.Count(), 1) << boxes.Texts().join("\n").toStdString();
+        EXPECT_EQ(j.Value(id, "OBSL_FAM").toString(), QString::fromUtf8("СИДОРОВ"));
+        EXPECT_EQ(j.Value(id, "OBSL_NAME").toString(), "IGOREK");
+        EXPECT_EQ(j.Value(id, mp ? "INSP_FAM" : "OPER").toString(), QString::fromUtf8("ПЕТРОВ"));
+    }
+}
+
+} // namespace
+
+TEST(OperatorKeys, WhatWasTypedIntoAWaitingActOutlivesItsResult)
+{
+    {
+        SCOPED_TRACE("default_mp");
+        Journal j;
+        TypingOutlivesTheResult(j, true, 253);
+    }
+    {
+        SCOPED_TRACE("default");
+        DefaultJournal j;
+        TypingOutlivesTheResult(j, false, 255);
     }
 }
