@@ -426,6 +426,7 @@ protected:
                                const TGridDrawInfo& di) const;
     void WMTimer(int id) override;
     bool viewportEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void VerticalScrollAction(int action, int trackPos) override;
     void UpdateScrollRange() override;
     bool SelectCell(int c, int r) override;
@@ -647,6 +648,8 @@ private:
     void showHint(const THintInfo& info);
     void hideHint();
     void trackHint(const QMouseEvent& e);
+    // Whether the pointer is over the shown tip and still on its cell.
+    bool pointerOnTip() const;
     int savedRowOffset_ = 0;
     QVariant editKeyValue_;
     QString editKeyText_;

@@ -7,9 +7,11 @@
 #include "platform/data/Field.h"
 #include "platform/rtl/ScopeGuard.h"
 #include <QApplication>
+#include <QCursor>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 namespace {
 // The text stands this far in from the cell's left edge, as the cells draw it.
@@ -147,8 +149,12 @@ bool TCustomDBGridEx::CMHintShow(THintInfo& info)
 
 void TCustomDBGridEx::showHint(const THintInfo& info)
 {
-    if (!toolTip_)
+    if (!toolTip_) {
         toolTip_ = std::make_unique<TToolTipsWindow>(this);
+        // Moves over the tip, where a window system gives it the pointer, are the grid's (see eventFilter).
+        toolTip_->setMouseTracking(true);
+        toolTip_->installEventFilter(this);
+    }
     QRect r = toolTip_->CalcHintRect(info.HintMaxWidth, info.HintStr, info.HintData ? *info.HintData : Font());
     r.moveTopLeft(info.HintPos);
     toolTip_->ActivateHint(r, info.HintStr);
@@ -199,6 +205,9 @@ bool TCustomDBGridEx::viewportEvent(QEvent* e)
         trackHint(*static_cast<QMouseEvent*>(e));
         break;
     case QEvent::Leave:
+        if (!pointerOnTip())
+            hideHint();
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
         hideHint();
@@ -207,4 +216,45 @@ bool TCustomDBGridEx::viewportEvent(QEvent* e)
         break;
     }
     return TCustomGrid::viewportEvent(e);
+}
+
+bool TCustomDBGridEx::pointerOnTip() const
+{
+    if (!toolTip_ || !toolTip_->isVisible())
+        return false;
+    const QPoint global = QCursor::pos();
+    return toolTip_->geometry().contains(global) && hintRect_.contains(viewport()->mapFromGlobal(global));
+}
+
+bool TCustomDBGridEx::eventFilter(QObject* watched, QEvent* e)
+{
+    if (!toolTip_ || watched != toolTip_.get())
+        return TCustomGrid::eventFilter(watched, e);
+    // A window system that gives the tip the pointer all the same: what the pointer does over the tip it does to
+    // the grid under it, and leaving the tip off its cell closes it.
+    switch (e->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick: {
+        const auto* m = static_cast<QMouseEvent*>(e);
+        QMouseEvent under(m->type(), viewport()->mapFromGlobal(m->globalPosition()), m->globalPosition(), m->button(),
+                          m->buttons(), m->modifiers());
+        QApplication::sendEvent(viewport(), &under);
+        return true;
+    }
+    case QEvent::Wheel: {
+        const auto* w = static_cast<QWheelEvent*>(e);
+        QWheelEvent under(viewport()->mapFromGlobal(w->globalPosition()), w->globalPosition(), w->pixelDelta(),
+                          w->angleDelta(), w->buttons(), w->modifiers(), w->phase(), w->inverted());
+        QApplication::sendEvent(viewport(), &under);
+        return true;
+    }
+    case QEvent::Leave:
+        if (!pointerOnTip())
+            hideHint();
+        return false;
+    default:
+        return false;
+    }
 }

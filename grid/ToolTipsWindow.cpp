@@ -9,11 +9,15 @@ namespace {
 constexpr int kMarginX = 2, kMarginY = 2, kExtraW = 6, kExtraH = 2, kFrame = 1;
 } // namespace
 
+// The tip opens over its cell, under the pointer: it must not take the pointer from the grid, or the grid sees the
+// pointer leave and closes the tip at once. Transparency for input gives the window an empty input shape on X, so
+// the server keeps the pointer in the grid. It is stated on top, as the X platform makes every tool tip: left
+// unstated, the window is made again when first shown, and the new one lacks the shape.
 TToolTipsWindow::TToolTipsWindow(QWidget* parent)
-    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus
+                          | Qt::WindowTransparentForInput)
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 }
 

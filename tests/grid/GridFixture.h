@@ -6,6 +6,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Field.h"
 #include "platform/data/MemDataSet.h"
+#include "common/RealPointer.h"
 #include "common/testutil.h"
 #include <QApplication>
 #include <QElapsedTimer>
@@ -68,56 +69,8 @@ inline void click(QWidget* w, QPoint p, Qt::KeyboardModifiers m = {})
     mouse(w, QEvent::MouseButtonRelease, p, m);
 }
 
-// The pointer with its left button as a user moves it: on a real X server through the server itself (xdotool),
-// so that the toolkit meets what a user's hand gives it; offscreen as the events the window system would send.
-// Points are in the widget's coordinates; each step returns once the toolkit has had its event.
-class Pointer {
-public:
-    explicit Pointer(QWidget* w) : w_(w) {}
-    void press(QPoint p) { step(QEvent::MouseButtonPress, p, {QStringLiteral("mousedown"), QStringLiteral("1")}); }
-    void moveTo(QPoint p) { step(QEvent::MouseMove, p, {}); }
-    void release(QPoint p) { step(QEvent::MouseButtonRelease, p, {QStringLiteral("mouseup"), QStringLiteral("1")}); }
-
-private:
-    // Sees the toolkit's event of that kind at that place of the screen.
-    struct Seen : QObject {
-        QEvent::Type type;
-        QPoint at;
-        bool seen = false;
-        Seen(QEvent::Type t, QPoint p) : type(t), at(p) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == type && static_cast<QMouseEvent*>(e)->globalPosition().toPoint() == at)
-                seen = true;
-            return false;
-        }
-    };
-    void step(QEvent::Type type, QPoint p, const QStringList& button)
-    {
-        if (!testutil::RealX()) {
-            held_ = type == QEvent::MouseButtonPress || (held_ && type == QEvent::MouseMove);
-            const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent e(type, QPointF(p), w_->mapToGlobal(QPointF(p)), changed, held_ ? Qt::LeftButton : Qt::NoButton, {});
-            QApplication::sendEvent(w_, &e);
-            return;
-        }
-        const QPoint global = w_->mapToGlobal(p);
-        Seen seen(type, global);
-        qApp->installEventFilter(&seen);
-        // xdotool's --sync waits for the pointer to move: one already there is not moved again.
-        if (global != last_)
-            testutil::XdoTool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(global.x()),
-                               QString::number(global.y())});
-        last_ = global;
-        if (!button.isEmpty())
-            testutil::XdoTool(button);
-        EXPECT_TRUE(testutil::PumpUntil([&] { return seen.seen; }, 30000)) << "no event " << type << " at " << p.x() << "," << p.y();
-        qApp->removeEventFilter(&seen);
-    }
-    QWidget* w_;
-    bool held_ = false;
-    QPoint last_{-1, -1};
-};
+// The pointer as a user moves it, through the X server on a real one.
+using testutil::Pointer;
 
 // Shows a top-level widget and waits until its window is active: on a real X server mapping and activating it
 // are round trips to the server (and to the window manager).
