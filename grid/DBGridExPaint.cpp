@@ -458,13 +458,16 @@ void TCustomDBGridEx::drawMultiTitleCell(int dataCol, TColumnEx* column, const T
         canvas_.Font().SetColor(clWhite);
     }
     canvas_.FillRect(band);
+    // Pressed, the caption sinks with the edge: by the offset of titles that are not single-line.
+    const int offset = pressed ? 2 : 0;
     TRect text = band;
     if (edges)
         InflateRect(text, -1, -1);
-    text.Top = band.Top + 3 - (edges ? 1 : 0);
+    text.Top = band.Top + 3 - (edges ? 1 : 0) + offset;
     const TSortMark mark = sortMarkPlace(column->Title(), marker, text);
-    WriteCellText(text, false, dx, dy, leaf->Text, taCenter, tlCenter, true, column->Title().EndEllipsis(), 0, 0);
-    drawSortMark(mark, band, text, pressed ? 2 : 0, selected);
+    WriteCellText(text, false, dx, dy, leaf->Text, taCenter, tlCenter, true, column->Title().EndEllipsis(), offset,
+                  -offset);
+    drawSortMark(mark, band, text, offset, selected);
     if (edges)
         DrawEdgeEx(band, pressed, false, true, true);
     // The parents above, each once per paint, over the span of all their leaves.

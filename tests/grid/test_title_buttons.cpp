@@ -150,6 +150,51 @@ TEST(TitleButtons, MultiLevelTitlesDrawTheLeavesSortMarkers)
         << "no marker, none drawn";
 }
 
+// Held down, a multi-level title's leaf sinks and its caption with it, by the pressed offset of titles that are not
+// single-line: right by the offset (left, reading right to left), and down by half of it, the caption staying centred
+// in a text rectangle whose top went down by the offset. Released, the caption comes back.
+TEST(TitleButtons, APressedMultiLevelTitleCaptionSinksWithTheTitle)
+{
+    constexpr int kPressedOffset = 2;  // of titles that are not single-line
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        JournalGrid j;
+        j.grid.setLayoutDirection(direction);
+        j.grid.SetUseMultiTitle(true);
+        j.grid.Columns()[1]->Title().SetCaption(QString::fromUtf8("Освидетельствуемый|Ф.И.О."));
+        j.grid.Columns()[2]->Title().SetCaption(QString::fromUtf8("Освидетельствуемый|мг/л"));
+        j.grid.Columns()[1]->Title().SetTitleButton(true);
+        j.show();
+        // The leaf's band as drawn; inside its one-pixel edge and a pixel more, only the caption is dark.
+        const QRect t = j.grid.CellRect(j.grid.DataToRawColumn(1), 0);
+        const int bandTop = t.bottom() + 1 - j.grid.TitleLeaf(1)->Height;
+        const int left = direction == Qt::LeftToRight ? t.left() : j.vp()->width() - t.left() - t.width();
+        const QRect band(left, bandTop, t.width(), t.bottom() + 1 - bandTop);
+        const QRect inside = band.adjusted(2, 2, -2, -2);
+        const auto caption = [&](const QImage& img) {
+            QRect ink;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    if (dark(img.pixelColor(x, y)))
+                        ink |= QRect(x, y, 1, 1);
+            return ink;
+        };
+        const QRect up = caption(j.image());
+        ASSERT_FALSE(up.isEmpty());
+        ASSERT_TRUE(QRect(inside.left() + kPressedOffset, inside.top() + kPressedOffset, inside.width() - 2 * kPressedOffset,
+                          inside.height() - 2 * kPressedOffset).contains(up)) << "room to sink within the band";
+
+        Pointer pointer(j.vp());
+        pointer.press(band.center());
+        ASSERT_TRUE(testutil::PumpUntil([&] { return caption(j.image()) != up; }, 30000)) << "the caption did not move";
+        const int across = direction == Qt::LeftToRight ? kPressedOffset : -kPressedOffset;
+        EXPECT_EQ(caption(j.image()), up.translated(across, kPressedOffset / 2));
+        EXPECT_EQ(j.image().pixelColor(band.center().x(), band.top()), ToQColor(gfx::cl3DDkShadow)) << "a sunken edge";
+        pointer.release(band.center());
+        EXPECT_TRUE(testutil::PumpUntil([&] { return caption(j.image()) == up; }, 30000)) << "the caption stayed down";
+    }
+}
+
 // Reading right to left the sort marker, its number and a vertical caption take the mirrored place and read as
 // they do left to right.
 TEST(TitleButtons, RightToLeftSortNumbersAndVerticalTitlesReadAsText)
