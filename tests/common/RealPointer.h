@@ -58,20 +58,22 @@ public:
     }
 
 private:
-    // Sees the toolkit's event of that kind at that place of the screen (a Leave: of that widget).
+    // Sees the toolkit's event of that kind reach the widget (or a widget in it, for the pointer's events) at that
+    // place of the screen: a window in front of the widget there gets the event instead.
     struct Seen : QObject {
         QEvent::Type type;
         QPoint at;
-        QObject* of;
+        QWidget* of;
         bool seen = false;
-        Seen(QEvent::Type t, QPoint p, QObject* o = nullptr) : type(t), at(p), of(o) {}
+        Seen(QEvent::Type t, QPoint p, QWidget* o) : type(t), at(p), of(o) {}
         bool eventFilter(QObject* watched, QEvent* e) override
         {
-            if (e->type() != type)
+            if (e->type() != type || !watched->isWidgetType())
                 return false;
+            auto* w = static_cast<QWidget*>(watched);
             if (type == QEvent::Leave)
-                seen = seen || watched == of;
-            else if (static_cast<QMouseEvent*>(e)->globalPosition().toPoint() == at)
+                seen = seen || w == of;
+            else if ((w == of || of->isAncestorOf(w)) && static_cast<QMouseEvent*>(e)->globalPosition().toPoint() == at)
                 seen = true;
             return false;
         }
@@ -96,7 +98,7 @@ private:
             return;
         }
         const QPoint global = w_->mapToGlobal(p);
-        Seen seen(type, global);
+        Seen seen(type, global, w_);
         qApp->installEventFilter(&seen);
         // xdotool's --sync waits for the pointer to move: a move to where the pointer already is goes a pixel
         // aside first, so that the toolkit still has its event there.

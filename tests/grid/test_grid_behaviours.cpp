@@ -48,9 +48,10 @@ TEST(GridBehaviours, PointerOverTheIndicatorMarksRows)
     JournalGrid j(5);
     j.show();
     const QPoint indicator = j.grid.CellRect(0, 2).center();
-    mouse(j.vp(), QEvent::MouseMove, indicator);
+    Pointer pointer(j.vp());
+    pointer.moveTo(indicator);
     EXPECT_FALSE(j.vp()->cursor().pixmap().isNull());
-    mouse(j.vp(), QEvent::MouseMove, j.cell(1, 1));
+    pointer.moveTo(j.cell(1, 1));
     EXPECT_EQ(j.vp()->cursor().shape(), Qt::ArrowCursor);
 }
 

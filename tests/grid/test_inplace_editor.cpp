@@ -89,7 +89,7 @@ TEST(InplaceEditor, KeysChooseFromTheListAndThePostedValueReachesTheTable)
     e->DropDown();
     TPopupListbox* list = e->PickList();
     const QPoint third = list->visualItemRect(list->item(2)).center();
-    mouse(list->viewport(), QEvent::MouseMove, third, {}, Qt::NoButton);
+    Pointer(list->viewport()).moveTo(third);
     EXPECT_EQ(list->currentRow(), 2) << "the item under the pointer is selected";
     mouse(list->viewport(), QEvent::MouseButtonPress, third);
     mouse(list->viewport(), QEvent::MouseButtonRelease, third);

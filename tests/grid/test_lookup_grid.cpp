@@ -7,6 +7,7 @@
 #include "grid/DBLookupGridsEx.h"
 #include "platform/data/DatabaseError.h"
 #include <QScrollBar>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace gridtest;
@@ -39,10 +40,17 @@ struct Lookup {
         grid->SetKeyField(QStringLiteral("ID"));
         grid->SetListField(QStringLiteral("NAME"));
         TDBLookupGridEx::Clock = [this] { return now; };
+        // The drop-down stands where its editor puts it, in front of the editor's window.
+        host.show();
+        if (popup)
+            grid->setGeometry(200, 200, 200, 150);
         grid->show();
-        if (!popup)
-            host.show();
         QApplication::processEvents();
+        if (popup) {
+            EXPECT_TRUE(testutil::PumpUntil([this] {
+                return grid->windowHandle() && grid->windowHandle()->isExposed() && grid->pos() == QPoint(200, 200);
+            }, 30000)) << "the drop-down is not on the screen where it was put";
+        }
     }
     ~Lookup() { TDBLookupGridEx::Clock = [] { return qint64(0); }; }
     void type(const QString& s)
@@ -150,9 +158,7 @@ TEST(LookupGrid, DropDownClosesUpOnARelease)
     EXPECT_EQ(closes, (std::vector<bool>{true, false})) << "a release outside rejects";
     EXPECT_TRUE(popup->SizeGrip().isVisible());
     // The pointer moving over the list with no button held selects what it is over.
-    QMouseEvent move(QEvent::MouseMove, QPointF(l.row(3)), popup->viewport()->mapToGlobal(QPointF(l.row(3))),
-                     Qt::NoButton, Qt::NoButton, {});
-    QApplication::sendEvent(popup->viewport(), &move);
+    Pointer(popup->viewport()).moveTo(l.row(3));
     EXPECT_EQ(l.grid->KeyValue(), 13);
 }
 
