@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -122,5 +123,16 @@ private:
     bool held_ = false;
     Qt::KeyboardModifiers keys_;
 };
+
+// The pointer moved onto a point of the widget with no button held: on a real X server through the server, returning
+// once the widget has had the move; offscreen through the offscreen platform's own pointer, which sends the move with
+// the enter and leave a window system sends (a pop-up open takes them, as it does on a desktop).
+inline void HoverTo(QWidget* w, QPoint p)
+{
+    if (RealX())
+        Pointer(w).moveTo(p);
+    else
+        QTest::mouseMove(w, p);
+}
 
 } // namespace testutil

@@ -292,3 +292,20 @@ TEST(InplaceEditor, AValueTheFieldRefusesIsReportedAndTheOldValueKept)
     g.ds->Cancel();
     EXPECT_EQ(g.ds->FieldByName("NUM_VIDOH")->AsInteger(), 1);
 }
+
+// A flat editor's buttons show their edges while the pointer is over them: entering one makes them active, leaving
+// them (onto the cell's text) does not. The pointer moves through the X server on a real one.
+TEST(InplaceEditor, TheButtonsAreActiveWhileThePointerIsOverThem)
+{
+    Editing g;
+    g.grid.SetFlat(true);
+    TDBGridInplaceEdit* e = g.edit("PRIBOR");
+    ASSERT_TRUE(e);
+    TEditButtonControlEx* b = e->StyleButton();
+    ASSERT_TRUE(b && b->isVisible());
+    EXPECT_FALSE(b->Active());
+    testutil::HoverTo(b, b->rect().center());
+    EXPECT_TRUE(testutil::PumpUntil([b] { return b->Active(); }, 30000)) << "the pointer is over the button";
+    testutil::HoverTo(e, QPoint(4, e->height() / 2));
+    EXPECT_TRUE(testutil::PumpUntil([b] { return !b->Active(); }, 30000)) << "the pointer left the buttons";
+}

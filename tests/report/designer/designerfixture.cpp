@@ -1,5 +1,6 @@
 #include "designerfixture.h"
 
+#include "common/RealPointer.h"
 #include "common/testutil.h"
 #include "report/rpParser.h"
 
@@ -125,7 +126,7 @@ void DesignerTest::PickMenu(QMenu* menu, std::initializer_list<QAction*> path)
         ASSERT_TRUE(testutil::PumpUntil([menu] { return menu->isVisible(); }, 30000))
             << menu->title().toStdString() << " did not open";
         const QPoint at = menu->actionGeometry(item).center();
-        QTest::mouseMove(menu, at);
+        testutil::HoverTo(menu, at);
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
         if (item->menu())
             menu = item->menu();

@@ -4,6 +4,7 @@
 // keeps its pages fixed. Keys and clicks go to the shown windows.
 #include "test_build_support.h"
 
+#include "common/RealPointer.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
@@ -88,7 +89,7 @@ protected:
         ASSERT_NE(found, nullptr) << text.toStdString();
         Activate(d);
         const QPoint at(found->x + found->dx / 2, found->y + found->dy / 2);
-        QTest::mouseMove(d.PageSurface, at);
+        testutil::HoverTo(d.PageSurface, at);
         QTest::mouseClick(d.PageSurface, Qt::LeftButton, Qt::NoModifier, at);
         QTest::keyClick(Focused(d), Qt::Key_Delete);
         EXPECT_EQ(d.Page->Objects.indexOf(found), -1);

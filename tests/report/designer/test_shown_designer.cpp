@@ -2,6 +2,7 @@
 // the mouse on the page and on the tool bars, closed by every way there is, and started again.
 #include "designerfixture.h"
 
+#include "common/RealPointer.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "platform/controls/Help.h"
@@ -61,7 +62,7 @@ protected:
     void ClickOn(TrpView* v)
     {
         const QPoint at(v->x + v->dx / 2, v->y + v->dy / 2);
-        QTest::mouseMove(surface, at);
+        testutil::HoverTo(surface, at);
         QTest::mouseClick(surface, Qt::LeftButton, Qt::NoModifier, at);
     }
 
@@ -184,7 +185,7 @@ TEST_F(ShownDesignerTest, ThePositionBoxFollowsTheDrawnRectangleAndShowsItsTexts
     form->SetUnits(ruMM);
     QTest::mouseClick(form->OB2, Qt::LeftButton);
     ASSERT_TRUE(form->OB2->Down());
-    QTest::mouseMove(surface, QPoint(90, 180));
+    testutil::HoverTo(surface, QPoint(90, 180));
     QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, QPoint(90, 180));
     QTest::mouseMove(surface, QPoint(270, 360));
     EXPECT_EQ(form->PBox1->Text(0), QStringLiteral("25.00; 50.00"));
@@ -360,7 +361,7 @@ TEST_F(ShownDesignerTest, AFontSizePickedFromTheListIsOneStepToUndo)
     const QModelIndex size14 = list->model()->index(form->C3->findText("14"), 0);
     list->scrollTo(size14);
     const QPoint at = list->visualRect(size14).center();
-    QTest::mouseMove(list->viewport(), at);
+    testutil::HoverTo(list->viewport(), at);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     ASSERT_TRUE(testutil::PumpUntil([list] { return !list->isVisible(); }, 30000));
     EXPECT_EQ(m->Font.Size(), 14);
@@ -524,7 +525,7 @@ TEST_F(ShownDesignerTest, TwentySevenPagesWrapTheirTabsOntoRowsAllInSight)
 TEST_F(ShownDesignerTest, TheLineToolDrawsWithAPencilWhosePointIsTheHotSpot)
 {
     QTest::mouseClick(form->OB6, Qt::LeftButton);
-    QTest::mouseMove(surface, QPoint(200, 200));
+    testutil::HoverTo(surface, QPoint(200, 200));
     ASSERT_TRUE(testutil::PumpUntil([this] { return surface->cursor().shape() == Qt::BitmapCursor; }, 30000))
         << "the cursor shape is " << surface->cursor().shape();
     const QCursor c = surface->cursor();
@@ -539,6 +540,54 @@ TEST_F(ShownDesignerTest, TheLineToolDrawsWithAPencilWhosePointIsTheHotSpot)
     EXPECT_EQ(picture.pixelColor(0, 0).alpha(), 0);
     EXPECT_LT(tip.x(), picture.width() / 4);
     EXPECT_GT(tip.y(), picture.height() * 3 / 4) << "the point at the lower left";
+}
+
+// What the pointer shows as it only moves, on a real X server through the server: a flat tool button lights up under it
+// and goes grey when it leaves; over a selected view its handles give the sizing pointers; with an insert tool an
+// outline of the new object follows it over the page, gone while it is off the page and back when it returns.
+TEST_F(ShownDesignerTest, ThePointerMovingAloneLightsButtonsSizesViewsAndCarriesTheInsertOutline)
+{
+    form->InspectorWindow()->hide(); // nothing stands over the page and the tool bars
+    form->SetGrayedButtons(true);
+    TrpSpeedButton* tool = form->OB2;
+    ASSERT_TRUE(tool->Flat() && tool->GrayedInactive() && !tool->Down());
+    int entered = 0, left = 0;
+    tool->OnMouseEnter = [&] { ++entered; };
+    tool->OnMouseLeave = [&] { ++left; };
+    testutil::HoverTo(tool, tool->rect().center());
+    EXPECT_TRUE(testutil::PumpUntil([&] { return tool->PaintedState() == fbsUp; }, 30000)) << "not lit under the pointer";
+    EXPECT_EQ(entered, 1);
+    testutil::Pointer(tool).leave();
+    EXPECT_TRUE(testutil::PumpUntil([&] { return tool->PaintedState() == fbsInactive; }, 30000)) << "still lit";
+    EXPECT_EQ(left, 1);
+
+    TrpView* m = Memo(100, 100, 80, 20, "sized");
+    form->RedrawPage();
+    ClickOn(m);
+    ASSERT_TRUE(m->Selected);
+    const struct { QPoint at; TrpDesignCursor cursor; Qt::CursorShape shape; } handles[] = {
+        {{180, 120}, dcSizeNWSE, Qt::SizeFDiagCursor},
+        {{180, 100}, dcSizeNESW, Qt::SizeBDiagCursor},
+        {{100, 110}, dcSizeWE, Qt::SizeHorCursor},
+        {{140, 120}, dcSizeNS, Qt::SizeVerCursor},
+        {{140, 110}, dcDefault, Qt::ArrowCursor},
+    };
+    for (const auto& h : handles) {
+        testutil::HoverTo(surface, h.at);
+        EXPECT_EQ(surface->DesignCursor(), h.cursor) << h.at.x() << "," << h.at.y();
+        EXPECT_EQ(surface->cursor().shape(), h.shape) << h.at.x() << "," << h.at.y();
+    }
+
+    QTest::mouseClick(form->OB2, Qt::LeftButton);
+    ASSERT_TRUE(form->OB2->Down());
+    testutil::HoverTo(surface, QPoint(300, 300));
+    EXPECT_TRUE(surface->OutlineShown());
+    EXPECT_EQ(surface->cursor().shape(), Qt::CrossCursor);
+    testutil::Pointer(surface).leave();
+    EXPECT_FALSE(surface->OutlineShown()) << "the outline stayed behind on the page";
+    testutil::HoverTo(surface, QPoint(320, 310));
+    EXPECT_TRUE(surface->OutlineShown());
+    QTest::mouseClick(form->OB1, Qt::LeftButton);
 }
 
 TEST_F(ShownDesignerTest, TheAboutBoxIsWideEnoughForItsTitle)
@@ -565,7 +614,7 @@ TEST_F(ShownDesignerTest, ADragEndsWhenTheWindowLosesTheKeyboardWithItsButtonRel
     TrpView* m = Memo(100, 100, 80, 20, "dragged");
     form->RedrawPage();
     const QPoint grip(140, 110);
-    QTest::mouseMove(surface, grip);
+    testutil::HoverTo(surface, grip);
     QTest::mousePress(surface, Qt::LeftButton, Qt::NoModifier, grip);
     QTest::mouseMove(surface, grip + QPoint(24, 0));
     ASSERT_TRUE(surface->Pressed);
@@ -581,6 +630,6 @@ TEST_F(ShownDesignerTest, ADragEndsWhenTheWindowLosesTheKeyboardWithItsButtonRel
     // Back on the page with no button: the pointer moves alone.
     form->activateWindow();
     ASSERT_TRUE(testutil::PumpUntil([this] { return form->isActiveWindow(); }, 30000));
-    QTest::mouseMove(surface, grip + QPoint(120, 80));
+    testutil::HoverTo(surface, grip + QPoint(120, 80));
     EXPECT_EQ(QRect(m->x, m->y, m->dx, m->dy), left);
 }
