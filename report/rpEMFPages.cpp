@@ -5,6 +5,7 @@
 #include "report/rpPage.h"
 #include "report/rpPictureView.h"
 #include "report/rpPages.h"
+#include "report/rpPrinter.h"
 #include "report/rpStream.h"
 #include "report/rpView.h"
 
@@ -122,7 +123,7 @@ void TrpEMFPages::Draw(int i, gfx::TCanvas* canvas, const gfx::TRect& drawRect)
 {
     TrpPageInfo& p = *pages_[i];
     QPainter* painter = canvas->Painter();
-    const bool printing = painter && painter->device() && painter->device()->devType() == QInternal::Printer;
+    const bool printing = painter && painter->device() && painter->device() == Prn().PrintingOn;
     // Drawn as printed even inside a designer's event: the engine's names are put back.
     const TrpStateScope drawing;
     DocMode = dmPrinting;

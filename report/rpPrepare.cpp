@@ -624,6 +624,9 @@ TPrintEnd DoPrintReport(TrpReport* r, const QList<int>& selected, int copies, co
     QPainter painter;
     if (!painter.begin(printer))
         return TPrintEnd::Refused;
+    // Its pages are drawn as printed, not as shown: texts set at the file's resolution in their own sizes.
+    prn.PrintingOn = printer;
+    const rtl::TScopeGuard jobEnds([&prn] { prn.PrintingOn = nullptr; });
     // One canvas for the job: what it keeps of its faces (glyphs, widths) serves every page. A page's text is
     // gathered and drawn at its end.
     gfx::TCanvas canvas(&painter);

@@ -9,6 +9,7 @@
 #include <memory>
 
 class QPageLayout;
+class QPaintDevice;
 class QPdfWriter;
 class QPrinter;
 
@@ -71,6 +72,10 @@ public:
     // it. Empty: the job proposes the report's own name and asks before replacing a file.
     QString OutputFile;
     QPrinter* Printer = nullptr;
+    // The surface of the print job under way, none between jobs. A page drawn there is printed: its texts at
+    // the surface's own resolution, nothing left out. The job's PDF writer is not a printer object, so the
+    // surface's kind cannot tell it.
+    const QPaintDevice* PrintingOn = nullptr;
     QStringList PaperNames;
     QStringList Printers;
     int PrinterIndex = 0;

@@ -8,9 +8,11 @@
 #include "common/dialogscript.h"
 #include "common/testutil.h"
 #include "platform/controls/MessageBox.h"
+#include "platform/graphics/FontNames.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/rpEMFPages.h"
+#include "report/rpMemoView.h"
 #include "report/rpExportFilter.h"
 #include "report/rpPage.h"
 #include "report/rpPages.h"
@@ -27,6 +29,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -66,7 +70,7 @@ protected:
         // One record per page.
         f.AddRows(5);
         f.Band(btMasterData, 100, 20, "rpQ", bfStartNewPage);
-        f.Memo(40, 100, 400, 20, QString::fromUtf8("Запись [N]"));
+        record = f.Memo(40, 100, 400, 20, QString::fromUtf8("Запись [N]"));
         // Printed as the journal's report windows print: what is asked and told is in Russian.
         f.report->PrintPort = &rpPrintPort(ctl::TLanguage::Russian);
     }
@@ -83,6 +87,7 @@ protected:
     QTemporaryDir dir;
     QString out;
     ReportFixture f;
+    TrpMemoView* record = nullptr; // "Запись [N]"
     ctl::TScriptedMessageBoxPort boxes;
 };
 
@@ -164,6 +169,43 @@ TEST_F(PrintTest, PreviewPrintsTheShownPagesAndKeepsShowingThem)
     EXPECT_EQ(pdfPages(out), records({1, 2, 3, 4, 5}));
     EXPECT_EQ(preview.AllPages(), 5);
     EXPECT_EQ(f.PageCount(), 0);
+}
+
+// The height pdftotext gives a word of a PDF's first page (its font's size as the reader sets it), 0 when absent.
+double wordHeight(const QString& file, const QString& word)
+{
+    const QString boxes = runTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", file, "-"});
+    const QRegularExpression box(QStringLiteral("<word [^>]*yMin=\"([\\d.]+)\"[^>]*yMax=\"([\\d.]+)\">")
+                                 + QRegularExpression::escape(word) + QStringLiteral("</word>"));
+    const QRegularExpressionMatch m = box.match(boxes);
+    return m.hasMatch() ? m.captured(2).toDouble() - m.captured(1).toDouble() : 0;
+}
+
+// A page goes to the PDF as printed, at the file's own resolution: its texts keep their fonts' sizes, as the
+// toolkit sets the same font in a PDF of its own (drawn as on a screen and scaled up, each line came out a size
+// or so larger, then shrunk to its width one pixel after another).
+TEST_F(PrintTest, APrintedTextKeepsItsFontsSize)
+{
+    record->Font.SetName(QStringLiteral("Arial"));
+    for (const int points : {8, 10, 14}) {
+        record->Font.SetSize(points);
+        ASSERT_TRUE(f.Prepare());
+        ASSERT_EQ(print("1", 1), records({1}));
+
+        const QString reference = dir.filePath("reference.pdf");
+        {
+            QPdfWriter pdf(reference);
+            pdf.setResolution(1200);
+            QPainter painter(&pdf);
+            QFont font(gfx::ResolveFontFamily(QStringLiteral("Arial")));
+            font.setPointSize(points);
+            painter.setFont(font);
+            painter.drawText(QPointF(1000, 1000), QString::fromUtf8("Запись 1"));
+        }
+        const double expected = wordHeight(reference, QString::fromUtf8("Запись"));
+        ASSERT_GT(expected, 0);
+        EXPECT_NEAR(wordHeight(out, QString::fromUtf8("Запись")), expected, expected * 0.01) << points << " pt";
+    }
 }
 
 // A print service that takes connections and never answers holds no print to a file: the PDF is written
