@@ -27,6 +27,10 @@ std::atomic<bool> interrupted{false}; // a SIGINT came since the object was made
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 struct sigaction previous[kCount];
 std::atomic<bool> taken{false};
+// What the handler does at once besides; a slot is written once, before the handler can read it.
+constexpr int kInterruptions = 4;
+std::atomic<void (*)() noexcept> interruptions[kInterruptions];
+static_assert(std::atomic<void (*)() noexcept>::is_always_lock_free);
 
 extern "C" void onSignal(int signal)
 {
@@ -44,6 +48,9 @@ extern "C" void onSignal(int signal)
         errno = saved;
         return;
     }
+    for (const auto& interruption : interruptions)
+        if (const auto call = interruption.load())
+            call();
     // Every signal goes into the pipe, the first to be acted on and the others to be logged; a full pipe already
     // holds one to wake the loop.
     const char byte = char(signal);
@@ -117,6 +124,16 @@ TTerminationSignals::~TTerminationSignals()
 int TTerminationSignals::Received()
 {
     return received.load();
+}
+
+void TTerminationSignals::AddInterruption(void (*interruption)() noexcept)
+{
+    for (auto& slot : interruptions) {
+        void (*none)() noexcept = nullptr;
+        if (slot.load() == interruption || slot.compare_exchange_strong(none, interruption))
+            return;
+    }
+    rtl::Log(QStringLiteral("TTerminationSignals: no room for another interruption; a wait it was to end runs to its own end"));
 }
 
 QString TTerminationSignals::Name(int signal)

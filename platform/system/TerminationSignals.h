@@ -36,6 +36,10 @@ public:
     static int Received();
     // "SIGTERM", "SIGINT", "SIGHUP"; "signal N" for any other.
     static QString Name(int signal);
+    // Called by the handler itself, on the thread the signal interrupted, before the event loop hears of it: for a
+    // wait that the event loop cannot end and that an interrupted call starts again (a library's wait on a
+    // socket). Async-signal-safe work only; added once and kept for the life of the process (a few at most).
+    static void AddInterruption(void (*interruption)() noexcept);
 
 private:
     void readPipe();
