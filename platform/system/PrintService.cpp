@@ -1,9 +1,12 @@
 #include "platform/system/PrintService.h"
 
 #include "platform/rtl/Log.h"
+#include "platform/system/PrintServiceWait.h"
 #include "platform/system/TerminationSignals.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
+#include <QPointer>
 
 #include <cups/cups.h>
 
@@ -96,11 +99,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How often the library's wait comes back to us while the service says nothing.
+constexpr std::chrono::milliseconds kTick{250};
+
 // Where a thread's print library is pointed while the service does not answer: a place no socket can ever be
 // (a path under a device), so that every query fails at once.
 constexpr char kNowhere[] = "/dev/null/no-print-service";
 // Whether this thread's library is pointed there.
 thread_local bool t_nowhere = false;
+// The thread's own connection of the library, the one the toolkit's questions go through.
+thread_local TPrintServiceWait t_library;
+
+// Points this thread's library at a service (nullptr: the one the environment names); the library closes its
+// connection as it does.
+void pointLibraryAt(const char* server)
+{
+    t_library.Forget();
+    cupsSetServer(server);
+}
 
 struct TServer {
     QByteArray Name;
@@ -111,26 +127,29 @@ struct TServer {
 // stays pointed where it was.
 TServer serverNamedNow()
 {
-    cupsSetServer(nullptr);
+    pointLibraryAt(nullptr);
     TServer server{QByteArray(cupsServer()), ippPort()};
     if (t_nowhere)
-        cupsSetServer(kNowhere);
+        pointLibraryAt(kNowhere);
     return server;
 }
 
-// One connection to the service, each request on it given PrintServiceTimeout() of silence at most. The
-// library's own wait is cut into short steps, so that a request broken off from another thread, or met by a
-// termination signal, ends at once even where the library reconnects after its connection was shut.
+// One connection to the service, each request on it given `limit` of silence at most (PrintServiceTimeout()
+// unless told). The library's own wait is cut into short steps, so that a request broken off from another
+// thread ends at once even where the library reconnects after its connection was shut; a termination signal
+// ends it at once, on this thread, also where the library's wait returns to no one.
 class TServiceConnection {
 public:
-    explicit TServiceConnection(TPrintServiceCall* call) : call_(call), server_(serverNamedNow())
+    explicit TServiceConnection(TPrintServiceCall* call,
+                                std::chrono::milliseconds limit = PrintServiceTimeout())
+        : call_(call), limit_(limit), server_(serverNamedNow())
     {
         if (call_ && call_->BrokenOff()) {
             fault_ = TPrintServiceFault::BrokenOff;
             return;
         }
         http_ = httpConnect2(server_.Name.constData(), server_.Port, nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                             int(PrintServiceTimeout().count()), nullptr);
+                             int(limit_.count()), nullptr);
         if (!http_) {
             fault_ = TPrintServiceFault::Unreached;
             return;
@@ -139,12 +158,14 @@ public:
             fault_ = TPrintServiceFault::BrokenOff;
             return;
         }
-        httpSetTimeout(http_, 0.25, &TServiceConnection::keepWaiting, this);
+        wait_.Watch(httpGetFd(http_));
+        httpSetTimeout(http_, std::chrono::duration<double>(kTick).count(), &TServiceConnection::keepWaiting, this);
     }
     ~TServiceConnection()
     {
         if (call_)
             call_->Detach();
+        wait_.Forget();
         if (http_)
             httpClose(http_);
     }
@@ -152,14 +173,15 @@ public:
     TServiceConnection& operator=(const TServiceConnection&) = delete;
 
     bool Open() const { return fault_ == TPrintServiceFault::None; }
-    // Whether the last request ran out of time or was broken off (the library's last error is not its).
-    bool Cut() const { return fault_ != TPrintServiceFault::None; }
+    // Whether the last request ran out of time or was broken off (the library's last error is not its); one a
+    // termination signal answered in the service's place is broken off.
+    bool Cut() const { return fault_ != TPrintServiceFault::None || wait_.Answered(); }
     http_t* Http() const { return http_; }
 
     // Before each request: its time starts now.
     void Arm()
     {
-        deadline_ = Clock::now() + PrintServiceTimeout();
+        deadline_ = Clock::now() + limit_;
         fault_ = TPrintServiceFault::None;
     }
 
@@ -168,7 +190,8 @@ public:
     {
         if (fault_ != TPrintServiceFault::None)
             return fault_;
-        return call_ && call_->BrokenOff() ? TPrintServiceFault::BrokenOff : TPrintServiceFault::Refused;
+        return (call_ && call_->BrokenOff()) || wait_.Answered() ? TPrintServiceFault::BrokenOff
+                                                                 : TPrintServiceFault::Refused;
     }
 
     // In words for the log; the library's last error only where the service answered (elsewhere it holds a
@@ -182,7 +205,7 @@ public:
         case TPrintServiceFault::Silent:
             return QStringLiteral("the print service at \"%1\" did not answer within %2 ms")
                 .arg(name)
-                .arg(PrintServiceTimeout().count());
+                .arg(limit_.count());
         case TPrintServiceFault::BrokenOff: return QStringLiteral("the request was broken off");
         default: break;
         }
@@ -206,7 +229,9 @@ private:
             self->fault_ = TPrintServiceFault::BrokenOff;
             return 0;
         }
-        if (Clock::now() >= self->deadline_) {
+        self->wait_.Watch(httpGetFd(http));
+        // Ended at the last return within the limit, not the first past it.
+        if (Clock::now() + kTick > self->deadline_) {
             self->fault_ = TPrintServiceFault::Silent;
             return 0;
         }
@@ -214,10 +239,12 @@ private:
     }
 
     TPrintServiceCall* const call_;
+    const std::chrono::milliseconds limit_;
     const TServer server_;
     http_t* http_ = nullptr;
+    TPrintServiceWait wait_;
     TPrintServiceFault fault_ = TPrintServiceFault::None;
-    Clock::time_point deadline_ = Clock::now() + PrintServiceTimeout();
+    Clock::time_point deadline_ = Clock::now() + limit_;
 };
 
 } // namespace
@@ -375,9 +402,12 @@ TPrintJobStatus PrintJobStatus(int job, TPrintServiceCall* call)
     return status;
 }
 
-TPrintServiceFault AskPrintService(QString* reason)
+namespace {
+
+// Whether the service answers within `limit`.
+TPrintServiceFault askPrintService(QString* reason, std::chrono::milliseconds limit)
 {
-    TServiceConnection service(nullptr);
+    TServiceConnection service(nullptr, limit);
     auto fail = [&](TPrintServiceFault why) {
         if (reason)
             *reason = service.Reason();
@@ -399,6 +429,13 @@ TPrintServiceFault AskPrintService(QString* reason)
     return response ? TPrintServiceFault::None : fail(TPrintServiceFault::Unreached);
 }
 
+} // namespace
+
+TPrintServiceFault AskPrintService(QString* reason)
+{
+    return askPrintService(reason, PrintServiceTimeout());
+}
+
 // ---- the gate ---------------------------------------------------------------------------------------
 
 namespace {
@@ -411,6 +448,12 @@ struct TGateState {
     TPrintServiceFault Fault = TPrintServiceFault::None;
     Clock::time_point At{};
     bool ToTell = false;
+    // A silence is going on, the one the operator is told of: from the first time the service was found not to
+    // answer to its next answer, or, where it answered the gate and then held the toolkit's questions
+    // (Stalled), to the first hold in which the toolkit's questions were answered. Its answers to the gate meanwhile
+    // let the toolkit ask again, but are no end of it.
+    bool Silence = false;
+    bool Stalled = false;
     std::chrono::milliseconds Memory{60000};
     int Probes = 0;
 };
@@ -423,14 +466,55 @@ TGateState& gateState()
 
 // A service that answered is asked again after this; one that did not, after the gate's memory.
 constexpr std::chrono::milliseconds kAnswerMemory{2000};
-// How often the library's wait comes back to us while the service says nothing.
-constexpr std::chrono::milliseconds kTick{250};
+// The library's first return to us in a request's wait: it first waits a second of its own for the service to
+// take the request, with no return at all, then a tick.
+constexpr std::chrono::milliseconds kFirstReturn{1000 + kTick.count()};
 
-// Per thread: the service its library was let through to, and how long the library's waits there have gone
-// without a word since.
+// Per thread: the service its library was let through to.
 thread_local QByteArray t_server;
-thread_local Clock::duration t_silence{};
-thread_local Clock::time_point t_lastWait{};
+
+// What the print service has taken of the thread's current hold: everything the gate's checks and the library's
+// waits took since the thread's event loop last waited for events, which may not pass the service's limit in
+// all. On a thread without an event loop each pass of the gate starts a hold, and so does another service.
+struct THold {
+    QByteArray Server;
+    Clock::duration Spent{};
+    Clock::time_point LastReturn{}; // the library's last return to us in it
+    bool LetThrough = false;        // the gate let the library ask the service in it
+    bool Cut = false;               // and a wait of the library was ended by us (the limit, a signal)
+    QPointer<QAbstractEventDispatcher> Loop;
+};
+thread_local THold t_hold;
+
+void endHold()
+{
+    // The toolkit asked the service in this hold and had its answers: a stall before is over.
+    if (t_hold.LetThrough && !t_hold.Cut && TTerminationSignals::Received() == 0) {
+        TGateState& g = gateState();
+        std::lock_guard<std::mutex> lock(g.Mutex);
+        if (g.Silence && g.Stalled && g.Server == t_hold.Server && g.Fault == TPrintServiceFault::None) {
+            g.Silence = g.Stalled = g.ToTell = false;
+            rtl::Log(QStringLiteral("Print service: the print service at \"%1\" answers the toolkit again")
+                         .arg(QString::fromUtf8(t_hold.Server)));
+        }
+    }
+    t_hold.Spent = {};
+    t_hold.LastReturn = {};
+    t_hold.LetThrough = t_hold.Cut = false;
+}
+
+void openHold(const QByteArray& server)
+{
+    QAbstractEventDispatcher* const loop = QAbstractEventDispatcher::instance();
+    if (!loop || t_hold.Server != server)
+        endHold();
+    t_hold.Server = server;
+    if (!loop || t_hold.Loop == loop)
+        return;
+    t_hold.Loop = loop;
+    // Emitted on the loop's own thread, whose hold it ends.
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, loop, [] { endHold(); });
+}
 
 // Whether what the gate found for the service still holds (called with the state locked).
 bool fresh(const TGateState& g, const QByteArray& server, Clock::time_point now)
@@ -439,23 +523,34 @@ bool fresh(const TGateState& g, const QByteArray& server, Clock::time_point now)
            now - g.At < (g.Fault == TPrintServiceFault::None ? kAnswerMemory : g.Memory);
 }
 
-// Takes what was found of the service; a silence is logged, and kept to be told, once until it answers again.
-void record(const QByteArray& server, TPrintServiceFault fault, const QString& why)
+// Takes what was found of the service. A silence is logged and kept to be told once, until it is over; a service
+// that held the toolkit after answering the gate (`stalled`) is logged each time it does.
+void record(const QByteArray& server, TPrintServiceFault fault, const QString& why, bool stalled = false)
 {
     if (fault == TPrintServiceFault::BrokenOff)
         return;
     TGateState& g = gateState();
     std::lock_guard<std::mutex> lock(g.Mutex);
-    const bool wasSilent = g.Known && g.Server == server && g.Fault == TPrintServiceFault::Silent;
-    if (fault == TPrintServiceFault::Silent && !wasSilent) {
-        g.ToTell = true;
-        rtl::Log(QStringLiteral("Print service: %1; its printers are left out and asked for again in %2 s")
-                     .arg(why)
-                     .arg(g.Memory.count() / 1000));
-    } else if (fault != TPrintServiceFault::Silent) {
-        if (wasSilent)
-            rtl::Log(QStringLiteral("Print service: the print service at \"%1\" answers again").arg(QString::fromUtf8(server)));
-        g.ToTell = false;
+    if (g.Known && g.Server != server)
+        g.Silence = g.Stalled = g.ToTell = false;
+    if (fault == TPrintServiceFault::Silent) {
+        if (!g.Silence || stalled)
+            rtl::Log(QStringLiteral("Print service: %1; its printers are left out and asked for again in %2 s")
+                         .arg(why)
+                         .arg(g.Memory.count() / 1000));
+        if (!g.Silence)
+            g.ToTell = true;
+        g.Silence = true;
+        g.Stalled = g.Stalled || stalled;
+    } else if (g.Silence) {
+        const QString name = QString::fromUtf8(server);
+        if (g.Stalled) {
+            rtl::Log(QStringLiteral("Print service: the print service at \"%1\" answers the program again; the "
+                                    "toolkit may ask it").arg(name));
+        } else {
+            rtl::Log(QStringLiteral("Print service: the print service at \"%1\" answers again").arg(name));
+            g.Silence = g.ToTell = false;
+        }
     }
     g.Known = true;
     g.Server = server;
@@ -463,36 +558,47 @@ void record(const QByteArray& server, TPrintServiceFault fault, const QString& w
     g.At = Clock::now();
 }
 
-// The wait of this thread's library connection, a quarter second at a time.
-int libraryWait(http_t*, void*)
+// The wait of this thread's library connection: it comes back here each tick it hears nothing.
+int libraryWait(http_t* http, void*)
 {
-    if (TTerminationSignals::Received() != 0)
-        return 0;
+    const int fd = httpGetFd(http);
+    // It has read every answer of ours (or filled our socket with requests): more of the same.
+    if (t_library.KeepAnswering(fd))
+        return 1;
+    t_library.Watch(fd);
     const Clock::time_point now = Clock::now();
-    {
+    const Clock::duration step = t_hold.LastReturn == Clock::time_point{}
+                                     ? Clock::duration(kFirstReturn)
+                                     : std::min<Clock::duration>(now - t_hold.LastReturn, kFirstReturn);
+    t_hold.Spent += step;
+    t_hold.LastReturn = now;
+    bool stop = TTerminationSignals::Received() != 0;
+    if (!stop) {
+        // Found not to answer meanwhile: nothing more is waited for.
         TGateState& g = gateState();
         std::lock_guard<std::mutex> lock(g.Mutex);
-        // Found not to answer meanwhile: nothing more is waited for.
-        if (fresh(g, t_server, now) && g.Fault != TPrintServiceFault::None)
-            return 0;
+        stop = fresh(g, t_server, now) && g.Fault != TPrintServiceFault::None;
     }
-    // One wait comes back every quarter second; a longer gap is the next request's wait.
-    const Clock::duration step = now - t_lastWait;
-    t_silence += t_lastWait != Clock::time_point{} && step < std::chrono::seconds(1) ? step : Clock::duration(kTick);
-    t_lastWait = now;
-    if (t_silence < PrintServiceTimeout())
+    // Ended at the last return within the limit, not the first past it.
+    if (!stop && t_hold.Spent + kTick < PrintServiceTimeout())
         return 1;
-    record(t_server, TPrintServiceFault::Silent,
-           QStringLiteral("the print service at \"%1\" did not answer the toolkit's printer query within %2 ms")
-               .arg(QString::fromUtf8(t_server))
-               .arg(PrintServiceTimeout().count()));
-    return 0;
+    t_hold.Cut = true;
+    if (!stop) {
+        record(t_server, TPrintServiceFault::Silent,
+               QStringLiteral("the print service at \"%1\" answered the program and then kept the toolkit's "
+                              "question waiting, %2 ms in all")
+                   .arg(QString::fromUtf8(t_server))
+                   .arg(std::chrono::duration_cast<std::chrono::milliseconds>(t_hold.Spent).count()),
+               true);
+    }
+    // This request and whatever the library still asks in the toolkit's call are answered by us, at once.
+    return t_library.AnswerInPlace(fd) ? 1 : 0;
 }
 
 // Points this thread's library at the service, or at no service at all.
 void pointLibrary(bool nowhere)
 {
-    cupsSetServer(nowhere ? kNowhere : nullptr);
+    pointLibraryAt(nowhere ? kNowhere : nullptr);
     t_nowhere = nowhere;
 }
 
@@ -505,6 +611,7 @@ TPrintServiceFault TPrintServiceGate::Pass()
         return TPrintServiceFault::BrokenOff;
     }
     const QByteArray server = serverNamedNow().Name;
+    openHold(server);
     TPrintServiceFault fault = TPrintServiceFault::None;
     bool known = false;
     {
@@ -516,14 +623,28 @@ TPrintServiceFault TPrintServiceGate::Pass()
         }
     }
     if (!known) {
-        QString why;
-        fault = AskPrintService(&why);
-        {
-            TGateState& g = gateState();
-            std::lock_guard<std::mutex> lock(g.Mutex);
-            ++g.Probes;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(PrintServiceTimeout() - t_hold.Spent);
+        if (left.count() <= 0) {
+            // This hold has waited on it its whole limit already.
+            fault = TPrintServiceFault::Silent;
+            t_hold.Cut = true;
+            record(server, fault,
+                   QStringLiteral("the print service at \"%1\" kept the program waiting %2 ms in all")
+                       .arg(QString::fromUtf8(server))
+                       .arg(PrintServiceTimeout().count()),
+                   true);
+        } else {
+            QString why;
+            const Clock::time_point asked = Clock::now();
+            fault = askPrintService(&why, left);
+            t_hold.Spent += Clock::now() - asked;
+            {
+                TGateState& g = gateState();
+                std::lock_guard<std::mutex> lock(g.Mutex);
+                ++g.Probes;
+            }
+            record(server, fault, why);
         }
-        record(server, fault, why);
     }
     if (fault != TPrintServiceFault::None) {
         pointLibrary(true);
@@ -531,10 +652,11 @@ TPrintServiceFault TPrintServiceGate::Pass()
     }
     pointLibrary(false);
     t_server = server;
-    t_silence = {};
-    t_lastWait = {};
-    if (http_t* http = _cupsConnect())
+    t_hold.LetThrough = true;
+    if (http_t* http = _cupsConnect()) {
         httpSetTimeout(http, std::chrono::duration<double>(kTick).count(), &libraryWait, nullptr);
+        t_library.Watch(httpGetFd(http));
+    }
     return fault;
 }
 
@@ -549,11 +671,18 @@ bool TPrintServiceGate::TakeSilenceToTell()
 
 void TPrintServiceGate::SetMemory(std::chrono::milliseconds memory)
 {
-    TGateState& g = gateState();
-    std::lock_guard<std::mutex> lock(g.Mutex);
-    g.Memory = memory;
-    g.Known = false;
-    g.ToTell = false;
+    {
+        TGateState& g = gateState();
+        std::lock_guard<std::mutex> lock(g.Mutex);
+        g.Memory = memory;
+        g.Known = false;
+        g.ToTell = false;
+        g.Silence = false;
+        g.Stalled = false;
+    }
+    // Nor has the service taken anything of this thread's hold.
+    t_hold.LetThrough = false;
+    endHold();
 }
 
 int TPrintServiceGate::Probes()

@@ -89,17 +89,21 @@ TPrintServiceFault AskPrintService(QString* reason = nullptr);
 // and more, so before any of them the thread passes this gate: the service is asked first, within its time
 // limit, on a connection of our own (unless it answered a moment ago, or was found not to answer within the
 // last minute). While it does not answer, the thread's print library is turned to no service at all, so that
-// whatever the toolkit asks there is answered at once with no printers; while it answers, every wait of the
-// library on that thread gives up once the service has kept it PrintServiceTimeout() in all without a word
-// since the gate was passed, and the service is then taken as silent. A termination signal ends every such
-// wait at once, and the gate stays shut after it.
+// whatever the toolkit asks there is answered at once with no printers. While it answers, the service may hold
+// the thread no longer than PrintServiceTimeout() in all within one hold of the thread (from the event loop's
+// last wait for events to its next: one place that asks, whatever it asks), the gate's own checks included:
+// once that is spent, the request the library waits in and every one it still makes in the toolkit's call are
+// answered at once by the program ("service unavailable"), and the service is taken as silent. One that stalled
+// stays silent across its next answer to the gate (the operator is told once while it keeps stalling). A
+// termination signal ends every such wait at once, the library's included, and the gate stays shut after it.
 class TPrintServiceGate {
 public:
     // None when the toolkit may ask the service now; otherwise why not.
     static TPrintServiceFault Pass();
     // True once for each time the service was found silent: the caller tells the operator.
     static bool TakeSilenceToTell();
-    // How long a service that did not answer is left alone (a minute); setting it forgets what was found.
+    // How long a service that did not answer is left alone (a minute); setting it forgets what was found, and
+    // what the service took of the calling thread's hold.
     static void SetMemory(std::chrono::milliseconds memory);
     // How many times the gate has asked the service so far.
     static int Probes();

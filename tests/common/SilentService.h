@@ -2,17 +2,22 @@
 // A print service that takes every connection and never says a word: a Unix socket in a folder of its own,
 // accepted from and read by a thread of its own, and named by CUPS_SERVER for as long as the object lives.
 // It counts the connections it took and those their client has closed, so a test can tell a request
-// blocked on it from one that ended. Made to answer the first few connections, it answers the first request
-// on each of them (an empty success) and falls silent after: a service that stalls once it was found to answer.
+// blocked on it from one that ended, and the requests it was sent (their heads, answered or not). Made to
+// answer the first few connections, it answers the first request on each of them (an empty success, at once or
+// after a delay) and falls silent after: a service that stalls once it was found to answer.
 #include "platform/system/PrintService.h"
 #include "testutil.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <fcntl.h>
@@ -40,10 +45,19 @@ private:
     std::chrono::milliseconds saved_;
 };
 
+// Lets the calling thread's event loop wait for events once, as the program's does between two commands: what
+// the print service took of the thread's hold is over.
+inline void BackToTheEventLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 class SilentService {
 public:
-    explicit SilentService(int answered = 0)
-        : socket_(dir_.filePath("silent.sock")), saved_(qgetenv("CUPS_SERVER")), answered_(answered)
+    explicit SilentService(int answered = 0, std::chrono::milliseconds delay = {})
+        : socket_(dir_.filePath("silent.sock")), saved_(qgetenv("CUPS_SERVER")), answered_(answered), delay_(delay)
     {
         listen_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un at{};
@@ -76,34 +90,34 @@ public:
     // Connections taken so far, and those of them still open at the client's end.
     int Accepted() const { return accepted_; }
     int Open() const { return open_; }
+    int Requests() const { return requests_; }
 
     // Runs one test of this program ("Suite.Name") in a child process that finds this service from its start,
-    // with `folder` given to it in the variable the tests' main knows (PrintServer::ChildFolder() reads it):
-    // what it wrote, and its exit code.
-    QString RunTest(const QString& test, const QString& folder, int* code) const
+    // with `folder` given to it in the variable the tests' main knows (PrintServer::ChildFolder() reads it) and
+    // these variables besides: what it wrote, and its exit code.
+    QString RunTest(const QString& test, const QString& folder, int* code, const QStringList& environment = {}) const
     {
-        return runTestInChild(test, folder, {"CUPS_SERVER=" + socket_}, code);
+        return runTestInChild(test, folder, QStringList{"CUPS_SERVER=" + socket_} + environment, code);
     }
 
 private:
-    // Answers a request once it is whole: an empty success with the request's number.
-    static bool answer(int fd, const QByteArray& request)
+    // The answer to a request once it is whole (an empty success with the request's number); empty before.
+    static QByteArray answer(const QByteArray& request)
     {
         const qsizetype head = request.indexOf("\r\n\r\n");
         if (head < 0)
-            return false;
+            return {};
         const qsizetype at = request.toLower().indexOf("content-length:");
         const qsizetype length = at < 0 ? 0 : request.mid(at + 15, request.indexOf('\r', at) - at - 15).trimmed().toLongLong();
         const QByteArray body = request.mid(head + 4);
         if (body.size() < length || body.size() < 8)
-            return false;
+            return {};
         QByteArray ipp = QByteArray::fromHex("02000000") + body.mid(4, 4);
         ipp += QByteArray::fromHex("01") + QByteArray::fromHex("470012") + "attributes-charset" + QByteArray::fromHex("0005") +
                "utf-8" + QByteArray::fromHex("48001b") + "attributes-natural-language" + QByteArray::fromHex("0002") + "en" +
                QByteArray::fromHex("03");
-        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                                 QByteArray::number(ipp.size()) + "\r\n\r\n" + ipp;
-        return ::write(fd, reply.constData(), size_t(reply.size())) == reply.size();
+        return "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + QByteArray::number(ipp.size()) +
+               "\r\n\r\n" + ipp;
     }
 
     void serve()
@@ -111,14 +125,31 @@ private:
         std::vector<int> peers;
         // What each connection to be answered has sent so far (null: one that is not answered).
         std::map<int, QByteArray> pending;
+        // Per connection, the end of a request line not yet whole (its last bytes).
+        std::map<int, QByteArray> tails;
+        // Answers due later, by connection.
+        std::map<int, std::pair<std::chrono::steady_clock::time_point, QByteArray>> due;
         for (;;) {
             std::vector<pollfd> fds{{stop_[0], POLLIN, 0}, {listen_, POLLIN, 0}};
             for (int fd : peers)
                 fds.push_back({fd, POLLIN, 0});
-            if (::poll(fds.data(), fds.size(), -1) < 0)
+            int wait = -1;
+            for (const auto& [fd, answer] : due) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(answer.first - std::chrono::steady_clock::now());
+                wait = std::max(0, wait < 0 ? int(left.count()) : std::min(wait, int(left.count())));
+            }
+            if (::poll(fds.data(), fds.size(), wait) < 0)
                 continue;
             if (fds[0].revents)
                 break;
+            for (auto it = due.begin(); it != due.end();) {
+                if (it->second.first > std::chrono::steady_clock::now()) {
+                    ++it;
+                    continue;
+                }
+                (void)!::write(it->first, it->second.second.constData(), size_t(it->second.second.size()));
+                it = due.erase(it);
+            }
             if (fds[1].revents & POLLIN) {
                 const int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
                 if (fd >= 0) {
@@ -136,13 +167,26 @@ private:
                 char buffer[4096];
                 const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
                 if (n > 0) {
+                    QByteArray& tail = tails[fds[i].fd];
+                    const QByteArray seen = tail + QByteArray(buffer, n);
+                    requests_ += int(seen.count(" HTTP/1.1\r\n"));
+                    tail = seen.right(10);
                     QByteArray& request = pending[fds[i].fd];
-                    if (!request.isNull() && answer(fds[i].fd, request.append(buffer, n)))
+                    if (request.isNull())
+                        continue;
+                    if (const QByteArray reply = answer(request.append(buffer, n)); !reply.isEmpty()) {
                         request = QByteArray();
+                        if (delay_.count() > 0)
+                            due[fds[i].fd] = {std::chrono::steady_clock::now() + delay_, reply};
+                        else
+                            (void)!::write(fds[i].fd, reply.constData(), size_t(reply.size()));
+                    }
                     continue;
                 }
                 ::close(fds[i].fd);
                 pending.erase(fds[i].fd);
+                tails.erase(fds[i].fd);
+                due.erase(fds[i].fd);
                 peers.erase(std::find(peers.begin(), peers.end(), fds[i].fd));
                 --open_;
             }
@@ -158,8 +202,10 @@ private:
     int stop_[2] = {-1, -1};
     bool listening_ = false;
     const int answered_;
+    const std::chrono::milliseconds delay_;
     std::atomic<int> accepted_{0};
     std::atomic<int> open_{0};
+    std::atomic<int> requests_{0};
     std::thread thread_;
 };
 

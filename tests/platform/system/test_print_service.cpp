@@ -15,7 +15,9 @@
 #include <atomic>
 #include <csignal>
 #include <cups/cups.h>
+#include <cups/ppd.h>
 #include <future>
+#include <pthread.h>
 #include <iostream>
 #include <sys/socket.h>
 #include <thread>
@@ -231,54 +233,168 @@ TEST(PrintServiceGate, NotThereSilentAndAnswering)
     EXPECT_EQ(printers, 1);
 }
 
-// A service that answered the gate and then stalls: the library's own query on the thread gives up within
-// the limit (not the library's minute), the service is then taken as silent and told, and the next query
-// meets no service at all.
+// The toolkit's call on a thread the gate let through: its printer list, its default printer and a printer's
+// papers, each a question of the print library's own (as a printer object asks them as it is made; the papers'
+// calls are the ones the toolkit still makes, deprecated in the library).
+void toolkitCall()
+{
+    libraryQuery();
+    if (cups_dest_t* defaultPrinter = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr))
+        cupsFreeDests(1, defaultPrinter);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    ppdClose(ppdOpenFile(cupsGetPPD("Office")));
+#pragma GCC diagnostic pop
+    libraryQuery();
+}
+
+// A service that answers the gate's check and then stalls the library, on its first request or its second: the
+// library's wait gives up within the limit (not the library's minute), the service is taken as silent and told
+// once, and whatever the library still asks on the thread reaches the service no more, in the same call and
+// after it, until the gate lets it through again.
 TEST(PrintServiceGate, AServiceThatStallsAfterAnsweringHoldsTheLibraryNoLongerThanItsLimit)
 {
     using sys::TPrintServiceGate;
-    const testutil::PrintServiceTimeout limit(1s);
-    TPrintServiceGate::SetMemory(std::chrono::minutes(1));
-    testutil::SilentService stalling(1);
-    ASSERT_TRUE(stalling.Listening());
-    ASSERT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::None);
-    EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
-    const std::chrono::milliseconds first = libraryQuery();
-    std::cout << "the library's first query on the stalled service: " << first.count() << " ms" << std::endl;
-    EXPECT_LT(first, 30s);
-    EXPECT_GE(stalling.Accepted(), 2);
-    EXPECT_TRUE(TPrintServiceGate::TakeSilenceToTell());
-    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::Silent);
-    const int accepted = stalling.Accepted();
-    EXPECT_LT(libraryQuery(), 30s);
-    EXPECT_EQ(stalling.Accepted(), accepted);
+    for (int answered : {1, 2}) {
+        SCOPED_TRACE(answered == 1 ? "stalls on the library's first request" : "answers the library once, then stalls");
+        const testutil::PrintServiceTimeout limit(1s);
+        TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+        testutil::SilentService stalling(answered);
+        ASSERT_TRUE(stalling.Listening());
+        ASSERT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::None);
+        EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+        const auto before = std::chrono::steady_clock::now();
+        libraryQuery();
+        const int accepted = stalling.Accepted(), requests = stalling.Requests();
+        toolkitCall();
+        const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
+        std::cout << "the toolkit's call on the stalled service: " << held.count() << " ms" << std::endl;
+        EXPECT_LT(held, 30s);
+        EXPECT_EQ(accepted, 2) << "the check's connection and the library's";
+        EXPECT_EQ(stalling.Accepted(), accepted);
+        EXPECT_EQ(stalling.Requests(), requests);
+        EXPECT_TRUE(TPrintServiceGate::TakeSilenceToTell());
+        EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+        EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::Silent);
+        toolkitCall();
+        EXPECT_EQ(stalling.Accepted(), accepted);
+        EXPECT_EQ(stalling.Requests(), requests);
+    }
 }
 
-// A termination signal while the gate waits on a silent service ends the wait at once, whatever its limit.
+// What the gate's own check waited counts in the same hold: a service that answers the check late and then stalls
+// holds the thread its limit in all, not the check's wait and a whole limit more.
+TEST(PrintServiceGate, TheChecksWaitAndTheLibrarysShareOneLimit)
+{
+    using sys::TPrintServiceGate;
+    const testutil::PrintServiceTimeout limit(7s);
+    TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+    testutil::SilentService late(1, 6s);
+    ASSERT_TRUE(late.Listening());
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::None);
+    toolkitCall();
+    const auto held = std::chrono::steady_clock::now() - before;
+    std::cout << "held in all: " << std::chrono::duration_cast<std::chrono::milliseconds>(held).count() << " ms"
+              << std::endl;
+    // The check and a whole limit after it would be 13 s at least.
+    EXPECT_LT(held, 7s + std::chrono::milliseconds(testutil::kPromptMs));
+    EXPECT_TRUE(TPrintServiceGate::TakeSilenceToTell());
+}
+
+// A service that keeps stalling, answering each new check and then holding the library again, is told once: its
+// next answer to the check does not end the silence told of. Each round is a command of its own (the event loop
+// waits between), made once the gate's memory let it ask the service again.
+TEST(PrintServiceGate, AServiceThatKeepsStallingIsToldOnce)
+{
+    using sys::TPrintServiceGate;
+    const testutil::PrintServiceTimeout limit(1s);
+    TPrintServiceGate::SetMemory(300ms);
+    // Answered: the first check, the library's first request, the second check; then nothing.
+    testutil::SilentService stalling(3);
+    ASSERT_TRUE(stalling.Listening());
+    ASSERT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::None);
+    toolkitCall();
+    EXPECT_TRUE(TPrintServiceGate::TakeSilenceToTell());
+    const TPrintServiceFault expected[] = {TPrintServiceFault::None, TPrintServiceFault::Silent};
+    for (const TPrintServiceFault found : expected) {
+        testutil::BackToTheEventLoop();
+        const int probes = TPrintServiceGate::Probes();
+        TPrintServiceFault fault = TPrintServiceFault::Silent;
+        ASSERT_TRUE(testutil::WaitUnserved(
+            [&] {
+                fault = TPrintServiceGate::Pass();
+                return TPrintServiceGate::Probes() > probes;
+            },
+            30000));
+        EXPECT_EQ(fault, found);
+        if (fault == TPrintServiceFault::None)
+            toolkitCall();
+        EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell()) << "told again";
+    }
+    EXPECT_EQ(stalling.Accepted(), 5);
+}
+
+// A termination signal ends at once every wait on the print service, whatever the limit: the gate's own check of
+// a silent service, and the library's wait on a service that answered the check and then stalled, on its first
+// request or its second (the library's first second in a request's wait included, which returns to no one), also
+// when the signal comes to another thread than the waiting one. Nothing more reaches the service after it, and
+// the gate stays shut.
 TEST(PrintServiceGate, ASignalEndsTheWaitAtOnce)
 {
     using sys::TPrintServiceGate;
-    const testutil::PrintServiceTimeout limit(120s);
-    TPrintServiceGate::SetMemory(std::chrono::minutes(1));
-    testutil::SilentService silent;
-    ASSERT_TRUE(silent.Listening());
-    std::atomic<int> heard{0};
-    sys::TTerminationSignals endings([&](int signal) { heard = signal; });
-    ASSERT_TRUE(endings.Installed());
-    std::thread sender([&] {
-        const auto until = std::chrono::steady_clock::now() + 60s;
-        while (silent.Accepted() == 0 && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(10ms);
-        ::kill(::getpid(), SIGTERM);
-    });
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::BrokenOff);
-    const auto took = std::chrono::steady_clock::now() - before;
-    sender.join();
-    EXPECT_LT(took, 30s);
-    EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
-    // The gate stays shut while the program closes.
-    EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::BrokenOff);
-    ASSERT_TRUE(testutil::PumpUntil([&] { return heard.load() != 0; }, 10000));
-    EXPECT_EQ(heard.load(), SIGTERM);
+    const struct {
+        const char* what;
+        int answered;
+        int requests; // the request the signal meets, counted from the check's
+        int accepted;
+        bool elsewhere; // the signal comes to the sending thread, not to the process
+    } cases[] = {
+        {"the gate's check of a silent service", 0, 1, 1, false},
+        {"the library's first request on a stalled service", 1, 2, 2, false},
+        {"the library's second request, the first answered", 2, 3, 2, false},
+        {"the gate's check, the signal on another thread", 0, 1, 1, true},
+        {"the library's first request, the signal on another thread", 1, 2, 2, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testutil::PrintServiceTimeout limit(120s);
+        TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+        testutil::SilentService service(c.answered);
+        ASSERT_TRUE(service.Listening());
+        std::atomic<int> heard{0};
+        sys::TTerminationSignals endings([&](int signal) { heard = signal; });
+        ASSERT_TRUE(endings.Installed());
+        std::atomic<std::chrono::steady_clock::rep> sent{0};
+        std::thread sender([&] {
+            testutil::WaitUnserved([&] { return service.Requests() >= c.requests; }, 60000);
+            sent = std::chrono::steady_clock::now().time_since_epoch().count();
+            if (c.elsewhere)
+                ::pthread_kill(::pthread_self(), SIGTERM);
+            else
+                ::kill(::getpid(), SIGTERM);
+        });
+        const TPrintServiceFault passed = TPrintServiceGate::Pass();
+        if (passed == TPrintServiceFault::None) {
+            // A call of many questions, each of which would meet the stalled service again.
+            for (int i = 0; i < 5; ++i)
+                toolkitCall();
+        }
+        const auto returned = std::chrono::steady_clock::now();
+        sender.join();
+        const auto took = returned - std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(sent.load()));
+        std::cout << c.what << ": " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                  << " ms from the signal" << std::endl;
+        EXPECT_EQ(passed, c.answered == 0 ? TPrintServiceFault::BrokenOff : TPrintServiceFault::None);
+        EXPECT_LT(took, std::chrono::milliseconds(testutil::kPromptMs));
+        EXPECT_EQ(service.Requests(), c.requests);
+        EXPECT_EQ(service.Accepted(), c.accepted);
+        EXPECT_FALSE(TPrintServiceGate::TakeSilenceToTell());
+        // The gate stays shut while the program closes.
+        EXPECT_EQ(TPrintServiceGate::Pass(), TPrintServiceFault::BrokenOff);
+        toolkitCall();
+        EXPECT_EQ(service.Accepted(), c.accepted);
+        ASSERT_TRUE(testutil::PumpUntil([&] { return heard.load() != 0; }, 10000));
+        EXPECT_EQ(heard.load(), SIGTERM);
+    }
 }
