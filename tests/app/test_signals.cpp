@@ -14,6 +14,7 @@
 #include "Devices/Manager.h"
 #include "Devices/MeasurementStack.h"
 #include "common/FullDisk.h"
+#include "common/SilentService.h"
 #include "common/SimProcess.h"
 #include "common/dialogscript.h"
 #include "common/testutil.h"
@@ -37,6 +38,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -50,6 +52,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <unistd.h>
@@ -65,6 +68,8 @@ constexpr const char* kChildExpects = "VELT_SIGNAL_EXPECT";
 constexpr const char* kChildSticks = "VELT_SIGNAL_STICK";
 // A file whose coming makes the child's files stop growing, as on a full disk (where the test cannot fill one).
 constexpr const char* kChildFillsAt = "VELT_SIGNAL_FILL";
+// The child presses F8 once its main window is there, the print service's limit two minutes.
+constexpr const char* kChildPrints = "VELT_SIGNAL_PRINT";
 
 QString childFolder()
 {
@@ -109,6 +114,11 @@ void runProgramInChild()
     // once when a box has been asked.
     const int expects = qEnvironmentVariableIntValue(kChildExpects);
     bool said = false, told = false;
+    const bool prints = qEnvironmentVariableIsSet(kChildPrints);
+    std::optional<testutil::PrintServiceTimeout> printLimit;
+    if (prints)
+        printLimit.emplace(std::chrono::minutes(2));
+    bool pressed = false;
     QTimer watch;
     watch.setInterval(5);
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -118,6 +128,16 @@ void runProgramInChild()
         }
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* main = qobject_cast<TfmMain*>(w);
+            if (prints && !pressed && main && main->isVisible() && main->Panel3) {
+                pressed = true;
+                say("printing\n");
+                QTimer::singleShot(0, main->Panel3, [panel = main->Panel3] {
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_F8, Qt::NoModifier);
+                    QCoreApplication::sendEvent(panel, &press);
+                    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F8, Qt::NoModifier);
+                    QCoreApplication::sendEvent(panel, &release);
+                });
+            }
             if (said || !main || !main->Manager)
                 continue;
             const TStackHooks stack = main->Manager->StackHooks();
@@ -533,6 +553,54 @@ TEST(Signals, DuringAConversionTheOldJournalIsPutBackWhole)
     EXPECT_TRUE(log.contains(u("Получен сигнал SIGTERM - программа закрывается")));
     EXPECT_FALSE(log.contains(u("Запрос Логина-Пароля...")));
     EXPECT_TRUE(log.contains("Destroy - OK"));
+}
+
+// A signal while the journal's print command (F8) waits on the print service, with a limit of two minutes: the
+// program's own check of a silent service, or the toolkit's printer list on a service that answered the check and
+// then stalled. The program ends by itself through its shut-down at once (the time it took is printed), and the
+// service is asked nothing more after the signal.
+TEST(Signals, WhileThePrintServiceHoldsThePrintCommandTheProgramEndsAtOnce)
+{
+    if (!childFolder().isEmpty())
+        return runProgramInChild();
+    const struct {
+        const char* what;
+        int answered;
+        int requests; // the request the signal meets, counted from the check's
+    } cases[] = {
+        {"the program's check of a silent service", 0, 1},
+        {"the toolkit's printer list on a service that stalled after the check", 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::SilentService service(c.answered);
+        ASSERT_TRUE(service.Listening());
+        ChildFolder folder(u("[Methods]\r\nAppType=default_mp\r\n"));
+        QDir().mkpath(folder.work + "/REPORTS");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VELT_BINARY_DIR "/templates/REPORTS/Report_MP.rpf"),
+                                folder.work + "/REPORTS/Report_MP.rpf"));
+        // The tests' main leaves a child's print service alone where this is set.
+        Child child(folder.environment() << "CUPS_SERVER=" + service.Socket()
+                                         << QString::fromLatin1(testutil::kPrintChildFolder) + '=' + folder.root
+                                         << QString::fromLatin1(kChildPrints) + "=1");
+        ASSERT_TRUE(child.Started());
+        ASSERT_TRUE(child.WaitFor("printing\n")) << child.Output().toStdString();
+        ASSERT_TRUE(testutil::WaitUnserved([&] { return service.Requests() >= c.requests; }, 60000))
+            << child.Output().toStdString() << folder.log().toStdString();
+        const auto sent = std::chrono::steady_clock::now();
+        child.Send(SIGTERM);
+        ASSERT_TRUE(child.WaitForEnd()) << "the program did not end";
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+        std::printf("%s: the program ended %lld ms after the signal\n", c.what, static_cast<long long>(took.count()));
+        EXPECT_TRUE(child.Exited()) << "ended by the signal, not by its shut-down";
+        EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
+        EXPECT_TRUE(child.Said("ended\n"));
+        EXPECT_LT(took.count(), testutil::kPromptMs);
+        EXPECT_EQ(service.Requests(), c.requests) << "asked again after the signal";
+        const QString log = folder.log();
+        EXPECT_TRUE(log.contains(u("Получен сигнал SIGTERM - программа закрывается"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(u("Программа закрыта по сигналу SIGTERM")));
+    }
 }
 
 // Ctrl+C pressed again while the program closes is the operator's own request to end it now: the process ends at

@@ -733,15 +733,20 @@ TEST(ReportCommands, TheJournalsPrintCommandAndTheActsPrintButtonOpenTheReportWi
         {"Report.rpf", "AktDefault.rpf"}, {});
 }
 
-// In the child: the journal's print command and "печать" with a print service that takes connections and
-// never answers, found from the program's start.
-void printWithASilentService(const QString& folder)
+// The way a child comes to its first report window: the journal's print command, or the act's "Печать.".
+constexpr const char* kPrintPlace = "VELT_PRINT_PLACE";
+
+// In the child: the journal's print command (or the act's "Печать.") and "печать" twice, with a print service
+// found from the program's start that never answers, or answers the program's check and then stalls.
+void printWithAnUnansweringService(const QString& folder)
 {
+    const bool act = qEnvironmentVariable(kPrintPlace) == QLatin1String("act");
     const testutil::PrintServiceTimeout limit(std::chrono::seconds(2));
     jtest::Journal j;
     Dbg().SetBaseName(folder + "/velt");
     QDir().mkpath(j.dir.file("REPORTS"));
-    ASSERT_TRUE(QFile::copy(kTemplates + "/REPORTS/Report_MP.rpf", j.dir.file("REPORTS/Report_MP.rpf")));
+    for (const char* name : {"Report_MP.rpf", "AktDefault_MP.rpf"})
+        ASSERT_TRUE(QFile::copy(kTemplates + "/REPORTS/" + name, j.dir.file(QStringLiteral("REPORTS/") + name)));
     testutil::TempHome home;
     QDir().mkpath(home.documents());
     ctl::TScriptedMessageBoxPort boxes;
@@ -750,13 +755,16 @@ void printWithASilentService(const QString& folder)
         const auto m = jtest::Measurement(2017, 1, 1, 9, i, 0, 8, 0.1 * (i + 1), 0, uint32_t(i + 1));
         j.ctrl->NewMeasure(&m, 1);
     }
+    const QString file =
+        home.documents() + (act ? QString::fromUtf8("/Акт обследования.pdf") : QString::fromUtf8("/Журнал измерений.pdf"));
     QElapsedTimer held;
     QStringList offered;
     QString proposed;
     int shown = 0;
-    dialogs.Then<TfmDefault_MP_Report>([&](TfmDefault_MP_Report& w) {
+    const auto printTwice = [&](TfmDefault_MP_Report& w) {
         ++shown;
-        std::cout << "held: F8 to the window " << held.elapsed() << " ms" << std::endl;
+        std::cout << "held: " << (act ? "the act's print" : "F8") << " to the window " << held.elapsed() << " ms"
+                  << std::endl;
         EXPECT_LT(held.elapsed(), 30000);
         EXPECT_EQ(boxes.Count(), 0) << "nothing is told before the operator prints";
         EXPECT_TRUE(Prn().IsDefault());
@@ -770,7 +778,7 @@ void printWithASilentService(const QString& folder)
                         offered << list->itemText(i);
                 u.print();
             });
-            QFile::remove(home.documents() + QString::fromUtf8("/Журнал измерений.pdf"));
+            QFile::remove(file);
             held.restart();
             QTest::mouseClick(w.bPrint, Qt::LeftButton);
             std::cout << "held: печать to the file " << held.elapsed() << " ms" << std::endl;
@@ -778,13 +786,24 @@ void printWithASilentService(const QString& folder)
             EXPECT_EQ(offered.size(), 1) << "the file alone: " << offered.join(", ").toStdString();
         }
         w.bCancel->click();
-    });
-    held.start();
-    j.ctrl->ShowJournalReport();
+    };
+    if (act) {
+        j.query->SetRecNo(1);
+        dialogs.Then<TfmDefault_MP_ActWindow>([&](TfmDefault_MP_ActWindow&) {
+            dialogs.Then<TfmDefault_MP_Report>(printTwice);
+            held.start();
+            j.Act<QPushButton>("bPrintAkt")->click();
+            j.ctrl->bCancelClick();
+        });
+        j.ctrl->OpenAct();
+    } else {
+        dialogs.Then<TfmDefault_MP_Report>(printTwice);
+        held.start();
+        j.ctrl->ShowJournalReport();
+    }
     ASSERT_EQ(shown, 1);
-    const QString file = home.documents() + QString::fromUtf8("/Журнал измерений.pdf");
     EXPECT_EQ(proposed, file);
-    EXPECT_TRUE(pdfText(file).contains("01.01.2017 09:01:00"));
+    EXPECT_TRUE(pdfText(file).contains(act ? "0.100" : "01.01.2017 09:01:00")) << pdfText(file).toStdString();
     const QString saved = QString::fromUtf8("Отчёт сохранён в файл\n") + file;
     EXPECT_EQ(boxes.Texts(), (QStringList{QString::fromUtf8("Система печати не отвечает, принтеры сейчас недоступны.\n"
                                                             "Отчёт можно сохранить в файл PDF."),
@@ -798,26 +817,42 @@ void printWithASilentService(const QString& folder)
         << log().toStdString();
 }
 
-// A print service that takes connections and never answers holds neither the journal's print command, which
-// asks it for its printers first as the report is built, nor "печать": each waits no longer than the service's
-// limit; the operator is told once, at the first print, that no printer can be used and a PDF file can, and the
-// dialog offers the file alone. It runs in a child that finds the silent service from its start.
+// A print service that does not answer holds neither the journal's print command nor the act's "Печать.", which
+// ask it for its printers first as their report is built, nor "печать" after: each waits no longer than the
+// service's limit in all; the operator is told once, at the first print, that no printer can be used and a PDF
+// file can, and the dialog offers the file alone. Whether the service never answers, or answers the program's
+// check and then stalls the toolkit's printer list (on its first request, or its second), it is asked nothing
+// more once so found. Each runs in a child that finds the service from its start.
 TEST(ReportCommands, APrintServiceThatDoesNotAnswerHoldsNothingAndLeavesThePdfFile)
 {
     if (const QString child = testutil::PrintServer::ChildFolder(); !child.isEmpty())
-        return printWithASilentService(child);
-    testutil::SilentService silent;
-    ASSERT_TRUE(silent.Listening());
-    testutil::TempDir folder;
-    int code = -1;
-    const QString output =
-        silent.RunTest("ReportCommands.APrintServiceThatDoesNotAnswerHoldsNothingAndLeavesThePdfFile", folder.path(), &code);
-    EXPECT_EQ(code, 0) << output.toStdString();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-    EXPECT_EQ(silent.Accepted(), 1) << "asked once, then remembered";
-    for (const QString& line : output.split('\n'))
-        if (line.startsWith("held: "))
-            std::cout << line.toStdString() << std::endl;
+        return printWithAnUnansweringService(child);
+    const struct {
+        const char* what;
+        int answered;
+        int accepted; // the connections it took: the check's, and the toolkit's
+    } services[] = {
+        {"a silent service", 0, 1},
+        {"one that answers the check and then stalls", 1, 2},
+        {"one that answers the check and the toolkit's first request, then stalls", 2, 2},
+    };
+    for (const char* place : {"journal", "act"}) {
+        for (const auto& service : services) {
+            SCOPED_TRACE(std::string(place) + ", " + service.what);
+            testutil::SilentService silent(service.answered);
+            ASSERT_TRUE(silent.Listening());
+            testutil::TempDir folder;
+            int code = -1;
+            const QString output = silent.RunTest("ReportCommands.APrintServiceThatDoesNotAnswerHoldsNothingAndLeavesThePdfFile",
+                                                  folder.path(), &code, {QString::fromLatin1(kPrintPlace) + '=' + place});
+            EXPECT_EQ(code, 0) << output.toStdString();
+            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+            EXPECT_EQ(silent.Accepted(), service.accepted) << "asked once, then remembered";
+            for (const QString& line : output.split('\n'))
+                if (line.startsWith("held: "))
+                    std::cout << line.toStdString() << std::endl;
+        }
+    }
 }
 
 // The print button of a report window with the system's print dialog: print to file proposes the

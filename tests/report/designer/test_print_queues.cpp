@@ -143,27 +143,43 @@ TEST_F(PrintQueueDesignerTest, TheDefaultPrinterChosenStaysAcrossOpeningsAndCanc
     EXPECT_TRUE(boxes.Texts()[0].startsWith("The report was saved to")) << boxes.Texts()[0].toStdString();
 }
 
-// A print service that takes connections and never answers: the report options open within its limit with the
-// printers as they were, tell once that no printer can be used and a PDF file can, and choose nothing.
+// A print service that takes connections and never answers, or answers the program's check and then stalls the
+// toolkit's printer list (on its first request or its second): the report options open within its limit with the
+// printers as they were, tell once that no printer can be used and a PDF file can, and choose nothing; once so
+// found, the service is asked nothing more.
 TEST_F(PrintQueueDesignerTest, ASilentPrintServiceLeavesTheReportOptionsAsTheyWereAndIsToldOnce)
 {
-    const testutil::PrintServiceTimeout limit(std::chrono::seconds(1));
-    sys::TPrintServiceGate::SetMemory(std::chrono::minutes(1));
-    testutil::SilentService silent;
-    ASSERT_TRUE(silent.Listening());
-    ctl::TScriptedMessageBoxPort boxes;
-    const QStringList before = Prn().Printers;
-    const int chosen = Prn().PrinterIndex;
-    for (int opening = 0; opening < 2; ++opening) {
-        QElapsedTimer held;
-        held.start();
-        EXPECT_EQ(Offered(*form), before) << "opening " << opening;
-        EXPECT_LT(held.elapsed(), 30000) << "opening " << opening;
+    const struct {
+        const char* what;
+        int answered;
+        int accepted; // the connections it took: the check's, and the toolkit's
+    } services[] = {
+        {"a silent service", 0, 1},
+        {"one that answers the check and then stalls", 1, 2},
+        {"one that answers the check and the toolkit's first request, then stalls", 2, 2},
+    };
+    for (const auto& service : services) {
+        SCOPED_TRACE(service.what);
+        const testutil::PrintServiceTimeout limit(std::chrono::seconds(1));
+        sys::TPrintServiceGate::SetMemory(std::chrono::minutes(1));
+        testutil::SilentService silent(service.answered);
+        ASSERT_TRUE(silent.Listening());
+        ctl::TScriptedMessageBoxPort boxes;
+        const QStringList before = Prn().Printers;
+        const int chosen = Prn().PrinterIndex;
+        for (int opening = 0; opening < 2; ++opening) {
+            // Each opening a command of its own.
+            testutil::BackToTheEventLoop();
+            QElapsedTimer held;
+            held.start();
+            EXPECT_EQ(Offered(*form), before) << "opening " << opening;
+            EXPECT_LT(held.elapsed(), 30000) << "opening " << opening;
+        }
+        EXPECT_EQ(Prn().PrinterIndex, chosen);
+        EXPECT_EQ(silent.Accepted(), service.accepted);
+        ASSERT_EQ(boxes.Count(), 1);
+        EXPECT_EQ(boxes.Texts()[0], "The print service does not answer; no printer can be used now.\n"
+                                    "The report can still be saved to a PDF file.");
+        EXPECT_EQ(boxes.AskedSoFar()[0].language, ctl::TLanguage::English);
     }
-    EXPECT_EQ(Prn().PrinterIndex, chosen);
-    EXPECT_EQ(silent.Accepted(), 1);
-    ASSERT_EQ(boxes.Count(), 1);
-    EXPECT_EQ(boxes.Texts()[0], "The print service does not answer; no printer can be used now.\n"
-                                "The report can still be saved to a PDF file.");
-    EXPECT_EQ(boxes.AskedSoFar()[0].language, ctl::TLanguage::English);
 }
