@@ -125,6 +125,10 @@ GOALS = [
     ("designer", r"BM_OpenTwentyPageTemplate", "< 200 ms", {"once": [at_most("wall", 200)]}),
     ("rq_download", r".", "wire_ratio <= 1.2", {"once": [at_most("wire_ratio", 1.2)]}),
     ("sources_load", r"BM_SixteenIdleSources", "< 2% of one core (cpu_percent)", {"once": [at_most("cpu_percent", 2)]}),
+    ("print_silent_service", r"BM_(.*FromAStallingService|ToolkitPrinterListOnAServiceThatStalls)", "a print service "
+     "that answers and then stalls holds the main thread <= 5 s in all from each place", {"once": [at_most("wall", 5000)]}),
+    ("print_silent_service", r"BM_SignalDuring", "a termination signal ends the print service's wait <= 1.5 s after it "
+     "comes", {"once": [at_most("wall", 1500)]}),
     ("video_frames", r".", "25 frames a second with < 20% of one core",
      {"once": [at_least("frames_per_s", 24), at_most("cpu_pct_of_core", 20)]}),
 ]
