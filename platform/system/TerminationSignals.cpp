@@ -113,8 +113,19 @@ TTerminationSignals::~TTerminationSignals()
 {
     if (!notifier_)
         return;
-    for (int i = 0; i < kCount; ++i)
-        ::sigaction(kSignals[i], &previous[i], nullptr);
+    // Once a request came, the rest of it may come after its close (a logout's other signal, a shutdown's
+    // repeat): it must not end the process on its way out, by a signal, as if the close had been cut short.
+    const bool requested = received.load() != 0;
+    for (int i = 0; i < kCount; ++i) {
+        if (requested && kSignals[i] != SIGINT) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            ::sigaction(kSignals[i], &ignore, nullptr);
+        } else {
+            ::sigaction(kSignals[i], &previous[i], nullptr);
+        }
+    }
     delete notifier_;
     notifier_ = nullptr;
     received = 0;

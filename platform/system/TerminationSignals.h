@@ -24,7 +24,8 @@ public:
     // The handler runs on this thread's event loop, once, with the first signal's number; the signals after it
     // are logged as part of the same request.
     explicit TTerminationSignals(std::function<void(int signal)> handler);
-    // The dispositions before it come back; a signal still unread is dropped.
+    // The dispositions before it come back; a signal still unread is dropped. After a request, SIGTERM and SIGHUP
+    // are ignored from then on instead: the rest of that request never ends the process as it leaves.
     ~TTerminationSignals() override;
     TTerminationSignals(const TTerminationSignals&) = delete;
     TTerminationSignals& operator=(const TTerminationSignals&) = delete;

@@ -70,6 +70,8 @@ constexpr const char* kChildSticks = "VELT_SIGNAL_STICK";
 constexpr const char* kChildFillsAt = "VELT_SIGNAL_FILL";
 // The child presses F8 once its main window is there, the print service's limit two minutes.
 constexpr const char* kChildPrints = "VELT_SIGNAL_PRINT";
+// After its close the child stays until this file comes, so that a signal can reach it as it leaves.
+constexpr const char* kChildLingers = "VELT_SIGNAL_LINGER";
 
 QString childFolder()
 {
@@ -183,6 +185,9 @@ void runProgramInChild()
     for (const QString& text : boxes.Texts())
         say("box %s\n", QString(text).replace('\n', ' ').toUtf8().constData());
     say("ended\n");
+    const QString lingerUntil = qEnvironmentVariable(kChildLingers);
+    if (!lingerUntil.isEmpty() && !testutil::WaitUnserved([&] { return QFileInfo::exists(lingerUntil); }, 60000))
+        say("not let go\n");
 }
 
 // The program's folder for a child, with the operator and VELT.ini, and a runtime folder of its own; in a
@@ -427,17 +432,30 @@ TEST(Signals, ALogoutsPairOfSignalsIsOneRequest)
         {SIGTERM, SIGHUP, 50, "SIGTERM and SIGHUP 50 ms later"},
         {SIGHUP, SIGTERM, 0, "SIGHUP and at once SIGTERM"},
         {SIGTERM, SIGTERM, 30, "SIGTERM and SIGTERM again 30 ms later"},
+        {SIGTERM, SIGHUP, -1, "SIGTERM, and SIGHUP only as the process leaves after its close"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Instruments instruments;
-        Child child(instruments.Environment());
+        const QString letGo = instruments.folder->dir.file("let-go");
+        QStringList environment = instruments.Environment();
+        if (c.apartMs < 0)
+            environment << QString::fromLatin1(kChildLingers) + '=' + letGo;
+        Child child(environment);
         ASSERT_TRUE(child.Started());
         ASSERT_TRUE(child.WaitFor("held ")) << child.Output().toStdString();
         child.Send(c.first);
         if (c.apartMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(c.apartMs)); // the pair as it is sent, not a wait
+        if (c.apartMs < 0) {
+            ASSERT_TRUE(child.WaitFor("ended\n")) << child.Output().toStdString();
+        }
         child.Send(c.second);
+        if (c.apartMs < 0) {
+            // The signal is handled, or ignored, before the file lets the child go: a signal to a process is
+            // delivered on its next return from the kernel, and the child's wait for the file returns there often.
+            testutil::writeFile(letGo, "go");
+        }
         ASSERT_TRUE(child.WaitForEnd()) << "the program did not end";
         EXPECT_TRUE(child.Exited()) << "the second signal ended the process before its close was done";
         EXPECT_EQ(child.ExitCode(), 0) << child.Output().toStdString();
