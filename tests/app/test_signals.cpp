@@ -151,12 +151,15 @@ void runProgramInChild()
         }
     });
     watch.start();
-    // The disk fills when the parent says so.
+    // The disk fills when the parent says so. The parent reads what this process writes from memory files, which
+    // the limit reaches too: those lines go round it.
     const QString fillAt = qEnvironmentVariable(kChildFillsAt);
     QTimer fill;
     fill.setInterval(5);
+    std::unique_ptr<testutil::FullDisk::StandardStreamsPastTheLimit> streams;
     QObject::connect(&fill, &QTimer::timeout, [&] {
         if (QFileInfo::exists(fillAt)) {
+            streams = std::make_unique<testutil::FullDisk::StandardStreamsPastTheLimit>();
             testutil::FullDisk::LimitFileSizes(16);
             fill.stop();
             say("full\n");
@@ -188,6 +191,7 @@ void runProgramInChild()
     const QString lingerUntil = qEnvironmentVariable(kChildLingers);
     if (!lingerUntil.isEmpty() && !testutil::WaitUnserved([&] { return QFileInfo::exists(lingerUntil); }, 60000))
         say("not let go\n");
+    streams.reset();
 }
 
 // The program's folder for a child, with the operator and VELT.ini, and a runtime folder of its own; in a

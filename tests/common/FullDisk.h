@@ -4,17 +4,21 @@
 // no file grows past a few kilobytes (the process's file-size limit: writes fail as on a full disk). Kind()
 // says which; the limit is lifted and the file system unmounted when the object goes.
 #include "common/testutil.h"
+#include "platform/system/ChildProcess.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace testutil {
@@ -81,6 +85,66 @@ public:
         small.rlim_cur = rlim_t(leftBytes);
         ::setrlimit(RLIMIT_FSIZE, &small);
     }
+
+    // A process that limits its file sizes may have its standard output and error in files (a parent that keeps
+    // them in memory files, the tests' children among them): past the limit, every line to them would fail. Made
+    // before the limit, this sends both through a pipe to a process outside the limit, which writes them on where
+    // they went; when it goes, all that was written is through and they go there directly again.
+    class StandardStreamsPastTheLimit {
+    public:
+        StandardStreamsPastTheLimit()
+        {
+            sys::TChildProcess::Setup setup;
+            setup.inputPipe = true;
+            setup.output = sys::TChildProcess::Channel::Inherit;
+            setup.errors = sys::TChildProcess::Channel::Inherit;
+            int ends[2];
+            if (::pipe2(ends, O_CLOEXEC) != 0 || !relay_.Start(QStringLiteral("cat"), {}, setup)) {
+                ADD_FAILURE() << "no relay for the standard streams: " << relay_.ErrorText().toStdString();
+                return;
+            }
+            std::fflush(stdout);
+            std::fflush(stderr);
+            savedOut_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+            savedErr_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+            ::dup2(ends[1], STDOUT_FILENO);
+            ::dup2(ends[1], STDERR_FILENO);
+            ::close(ends[1]);
+            pump_ = std::thread([this, in = ends[0]] {
+                char buffer[4096];
+                for (;;) {
+                    const ssize_t n = ::read(in, buffer, sizeof buffer);
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    if (n <= 0 || !relay_.Write(QByteArray(buffer, int(n))))
+                        break;
+                }
+                ::close(in);
+            });
+        }
+        ~StandardStreamsPastTheLimit()
+        {
+            if (!pump_.joinable())
+                return;
+            std::fflush(stdout);
+            std::fflush(stderr);
+            // The pipe's last writers go: the pump reads to its end, and the relay writes out the rest.
+            ::dup2(savedOut_, STDOUT_FILENO);
+            ::dup2(savedErr_, STDERR_FILENO);
+            ::close(savedOut_);
+            ::close(savedErr_);
+            pump_.join();
+            relay_.CloseInput();
+            relay_.WaitForEnd(60000);
+        }
+        StandardStreamsPastTheLimit(const StandardStreamsPastTheLimit&) = delete;
+        StandardStreamsPastTheLimit& operator=(const StandardStreamsPastTheLimit&) = delete;
+
+    private:
+        sys::TChildProcess relay_;
+        std::thread pump_;
+        int savedOut_ = -1, savedErr_ = -1;
+    };
 
     // Room again: the filler goes, or the limit is lifted.
     void Free()
