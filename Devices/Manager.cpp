@@ -101,7 +101,7 @@ int TManager::WriteOutQueued(const char* why)
     TVELTMeasurement m = ZeroMeasurement();
     while (::PopMeasurement(g_live->Stack.Hooks(), &m)) {
         ++written;
-        DbgLineOrStandardError(UnfiledMeasurementLine(m, why));
+        TKeptMeasurements::LogOrStandardError(UnfiledMeasurementLine(m, why));
     }
     return written;
 }
@@ -154,13 +154,13 @@ void TManager::DeliverMeasurement()
 {
     if (ControlMeasure)
         ControlMeasure->Kick();
-    bool filed = true, known = false;
+    bool filed = false, known = false;
     if (Interface) {
         Interface->OnMeasurements(&Current, 0);
         filed = Interface->LastRecordFiled();
         known = filed && !Interface->LastRecordNew();
     } else {
-        LogUnfiledMeasurement(Current, "no journal");
+        Stack.Kept().Take(Current, UnfiledMeasurementLine(Current, "no journal"));
     }
     Stack.Tally().Unfiled += filed ? 0 : 1;
     Stack.Tally().Known += known ? 1 : 0;
@@ -173,24 +173,18 @@ void TManager::DeliverRemaining()
     const uint32_t unfiledBefore = Stack.Tally().Unfiled;
     while (PopMeasurement(&Current)) {
         ++left;
-        try {
-            DeliverMeasurement();
-        } catch (const std::exception& e) {
-            LogUnfiledMeasurement(Current, e.what());
-        } catch (...) {
-            LogUnfiledMeasurement(Current, "unknown error");
-        }
+        deliver();
     }
     // A journal that files none of them (an application type without one, a full disk) is not said to have
     // taken them: the line tells how many it filed and how many it did not.
     const int unfiled = int(Stack.Tally().Unfiled - unfiledBefore);
     if (left > 0 && unfiled == 0)
-        Dbg().Print("Измерений передано в журнал при закрытии: %i", left);
+        DbgPrintOrStandardError("Измерений передано в журнал при закрытии: %i", left);
     else if (left > 0)
-        Dbg().Print("Измерений при закрытии: %i; записано в журнал: %i; не записано в журнал: %i "
-                    "(каждое из них - строкой \"измерение не записано в журнал\" в протоколе программы или, "
-                    "если протокол её не принял, в стандартном потоке ошибок)",
-                    left, left - unfiled, unfiled);
+        DbgPrintOrStandardError("Измерений при закрытии: %i; записано в журнал: %i; не записано в журнал: %i "
+                                "(каждое из них - строкой \"измерение не записано в журнал\" в протоколе программы "
+                                "или, если протокол её не принял, в стандартном потоке ошибок)",
+                                left, left - unfiled, unfiled);
     // Its end files the burst onto the disk.
     try {
         if (ControlMeasure)
@@ -207,17 +201,36 @@ void TManager::refused(const TVELTMeasurement& m)
     const QString reason = StackFullReason();
     Synchronize([&] {
         if (!Interface) {
-            LogUnfiledMeasurement(m, kStackFullWhy);
+            Stack.Kept().Take(m, UnfiledMeasurementLine(m, kStackFullWhy));
             return;
         }
         try {
             Interface->NotFiled(m, kStackFullWhy, reason);
         } catch (const std::exception& e) {
-            LogUnfiledMeasurement(m, (std::string(kStackFullWhy) + "; " + e.what()).c_str());
+            Stack.Kept().Take(m, UnfiledMeasurementLine(m, (std::string(kStackFullWhy) + "; " + e.what()).c_str()));
         } catch (...) {
-            LogUnfiledMeasurement(m, kStackFullWhy);
+            Stack.Kept().Take(m, UnfiledMeasurementLine(m, (std::string(kStackFullWhy) + "; unknown error").c_str()));
         }
     });
+}
+
+void TManager::deliver()
+{
+    try {
+        DeliverMeasurement();
+    } catch (const std::exception& e) {
+        unfiled(Current, e.what());
+    } catch (...) {
+        unfiled(Current, "unknown error");
+    }
+}
+
+void TManager::unfiled(const TVELTMeasurement& m, const char* why)
+{
+    // Handed over and not filed: the close's count says so.
+    ++Stack.Tally().Unfiled;
+    ++Stack.Tally().Delivered;
+    Stack.Kept().Take(m, UnfiledMeasurementLine(m, why));
 }
 
 void TManager::Execute()
@@ -226,7 +239,7 @@ void TManager::Execute()
         try {
             // The end is looked for before a record is taken: one taken is always delivered.
             while (!Terminated() && PopMeasurement(&Current)) {
-                Synchronize([this] { DeliverMeasurement(); });
+                Synchronize([this] { deliver(); });
                 Sleep(10);
             }
         } catch (const std::exception& e) {

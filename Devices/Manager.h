@@ -72,6 +72,10 @@ private:
     bool anySourceBusy() const;
     // Any thread: a record the full stack refused goes to the journal's word for it on the main thread.
     void refused(const TVELTMeasurement& m);
+    // Main thread: DeliverMeasurement; a record whose delivery raised goes to the stack's store of those nobody
+    // filed (unfiled).
+    void deliver();
+    void unfiled(const TVELTMeasurement& m, const char* why);
 
     TMeasurementsFacade* Interface = nullptr;
     TVELTMeasurement Current;

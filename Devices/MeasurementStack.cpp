@@ -11,7 +11,7 @@ TMeasurementStack::TMeasurementStack() : records_(new TVELTMeasurement[kMeasurem
 
 TStackHooks TMeasurementStack::Hooks()
 {
-    return {records_.get(), &count_, kMeasurementStackCapacity, &lock_, &tally_, &refused_};
+    return {records_.get(), &count_, kMeasurementStackCapacity, &lock_, &tally_, &refused_, &kept_};
 }
 
 const char* const kStackFullWhy = "measurement stack full";
@@ -27,12 +27,6 @@ std::string UnfiledMeasurementLine(const TVELTMeasurement& record, const char* w
     // The same line the journal writes for a record it could not file, with the record's bytes alone.
     return std::string("NewMeasure - error: измерение не записано в журнал (") + (why ? why : "") +
            "): record=" + bytes.toHex().toStdString();
-}
-
-bool LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why)
-{
-    // Passed on as a text of its own, so a driver thread's lines of this kind are never left out as too many.
-    return Dbg().Print("%s", UnfiledMeasurementLine(record, why).c_str());
 }
 
 bool PushMeasurement(const TStackHooks& stack, const TVELTMeasurement* record, bool logPush)
@@ -51,10 +45,16 @@ bool PushMeasurement(const TStackHooks& stack, const TVELTMeasurement* record, b
     }
     if (stack.Tally)
         ++stack.Tally->Refused;
-    if (stack.Refused && *stack.Refused)
+    if (stack.Refused && *stack.Refused) {
         (*stack.Refused)(*record);
+        return false;
+    }
+    // Passed on as a text of its own, so a driver thread's lines of this kind are never left out as too many.
+    const std::string line = UnfiledMeasurementLine(*record, kStackFullWhy);
+    if (stack.Kept)
+        stack.Kept->Take(*record, line);
     else
-        LogUnfiledMeasurement(*record, kStackFullWhy);
+        TKeptMeasurements::LogOrStandardError(line);
     return false;
 }
 

@@ -4,6 +4,7 @@
 // pops; it is held for one record copy (and, for the drivers that log their pushes, one log line: the log's
 // lock is only ever taken inside it).
 #include "core/CriticalSection.h"
+#include "core/KeptMeasurements.h"
 #include "core/Measurement.h"
 
 #include <QString>
@@ -36,6 +37,8 @@ struct TStackHooks {
     critsection_t* Lock = nullptr;
     TFilingTally* Tally = nullptr;
     const TRefusedHandler* Refused = nullptr;
+    // Where a record the full stack refused goes when no handler takes it.
+    TKeptMeasurements* Kept = nullptr;
 
     bool Attached() const { return Array && Count && Lock; }
 };
@@ -49,8 +52,10 @@ public:
 
     TStackHooks Hooks();
     TFilingTally& Tally() { return tally_; }
-    // Set before any driver is attached; a stack without one logs what it refuses.
+    // Set before any driver is attached; a stack without one logs what it refuses (or keeps it, see Kept).
     void OnRefused(TRefusedHandler handler) { refused_ = std::move(handler); }
+    // The records of this stack that nobody filed: logged, else kept and retried, else written to standard error.
+    TKeptMeasurements& Kept() { return kept_; }
 
 private:
     std::unique_ptr<TVELTMeasurement[]> records_;
@@ -58,18 +63,16 @@ private:
     critsection_t lock_;
     TFilingTally tally_;
     TRefusedHandler refused_;
+    TKeptMeasurements kept_;
 };
 
 // True when the record was stored. A full stack refuses it: its handler is told (else the record is logged
-// whole), so no record is ever dropped without a word. With logPush the line "PushMeasurement %i" (the count
-// before the store) is written under the stack lock.
+// whole, kept by the stack's store while the log refuses it), so no record is ever dropped without a word. With
+// logPush the line "PushMeasurement %i" (the count before the store) is written under the stack lock.
 bool PushMeasurement(const TStackHooks& stack, const TVELTMeasurement* record, bool logPush = false);
 // True when a record was copied into dest; an empty stack leaves dest as it was.
 bool PopMeasurement(const TStackHooks& stack, TVELTMeasurement* dest);
-// What a record that reached no journal is logged as when no journal can word it: the record whole. False when
-// the log did not take the line.
-bool LogUnfiledMeasurement(const TVELTMeasurement& record, const char* why);
-// That line.
+// What a record that reached no journal is logged as when no journal can word it: the record whole.
 std::string UnfiledMeasurementLine(const TVELTMeasurement& record, const char* why);
 // The reason a full stack gives, for the log and in the operator's words.
 extern const char* const kStackFullWhy;

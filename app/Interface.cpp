@@ -102,14 +102,14 @@ void TInterface::OnMeasurements(const TVELTMeasurement* rec, int refresh)
     } else if (method_ == Default && controller_) {
         controller_->NewMeasure(rec, 0);
     } else {
-        // No journal takes it: the log keeps it whole (after those it could not take before), and it is never
-        // counted as filed.
-        kept_.Place([](const TVELTMeasurement&, const QString& line) { return Dbg().Print("%s", line.toUtf8().constData()); });
-        if (!rec)
+        // No journal takes it: the log keeps it whole, and it is never counted as filed. The end of a burst tries
+        // the ones the log refused at once, before their next retry.
+        if (!rec) {
+            kept_.Retry();
             return;
+        }
         const std::string why = "application type " + std::to_string(method_) + " keeps no journal";
-        if (!LogUnfiledMeasurement(*rec, why.c_str()))
-            kept_.Add(*rec, QString::fromStdString(UnfiledMeasurementLine(*rec, why.c_str())));
+        kept_.Take(*rec, UnfiledMeasurementLine(*rec, why.c_str()));
         lastFiled_ = false;
     }
 }
@@ -128,8 +128,8 @@ void TInterface::NotFiled(const TVELTMeasurement& record, const char* why, const
 {
     if (controller_)
         controller_->NotFiled(record, why, reason);
-    else if (!LogUnfiledMeasurement(record, why))
-        kept_.Add(record, QString::fromStdString(UnfiledMeasurementLine(record, why)));
+    else
+        kept_.Take(record, UnfiledMeasurementLine(record, why));
 }
 
 void TInterface::New()

@@ -2,10 +2,10 @@
 // The journal facade: binds the main window and the manager to the journal controller of the
 // application type, so neither knows which journal variant runs. Every operation is dispatched by the
 // application type; "medic" and "police" have no journal and every operation does nothing for them, save that a
-// measurement handed to them is logged whole as not filed (kept in memory while the log cannot take it, and
-// written to standard error when the facade goes).
+// measurement handed to them is logged whole as not filed (kept in memory while the log cannot take it, tried
+// again every two seconds, and written to standard error when the facade goes).
 #include "journal/JournalController.h"
-#include "journal/filing/KeptMeasurements.h"
+#include "core/KeptMeasurements.h"
 #include "Devices/MeasurementsFacade.h"
 
 #include <functional>
@@ -64,6 +64,6 @@ private:
     std::unique_ptr<TJournalController> controller_;
     // Without a controller: whether the last record handed over was filed (none is).
     bool lastFiled_ = true;
-    // Without a controller: the records the log did not take, logged at the next record or burst's end.
+    // Without a controller: the records the log did not take, logged at a retry or the burst's end.
     TKeptMeasurements kept_;
 };

@@ -679,8 +679,8 @@ void TfmMain::EndBySignal(int signal)
     if (endingSignal_)
         return;
     endingSignal_ = signal;
-    Dbg().Print("Получен сигнал %s - программа закрывается без вопроса оператору",
-                b(sys::TTerminationSignals::Name(signal)).constData());
+    DbgPrintOrStandardError("Получен сигнал %s - программа закрывается без вопроса оператору",
+                            b(sys::TTerminationSignals::Name(signal)).constData());
     EndEveryLoop();
 }
 

@@ -3,6 +3,7 @@
 #include "app/UnwatchedClose.h"
 #include "Devices/Manager.h"
 #include "core/Debug.h"
+#include "core/KeptMeasurements.h"
 #include "platform/system/TerminationSignals.h"
 
 #include <QCoreApplication>
@@ -26,20 +27,24 @@ int RunProgram(const QString& appDir, TfmMainOptions options)
     // right after.
     const TDisplayLossWatch display([&](const QString& warning) {
         unwatched.Install();
-        Dbg().Print("Потеряно соединение с дисплеем (%s) - программа закрывается без вопроса оператору",
-                    warning.toUtf8().constData());
+        DbgPrintOrStandardError("Потеряно соединение с дисплеем (%s) - программа закрывается без вопроса оператору",
+                                warning.toUtf8().constData());
         if (window) {
             window->EndEveryLoop();
             window->FormDestroy();
         }
-        Dbg().Print("Программа закрыта: потеряно соединение с дисплеем");
+        DbgPrintOrStandardError("Программа закрыта: потеряно соединение с дисплеем");
+        // The process ends right after, without the rest of its teardown.
+        TKeptMeasurements::WriteOutAll();
     }, [] {
         const int left = TManager::WriteOutQueued("программа закрыта по потере соединения с дисплеем");
         if (left > 0)
-            Dbg().Print("Измерений не передано в журнал при закрытии: %i (каждое из них - строкой \"измерение не "
-                        "записано в журнал\" в протоколе программы или, если протокол её не принял, в стандартном "
-                        "потоке ошибок)",
-                        left);
+            DbgPrintOrStandardError("Измерений не передано в журнал при закрытии: %i (каждое из них - строкой "
+                                    "\"измерение не записано в журнал\" в протоколе программы или, если протокол её "
+                                    "не принял, в стандартном потоке ошибок)",
+                                    left);
+        // What the owners kept in memory, since they never get to go.
+        TKeptMeasurements::WriteOutAll();
     });
     try {
         TfmMain form(appDir, std::move(options));
@@ -49,8 +54,8 @@ int RunProgram(const QString& appDir, TfmMainOptions options)
             QCoreApplication::exec();
         form.FormDestroy();
         if (form.EndingSignal())
-            Dbg().Print("Программа закрыта по сигналу %s",
-                        sys::TTerminationSignals::Name(form.EndingSignal()).toUtf8().constData());
+            DbgPrintOrStandardError("Программа закрыта по сигналу %s",
+                                    sys::TTerminationSignals::Name(form.EndingSignal()).toUtf8().constData());
         window = nullptr;
     } catch (const std::exception& e) {
         window = nullptr;

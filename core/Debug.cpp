@@ -397,6 +397,21 @@ bool DbgLineOrStandardError(const std::string& line)
     return Dbg().Print("%s", line.c_str()) || DbgToStandardError("VELT: " + line);
 }
 
+bool DbgPrintOrStandardError(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    va_list again;
+    va_copy(again, args);
+    const int n = std::vsnprintf(nullptr, 0, fmt, args);
+    va_end(args);
+    std::string line(n > 0 ? std::size_t(n) : 0, '\0');
+    if (n > 0)
+        std::vsnprintf(line.data(), line.size() + 1, fmt, again);
+    va_end(again);
+    return DbgLineOrStandardError(line);
+}
+
 char* DbgFormatLocation(char* buf, const char* file, const char* func, int line)
 {
     std::snprintf(buf, kDbgLocationSize, "%.31s (%d) %.60s ", file ? file : "", line, func ? func : "");

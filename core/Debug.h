@@ -119,6 +119,8 @@ bool DbgToStandardError(const std::string& line);
 // The line in the log; where the log does not take it whole, on standard error behind "VELT: ". False when
 // neither took it.
 bool DbgLineOrStandardError(const std::string& line);
+// The same for a formatted line (printf rules).
+bool DbgPrintOrStandardError(const char* fmt, ...) VELT_PRINTF(1, 2);
 
 // Room DbgFormatLocation needs, the terminating zero included.
 constexpr std::size_t kDbgLocationSize = 112;

@@ -32,8 +32,8 @@ TJournalControllerBase::TJournalControllerBase(const TFilingSchema& schema) : Fi
     View.ClearFilter();
     ViewTimer.setSingleShot(true);
     QObject::connect(&ViewTimer, &QTimer::timeout, &ViewTimer, [this] { FlushView(); });
-    KeptTimer.setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(kKeptRetry));
-    QObject::connect(&KeptTimer, &QTimer::timeout, &KeptTimer, [this] { placeKept(); });
+    // A kept measurement goes into the journal first, else into the log.
+    Kept.SetFiler([this](const TVELTMeasurement& m) { Filing.MergeRecord(m); });
 }
 
 TJournalControllerBase::~TJournalControllerBase()
@@ -369,12 +369,7 @@ void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why,
     const QString line = QStringLiteral("NewMeasure - error: измерение не записано в журнал (%1): %2")
                              .arg(QString::fromUtf8(why ? why : ""), Filing.Describe(m));
     // Whole in the log, or kept here until the disk takes it: never only said to be in the log.
-    const bool logged = Dbg().Print("%s", line.toUtf8().constData());
-    if (!logged) {
-        Kept.Add(m, line);
-        if (!KeptTimer.isActive())
-            KeptTimer.start();
-    }
+    const bool logged = Kept.Take(m, line.toStdString());
     const TJournalRecord r = Filing.RecordOf(m);
     const QString reason = given.isEmpty() ? SystemReason(why) : given;
     const QString which = QStringLiteral("прибор %1, %2, %3 мг/л")
@@ -386,28 +381,9 @@ void TJournalControllerBase::unfiled(const TVELTMeasurement& m, const char* why,
         Unfiled.Failed(reason.isEmpty() ? QStringLiteral("журнал не принял запись") : reason, which, logged);
 }
 
-void TJournalControllerBase::placeKept()
-{
-    const int before = Kept.Count();
-    const int placed = Kept.Place([this](const TVELTMeasurement& m, const QString& line) {
-        try {
-            Filing.MergeRecord(m);
-            return true;
-        } catch (const std::exception& e) {
-            return Dbg().Print("%s; %s", line.toUtf8().constData(), e.what());
-        } catch (...) {
-            return Dbg().Print("%s", line.toUtf8().constData());
-        }
-    });
-    if (Kept.Empty())
-        KeptTimer.stop();
-    if (placed > 0)
-        Dbg().Print("Измерений, хранившихся в памяти, записано в журнал или в протокол: %d из %d", placed, before);
-}
-
 void TJournalControllerBase::burstEnded()
 {
-    placeKept();
+    Kept.Retry();
     flush("NewMeasure");
     Unfiled.BurstEnded();
 }

@@ -6,7 +6,7 @@
 #include "core/CriticalSection.h"
 #include "journal/filing/JournalFiling.h"
 #include "journal/views/JournalView.h"
-#include "journal/filing/KeptMeasurements.h"
+#include "core/KeptMeasurements.h"
 #include "journal/filing/UnfiledNotice.h"
 
 #include <QTimer>
@@ -105,7 +105,7 @@ protected:
     bool Received = false;
     TUnfiledNotice Unfiled;
     // Measurements neither filed nor logged, filed (or logged) as soon as the disk takes them: at each burst's
-    // end and every kKeptRetry meanwhile. What is left when the controller goes is written to standard error.
+    // end and every two seconds meanwhile. What is left when the controller goes is written to standard error.
     TKeptMeasurements Kept;
 
 private:
@@ -126,12 +126,8 @@ private:
     void startPause(std::chrono::steady_clock::duration since);
     // Forgets the read and the move waiting for the pause.
     void dropPause();
-    // The kept measurements into the journal, or else into the log, oldest first, while the disk takes them.
-    void placeKept();
 
     static constexpr std::chrono::milliseconds kViewPause{200};
-    static constexpr std::chrono::seconds kKeptRetry{2};
-    QTimer KeptTimer;
     QTimer ViewTimer;
     std::chrono::steady_clock::time_point LastViewRead;
     std::chrono::steady_clock::time_point LastPosition;

@@ -53,7 +53,10 @@ public:
         check();
         calls.push_back({"notfiled", record, 0, std::chrono::steady_clock::now()});
         notFiledWhy.push_back(std::string(why) + " / " + reason.toStdString());
+        if (onNotFiled)
+            onNotFiled();
     }
+    std::function<void()> onNotFiled; // runs inside NotFiled
     std::vector<std::string> notFiledWhy;
 
     std::vector<std::string> Sequence() const

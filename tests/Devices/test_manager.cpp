@@ -3,6 +3,7 @@
 #include "Devices/FormManager.h"
 #include "Devices/Manager.h"
 #include "DevicesTestUtil.h"
+#include "common/FullDisk.h"
 #include "common/dialogscript.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/CodePage.h"
@@ -12,11 +13,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QPushButton>
 #include <QTabWidget>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -571,7 +574,10 @@ TEST_F(Manager, AFailingDeliveryIsLoggedAndTheNextRecordStillArrives)
     PushMeasurement(m->StackHooks(), &rec);
     ASSERT_TRUE(Pump([&] { return facade.Records() == 2; }, 30000));
     EXPECT_EQ(facade.calls.back().record.SerialNumber, 2);
-    EXPECT_TRUE(log.Contains("Ошибка во время получения измерений из стека: journal failed"));
+    // The one that failed is not lost: it is logged whole as not filed, with the reason.
+    rec.SerialNumber = 0;
+    EXPECT_TRUE(log.Text().contains(QString::fromStdString(UnfiledMeasurementLine(rec, "journal failed"))));
+    EXPECT_EQ(m->StackHooks().Tally->Unfiled, 1u);
 }
 
 // A close cut off while it waits (the display gone under a box an instrument's thread waits for) writes out, from
@@ -599,4 +605,194 @@ TEST_F(Manager, WhatTheStackHoldsIsWrittenOutWholeByACloseCutOff)
     m.reset();
     EXPECT_EQ(facade.Records(), 0) << "nothing left to deliver";
     EXPECT_EQ(TManager::WriteOutQueued("cut off"), 0) << "no manager lives";
+}
+
+namespace {
+
+// A record told apart by its exhalation number, and how it is found: its bytes.
+TVELTMeasurement Numbered(uint32_t n)
+{
+    TVELTMeasurement m = ZeroMeasurement();
+    m.Probe.nMeasure = n;
+    return m;
+}
+
+QString RecordText(const TVELTMeasurement& m)
+{
+    return QStringLiteral("record=") + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(&m), sizeof m).toHex());
+}
+
+// How many lines of these end with each record's bytes.
+QHash<QString, int> RecordsIn(const QStringList& lines)
+{
+    QHash<QString, int> counts;
+    for (const QString& line : lines) {
+        const qsizetype at = line.lastIndexOf(QStringLiteral("record="));
+        if (at >= 0)
+            ++counts[line.mid(at).trimmed()];
+    }
+    return counts;
+}
+
+} // namespace
+
+// On a full disk (a small file system of its own, as root; a file-size limit, always) a record no journal files is
+// logged, kept in memory while the log refuses it and logged once there is room, and written whole to standard
+// error when what keeps it goes: the records of a manager without a journal (delivered by its thread, refused by
+// the full stack, left on it at the close), one whose refusal the journal raises on, one whose delivery raises at
+// the close, and one a stack without a refusal handler refuses. Each record handed over ends in exactly one place.
+TEST_F(Manager, OnAFullDiskEachRecordNobodyFiledIsLoggedKeptOrWrittenToStandardError)
+{
+    Ini(kTwoSources);
+    const QString prefix = QString::fromUtf8(TKeptMeasurements::StandardErrorPrefix());
+    struct Handed {
+        std::vector<TVELTMeasurement> records; // every record handed over
+        int logged = 0, onStandardError = 0;   // where the test makes them go
+        QString closeLine;                     // the close's count, which the log refuses too
+    };
+    // Full, the log's last page of the disk included.
+    const auto fill = [](testutil::FullDisk& disk) {
+        disk.Fill();
+        for (int i = 0; i < 100000 && Dbg().Print("the log's last page"); ++i) {
+        }
+    };
+    using Run = std::function<void(testutil::FullDisk& disk, Handed& handed)>;
+    const auto fillStack = [&](TManager& m, Handed& h) {
+        for (uint32_t i = 0; i < kMeasurementStackCapacity; ++i) {
+            h.records.push_back(Numbered(100000u + i));
+            ASSERT_TRUE(PushMeasurement(m.StackHooks(), &h.records.back()));
+        }
+    };
+    const struct {
+        const char* name;
+        Run run;
+    } cases[] = {
+        {"no journal: the thread's deliveries, logged once there is room, then kept to the close",
+         [&](testutil::FullDisk& disk, Handed& h) {
+             auto m = Start(false);
+             const TStackHooks stack = m->StackHooks();
+             for (uint32_t i = 1; i <= 3; ++i) {
+                 h.records.push_back(Numbered(i));
+                 ASSERT_TRUE(PushMeasurement(stack, &h.records.back()));
+             }
+             ASSERT_TRUE(Pump([&] { return stack.Kept->Count() == 3; }, 30000));
+             EXPECT_EQ(stack.Tally->Unfiled, 3u) << "never counted as filed";
+             disk.Free();
+             // The retry runs from the event loop, every two seconds.
+             ASSERT_TRUE(testutil::PumpUntil([&] { return stack.Kept->Empty(); }, 30000)) << "not tried again";
+             fill(disk);
+             for (uint32_t i = 4; i <= 5; ++i) {
+                 h.records.push_back(Numbered(i));
+                 ASSERT_TRUE(PushMeasurement(stack, &h.records.back()));
+             }
+             ASSERT_TRUE(Pump([&] { return stack.Kept->Count() == 2; }, 30000));
+             m.reset();
+             h.logged = 3;
+             h.onStandardError = 2;
+         }},
+        {"no journal: refused by the full stack and left on it at the close",
+         [&](testutil::FullDisk&, Handed& h) {
+             auto m = std::make_unique<TManager>(true, dir.path(), nullptr);
+             fillStack(*m, h);
+             for (uint32_t i = 1; i <= 2; ++i) {
+                 h.records.push_back(Numbered(i));
+                 EXPECT_FALSE(PushMeasurement(m->StackHooks(), &h.records.back()));
+             }
+             EXPECT_EQ(m->StackHooks().Kept->Count(), 2);
+             m.reset();
+             h.onStandardError = int(h.records.size());
+         }},
+        {"the journal raises on a refused record",
+         [&](testutil::FullDisk&, Handed& h) {
+             auto m = std::make_unique<TManager>(true, dir.path(), nullptr);
+             m->CreateControlMeasure(&facade);
+             facade.onNotFiled = [] { throw std::runtime_error("journal gone"); };
+             fillStack(*m, h);
+             h.records.push_back(Numbered(1));
+             EXPECT_FALSE(PushMeasurement(m->StackHooks(), &h.records.back()));
+             m.reset();
+             h.onStandardError = 1;
+         }},
+        {"a delivery raises at the close",
+         [&](testutil::FullDisk&, Handed& h) {
+             auto m = std::make_unique<TManager>(true, dir.path(), nullptr);
+             m->CreateControlMeasure(&facade);
+             facade.onRecord = [&] {
+                 if (facade.calls.back().record.Probe.nMeasure == 2) {
+                     facade.calls.pop_back(); // not filed
+                     throw std::runtime_error("journal failed");
+                 }
+             };
+             for (uint32_t i = 1; i <= 3; ++i) {
+                 h.records.push_back(Numbered(i));
+                 ASSERT_TRUE(PushMeasurement(m->StackHooks(), &h.records.back()));
+             }
+             m.reset();
+             h.onStandardError = 1;
+             h.closeLine = QString::fromUtf8("VELT: Измерений при закрытии: 3; записано в журнал: 2; не записано в журнал: 1 ");
+         }},
+        {"a stack without a refusal handler",
+         [&](testutil::FullDisk&, Handed& h) {
+             auto stack = std::make_unique<TMeasurementStack>();
+             for (uint32_t i = 0; i < kMeasurementStackCapacity; ++i) {
+                 TVELTMeasurement filler = Numbered(100000u + i);
+                 ASSERT_TRUE(PushMeasurement(stack->Hooks(), &filler));
+             }
+             h.records.push_back(Numbered(1));
+             EXPECT_FALSE(PushMeasurement(stack->Hooks(), &h.records.back()));
+             stack.reset();
+             h.onStandardError = 1;
+         }},
+    };
+    for (const auto kind : {testutil::FullDisk::SmallFileSystem, testutil::FullDisk::FileSizeLimit}) {
+        for (const auto& c : cases) {
+            testutil::FullDisk disk(256, kind);
+            if (kind != disk.Kind())
+                continue; // no file system of its own here (not root): the limit plays the full disk
+            SCOPED_TRACE(std::string(kind == testutil::FullDisk::SmallFileSystem ? "small file system: " : "file-size limit: ") + c.name);
+            facade.calls.clear();
+            facade.onRecord = nullptr;
+            facade.onNotFiled = nullptr;
+            Dbg().SetBaseName(disk.file("velt"));
+            ASSERT_TRUE(Dbg().Print("before the disk is full"));
+            Handed handed;
+            {
+                testutil::PipedStandardError errors;
+                fill(disk);
+                c.run(disk, handed);
+                errors.End();
+                disk.Free();
+                Dbg().SetBaseName(dir.file("after"));
+
+                const QHash<QString, int> log = RecordsIn(QString::fromUtf8(testutil::readFile(disk.file("velt.log"))).split('\n'));
+                const QStringList onStandardError = errors.Lines(prefix);
+                const QHash<QString, int> error = RecordsIn(onStandardError);
+                QStringList journalLines;
+                for (const auto& call : facade.calls)
+                    if (call.what == "record")
+                        journalLines << RecordText(call.record);
+                const QHash<QString, int> journal = RecordsIn(journalLines);
+                int inLog = 0, inError = 0, inJournal = 0;
+                for (const TVELTMeasurement& m : handed.records) {
+                    const QString text = RecordText(m);
+                    const int l = log.value(text), e = error.value(text), j = journal.value(text);
+                    EXPECT_EQ(l + e + j, 1) << "record " << m.Probe.nMeasure << ": log " << l << ", standard error " << e
+                                            << ", journal " << j;
+                    inLog += l;
+                    inError += e;
+                    inJournal += j;
+                }
+                std::printf("%s, %s: %zu handed over = %d journal + %d log + %d standard error\n",
+                            kind == testutil::FullDisk::SmallFileSystem ? "small file system" : "file-size limit", c.name,
+                            handed.records.size(), inJournal, inLog, inError);
+                EXPECT_EQ(inLog, handed.logged);
+                EXPECT_EQ(inError, handed.onStandardError);
+                EXPECT_EQ(inJournal + inLog + inError, int(handed.records.size()));
+                EXPECT_EQ(onStandardError.size(), handed.onStandardError) << "each once";
+                if (!handed.closeLine.isEmpty()) {
+                    EXPECT_TRUE(QString::fromUtf8(errors.Text()).contains(handed.closeLine)) << errors.Text().right(2000).toStdString();
+                }
+            }
+        }
+    }
 }

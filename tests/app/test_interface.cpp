@@ -2,7 +2,10 @@
 #include "app/Application.h"
 #include "app/Interface.h"
 #include "app/SettingsForm.h"
+#include "common/FullDisk.h"
 #include "common/dialogscript.h"
+#include "core/Debug.h"
+#include "core/KeptMeasurements.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/rtl/IniFile.h"
 
@@ -169,6 +172,46 @@ TEST(Interface, TheProgramsControllers)
     EXPECT_NE(factory(1), nullptr);
     TInterface medic(2);
     EXPECT_FALSE(medic.HasController());
+}
+
+// "medic" and "police" keep no journal: on a full disk a measurement handed to them stays in memory and is logged by
+// itself once there is room (no later measurement or burst needed); one still kept when the facade goes is written
+// whole to standard error. Each in one place, once.
+TEST(Interface, WithoutAJournalAMeasurementTheLogRefusesIsTriedAgainAndLastWrittenToStandardError)
+{
+    for (int method : {int(TInterface::Medic), int(TInterface::Police)}) {
+        SCOPED_TRACE(method);
+        testutil::FullDisk disk(256, testutil::FullDisk::FileSizeLimit);
+        Dbg().SetBaseName(disk.file("velt"));
+        ASSERT_TRUE(Dbg().Print("before the disk is full"));
+        const auto log = [&] { return QString::fromUtf8(testutil::readFile(disk.file("velt.log"))); };
+        TVELTMeasurement first = ZeroMeasurement(), second = ZeroMeasurement();
+        first.Probe.nMeasure = 1;
+        second.Probe.nMeasure = 2;
+        const auto text = [](const TVELTMeasurement& m) {
+            return QStringLiteral("record=") + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(&m), sizeof m).toHex());
+        };
+
+        testutil::PipedStandardError errors;
+        auto facade = std::make_unique<TInterface>(method);
+        disk.Fill();
+        facade->OnMeasurements(&first, 0);
+        EXPECT_FALSE(facade->LastRecordFiled());
+        disk.Free();
+        EXPECT_TRUE(testutil::PumpUntil([&] { return log().contains(text(first)); }, 30000)) << "not tried again";
+        disk.Fill();
+        facade->OnMeasurements(&second, 0);
+        facade.reset();
+        errors.End();
+        disk.Free();
+        Dbg().SetBaseName(disk.file("after"));
+
+        const QStringList kept = errors.Lines(QString::fromUtf8(TKeptMeasurements::StandardErrorPrefix()));
+        ASSERT_EQ(kept.size(), 1) << errors.Text().toStdString();
+        EXPECT_TRUE(kept[0].contains(text(second)));
+        EXPECT_EQ(log().count(text(first)), 1);
+        EXPECT_EQ(log().count(text(second)), 0);
+    }
 }
 
 TEST(Interface, WithoutAControllerEveryOperationDoesNothing)

@@ -13,7 +13,7 @@
 #include "grid/DBGridEx.h"
 #include "grid/GridDataLinkEx.h"
 #include "journal/views/CellLook.h"
-#include "journal/filing/KeptMeasurements.h"
+#include "core/KeptMeasurements.h"
 #include "journal/filing/UnfiledNotice.h"
 #include "grid/ColumnEx.h"
 #include "grid/ColumnTitleEx.h"

@@ -22,7 +22,7 @@
 #include "db/ConversionFiles.h"
 #include "db/JournalSchemas.h"
 #include "db/JournalTableCheck.h"
-#include "journal/filing/KeptMeasurements.h"
+#include "core/KeptMeasurements.h"
 #include "platform/controls/MessageBox.h"
 #include "platform/controls/Synchronize.h"
 #include "platform/data/ADOConnection.h"
@@ -749,10 +749,15 @@ TEST(Signals, OnAFullDiskEveryResultIsARowALogLineOrAStandardErrorLine)
     EXPECT_EQ(outcome.Placed(), Instruments::kResults) << outcome.Text();
     EXPECT_GT(outcome.onStandardError, 0) << "the disk refused nothing: " << outcome.Text();
 
-    // The close's own box (the operators' file cannot be written) went where it could, not to a box.
+    // The close's own lines went where they could: the log, or where it refused them, standard error.
     const QString output = child.Output();
-    EXPECT_FALSE(output.contains(u("box Ошибка во время записи файла параметров")));
     const QString log = instruments.folder->log();
+    for (const QString& line : {u("Получен сигнал SIGTERM - программа закрывается без вопроса оператору"),
+                                u("Программа закрыта по сигналу SIGTERM")})
+        EXPECT_TRUE(log.contains(line) || output.contains("VELT: " + line)) << line.toStdString() << "\n" << output.right(3000).toStdString();
+
+    // The close's own box (the operators' file cannot be written) went where it could, not to a box.
+    EXPECT_FALSE(output.contains(u("box Ошибка во время записи файла параметров")));
     EXPECT_TRUE((output + log).contains(TUnwatchedBoxes::LineStart() + u("Ошибка!: Ошибка во время записи файла параметров!")))
         << output.right(3000).toStdString();
 

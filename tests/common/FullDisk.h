@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -27,12 +29,13 @@ class FullDisk {
 public:
     enum TKind { SmallFileSystem, FileSizeLimit };
 
-    explicit FullDisk(int kilobytes = 256)
+    // A small file system where it can be had; the file-size limit when asked for (or where it cannot).
+    explicit FullDisk(int kilobytes = 256, TKind wanted = SmallFileSystem)
     {
         path_ = dir_.file(QStringLiteral("disk"));
         QDir().mkpath(path_);
         const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k,mode=0755";
-        mounted_ = ::geteuid() == 0 &&
+        mounted_ = wanted == SmallFileSystem && ::geteuid() == 0 &&
                    ::mount("velt-test", QFile::encodeName(path_).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
     }
     ~FullDisk()
@@ -173,6 +176,71 @@ private:
     bool limited_ = false;
     rlimit saved_{};
     void (*savedSignal_)(int) = SIG_DFL;
+};
+
+// What this process writes to its standard error, through a pipe (which no file-size limit reaches, where gtest's
+// capture writes a file), for the life of the object.
+class PipedStandardError {
+public:
+    PipedStandardError()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe for standard error";
+            return;
+        }
+        std::fflush(stderr);
+        saved_ = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        ::dup2(ends[1], STDERR_FILENO);
+        ::close(ends[1]);
+        reader_ = std::thread([this, in = ends[0]] {
+            char buffer[65536];
+            for (;;) {
+                const ssize_t n = ::read(in, buffer, sizeof buffer);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                const std::lock_guard<std::mutex> g(lock_);
+                text_.append(buffer, n);
+            }
+            ::close(in);
+        });
+    }
+    ~PipedStandardError() { End(); }
+    PipedStandardError(const PipedStandardError&) = delete;
+    PipedStandardError& operator=(const PipedStandardError&) = delete;
+
+    // Standard error where it was; all written so far is read.
+    void End()
+    {
+        if (!reader_.joinable())
+            return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        reader_.join();
+    }
+    QByteArray Text() const
+    {
+        const std::lock_guard<std::mutex> g(lock_);
+        return text_;
+    }
+    // The lines that begin with these words.
+    QStringList Lines(const QString& start) const
+    {
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(Text()).split(QLatin1Char('\n')))
+            if (line.startsWith(start))
+                lines << line;
+        return lines;
+    }
+
+private:
+    mutable std::mutex lock_;
+    QByteArray text_;
+    std::thread reader_;
+    int saved_ = -1;
 };
 
 } // namespace testutil
