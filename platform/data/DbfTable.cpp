@@ -524,33 +524,61 @@ quint32 Table::append(const std::vector<QVariant>& values)
     std::vector<std::pair<int, QByteArray>> memos;
     for (std::size_t i = 0; i < header_.columns.size(); ++i)
         encodeInto(record.data(), static_cast<int>(i), i < values.size() ? values[i] : QVariant(), memos);
-    writeMemos(record.data(), memos);
-    // Record bytes (and the end-of-file mark) first, then the count: a crash between leaves the old count.
-    QByteArray bytes = record;
-    bytes.append('\x1A');
+    // Memo values, then the record bytes (and the end-of-file mark), then the count: a crash between leaves the
+    // old count. A write that fails takes back what the ones before it wrote.
+    const std::optional<DbtFile::End> memoEnd = memo_ ? std::optional<DbtFile::End>(memo_->end()) : std::nullopt;
     const qint64 end = header_.headerLength + qint64(count_) * header_.recordLength;
     try {
+        writeMemos(record.data(), memos);
+        const QByteArray bytes = record + '\x1A';
         file_->writeAt(end, bytes.constData(), bytes.size());
-    } catch (const EDatabaseError&) {
-        // Cut short (a full disk), the record would stand after the counted ones, where a reader that goes by
-        // the end mark takes it for a row: the file ends at the counted records again, with its mark.
+        const QByteArray counts = Header::countBytes(today(), count_ + 1);
         try {
-            file_->truncate(end);
-            file_->writeAt(end, "\x1A", 1);
+            file_->writeAt(1, counts.constData(), counts.size());
         } catch (const EDatabaseError& e) {
-            rtl::Log(QStringLiteral("%1: the end mark after the counted records not put back: %2").arg(path_, QString::fromUtf8(e.what())));
+            throw EDatabaseError(QStringLiteral("The record count of %1 is not written, the record is taken back: %2")
+                                     .arg(path_, e.Message()));
         }
+    } catch (const EDatabaseError&) {
+        cutBack(end, memoEnd);
         throw;
     }
     writes_.fetch_add(1, std::memory_order_release);
     cache_->written(count_, 0, record.constData(), record.size());
-    const QByteArray counts = Header::countBytes(today(), count_ + 1);
-    file_->writeAt(1, counts.constData(), counts.size());
     if (deletedKnown_ && count_ / 64 >= deleted_.size())
         deleted_.push_back(0);
     for (auto& [column, index] : indexes_)
         index->insert(keyOf(record.constData(), column), count_);
     return count_++;
+}
+
+void Table::cutBack(qint64 end, const std::optional<DbtFile::End>& memoEnd)
+{
+    // Cut short (a full disk), the record would stand after the counted ones, where a reader that goes by the end
+    // mark takes it for a row: the file ends at the counted records again, with its mark, and the count (which a
+    // write that failed half-way may have touched) is the old one. The memo values it wrote would point nowhere.
+    const auto tell = [&](const char* what, const EDatabaseError& e) {
+        rtl::Log(QStringLiteral("%1: %2 not put back after a failed write: %3").arg(path_, QString::fromUtf8(what), e.Message()));
+    };
+    try {
+        file_->truncate(end);
+        file_->writeAt(end, "\x1A", 1);
+    } catch (const EDatabaseError& e) {
+        tell("the end mark after the counted records", e);
+    }
+    try {
+        const QByteArray counts = Header::countBytes(today(), count_);
+        file_->writeAt(1, counts.constData(), counts.size());
+    } catch (const EDatabaseError& e) {
+        tell("the record count", e);
+    }
+    if (memo_ && memoEnd) {
+        try {
+            memo_->cutBack(*memoEnd);
+        } catch (const EDatabaseError& e) {
+            tell("the end of the memo file", e);
+        }
+    }
 }
 
 void Table::update(quint32 record, const std::vector<std::pair<int, QVariant>>& changes)
@@ -566,6 +594,16 @@ void Table::update(quint32 record, const std::vector<std::pair<int, QVariant>>& 
     std::vector<std::pair<int, QByteArray>> memos;
     for (const auto& [column, value] : changes)
         encodeInto(bytes.data(), column, value, memos);
+    const std::optional<DbtFile::End> memoEnd = memo_ ? std::optional<DbtFile::End>(memo_->end()) : std::nullopt;
+    // A failed write takes back the memo values it wrote: the record still points at its old ones.
+    rtl::TScopeGuard memosBack([&] {
+        try {
+            if (memo_ && memoEnd)
+                memo_->cutBack(*memoEnd);
+        } catch (const EDatabaseError& e) {
+            rtl::Log(QStringLiteral("%1: the end of the memo file not put back after a failed write: %2").arg(path_, e.Message()));
+        }
+    });
     writeMemos(bytes.data(), memos);
     // The indexes read keys from the records: they let go of the old keys before the new bytes come.
     for (auto& [column, index] : indexes_)
@@ -573,6 +611,7 @@ void Table::update(quint32 record, const std::vector<std::pair<int, QVariant>>& 
     // Written or not, the record's keys go back from the bytes it then holds.
     const rtl::TScopeGuard reindexed([&] { reindex(record); });
     file_->writeAt(header_.headerLength + qint64(record) * header_.recordLength, bytes.constData(), bytes.size());
+    memosBack.Dismiss();
     writes_.fetch_add(1, std::memory_order_release);
     cache_->written(record, 0, bytes.constData(), bytes.size());
 }

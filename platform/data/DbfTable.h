@@ -17,6 +17,7 @@
 #include "platform/data/DbfIndex.h"
 #include "platform/data/DbfRecordCache.h"
 #include "platform/data/DbfTextIndex.h"
+#include "platform/data/DbtFile.h"
 #include "platform/rtl/CodePage.h"
 
 #include <QVariant>
@@ -27,13 +28,13 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 namespace dbf {
 
 class LockedFile;
-class DbtFile;
 
 class Table {
 public:
@@ -150,6 +151,9 @@ private:
     // Files the record in every index under the key its bytes have now.
     void reindex(quint32 record);
     void writeMemos(char* record, const std::vector<std::pair<int, QByteArray>>& memos);
+    // After a failed append: the file ends at the counted records (end) with its mark and count, the memo file
+    // where it ended before; what cannot be put back is logged.
+    void cutBack(qint64 end, const std::optional<DbtFile::End>& memoEnd);
     std::string keyOf(const char* record, int column) const;
 
     QString path_;

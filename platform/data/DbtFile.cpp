@@ -165,4 +165,17 @@ qint64 DbtFile::append(const QByteArray& bytes)
     return block;
 }
 
+void DbtFile::cutBack(const End& end)
+{
+    // Also what a write cut short left past the last whole entry.
+    if (file_->size() > end.size)
+        file_->truncate(end.size);
+    if (nextFree_ == end.nextFree)
+        return;
+    nextFree_ = end.nextFree;
+    char head[4];
+    qToLittleEndian<quint32>(nextFree_, head);
+    file_->writeAt(0, head, 4);
+}
+
 } // namespace dbf

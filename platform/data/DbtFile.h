@@ -26,6 +26,14 @@ public:
     QByteArray read(qint64 block) const;
     // Appends an entry and returns its first block.
     qint64 append(const QByteArray& bytes);
+    // Where the file ends now; cutBack returns it there, taking back every entry appended since (a write whose
+    // record never made it into the table would leave them used by nothing).
+    struct End {
+        quint32 nextFree;
+        qint64 size;
+    };
+    End end() const { return {nextFree_, file_->size()}; }
+    void cutBack(const End& end);
     void sync() { file_->sync(); }
 
 private:

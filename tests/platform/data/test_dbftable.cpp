@@ -10,6 +10,7 @@
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "common/FailingSync.h"
+#include "common/FailingWrite.h"
 #include "common/testutil.h"
 #include "platform/system/ChildProcess.h"
 
@@ -447,6 +448,67 @@ TEST(DbfTable, ACreateThatFailsLeavesNothingThatBlocksTheNextOne)
         auto t = Table::create(dir.file("BASE.DBF"), columns);
         t->append({1, "A", 1.0, kJpeg, "0"});
         EXPECT_EQ(t->value(0, 3).toByteArray(), kJpeg);
+    }
+}
+
+// An append whose write fails takes back all it wrote: a record a full disk cut short, or one whose count could not
+// be written. The table ends at its counted records with its end mark and count, the memo file as it was (no entry
+// that nothing points at), the error says which write failed, and the next append that fits is whole.
+TEST(DbfTable, AFailedAppendTakesBackItsRecordAndItsMemoEntries)
+{
+    const struct {
+        const char* name;
+        bool countFails; // else a file-size limit the table is at cuts the record short
+        const char* told;
+    } cases[] = {{"a record cut short by a full disk", false, "cannot write"},
+                 {"a record count that cannot be written", true, "The record count of"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testutil::TempDir dir;
+        const QString path = dir.file("BASE.DBF"), memoPath = dir.file("BASE.DBT");
+        auto t = Table::create(path, journalColumns());
+        for (int i = 1; i <= 50; ++i)
+            t->append({i, QStringLiteral("N%1").arg(i), i / 1000.0, QVariant(), "0"});
+        t->append({51, "P", 0.051, kJpeg, "0"});
+        const QByteArray table = testutil::readFile(path), memo = testutil::readFile(memoPath);
+
+        QString error;
+        {
+            rlimit saved{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+            if (c.countFails) {
+                testutil::g_failingWriteAt = 1;
+                testutil::g_failingWriteLength = 7;
+                testutil::g_failingWrites = 1;
+            } else {
+                rlimit tight = saved;
+                tight.rlim_cur = rlim_t(table.size() + 10);
+                ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+            }
+            try {
+                t->append({52, "Q", 0.052, QByteArray(300, 'x'), "0"});
+                ADD_FAILURE() << "the append did not fail";
+            } catch (const EDatabaseError& e) {
+                error = e.Message();
+            }
+            testutil::g_failingWrites = 0;
+            setrlimit(RLIMIT_FSIZE, &saved);
+            signal(SIGXFSZ, oldHandler);
+        }
+        EXPECT_TRUE(error.contains(QString::fromLatin1(c.told))) << error.toStdString();
+        EXPECT_EQ(t->recordCount(), 51u);
+        EXPECT_EQ(testutil::readFile(path), table) << "the record taken back, the end mark and count as they were";
+        EXPECT_EQ(testutil::readFile(memoPath), memo) << "memo blocks left that no record points at";
+
+        t->append({52, "R", 0.052, kJpeg, "0"});
+        t.reset();
+        auto again = Table::open(path);
+        ASSERT_EQ(again->recordCount(), 52u);
+        EXPECT_EQ(again->value(50, 3).toByteArray(), kJpeg);
+        EXPECT_EQ(again->value(51, 1).toString(), QStringLiteral("R"));
+        EXPECT_EQ(again->value(51, 3).toByteArray(), kJpeg);
+        EXPECT_EQ(QFileInfo(memoPath).size(), memo.size() + 512) << "the next entry where the taken-back one was";
     }
 }
 
