@@ -189,11 +189,49 @@ TEST_F(EndToEnd, SpoiltPrintoutsAreLoggedAndSkippedAndTheListenerGoesOn)
     EXPECT_EQ(boxes.Count(), 0);
 }
 
-TEST_F(EndToEnd, TheSimulatorRefusesBadArguments)
+// A bad argument ends the simulator with status 2 and a line that says what was wrong and how to see the options;
+// --help prints them (each mode its own; the plain mode every mode's) and ends with status 0.
+TEST_F(EndToEnd, TheSimulatorRefusesBadArgumentsAndPrintsItsOptionsWhenAsked)
 {
-    for (const QStringList& args : {QStringList{"--values", "0.1,99"}, QStringList{"--fault", "smoke"},
-                                    QStringList{"--time", "2024-02-30 10:00"}, QStringList{"--count"}}) {
-        const sys::TRunResult run = sys::RunProgram(QStringLiteral(VELT_BINARY_DIR "/bin/velt-sim"), args);
-        EXPECT_EQ(run.exitCode, 2) << args.join(' ').toStdString();
+    const QString sim = QStringLiteral(VELT_BINARY_DIR "/bin/velt-sim");
+    const struct {
+        QStringList args;
+        const char* said;
+    } bad[] = {
+        {{"--values", "0.1,99"}, "bad value"},
+        {{"--fault", "smoke"}, "bad fault: smoke (velt-sim --help lists the options)"},
+        {{"--time", "2024-02-30 10:00"}, "bad time"},
+        {{"--count"}, "missing value of --count"},
+        {{"--frobnicate"}, "velt-sim: unknown option --frobnicate (velt-sim --help lists the options)"},
+        {{"--rq", "--frobnicate"}, "velt-sim: unknown option --frobnicate (velt-sim --rq --help lists the options)"},
+        {{"--net", "--frobnicate"}, "velt-sim: unknown option --frobnicate (velt-sim --net --help lists the options)"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const sys::TRunResult run = sys::RunProgram(sim, c.args);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.errors.contains(c.said)) << run.errors.constData();
+        EXPECT_FALSE(run.errors.contains(".cpp")) << run.errors.constData();
+        EXPECT_TRUE(run.output.isEmpty()) << run.output.constData();
+    }
+    const struct {
+        QStringList args;
+        std::vector<const char*> lists, leaves;
+    } help[] = {
+        {{"--help"}, {"--printouts N", "--fault KIND[@N]", "velt-sim --rq [--link PATH]", "--velt-c", "velt-sim --net [--link PATH]",
+                      "--nothing-new", "Exit status"}, {}},
+        {{"-h"}, {"--printouts N", "velt-sim --rq", "velt-sim --net"}, {}},
+        {{"--rq", "--help"}, {"velt-sim --rq [--link PATH]", "--life N", "--mark K=HEX"}, {"--printouts N", "--nothing-new"}},
+        {{"--net", "--help"}, {"velt-sim --net [--link PATH]", "--at", "Commands on stdin"}, {"--printouts N", "--life N"}},
+    };
+    for (const auto& c : help) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const sys::TRunResult run = sys::RunProgram(sim, c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.errors.constData();
+        EXPECT_TRUE(run.errors.isEmpty()) << run.errors.constData();
+        for (const char* text : c.lists)
+            EXPECT_TRUE(run.output.contains(text)) << text << " missing in:\n" << run.output.constData();
+        for (const char* text : c.leaves)
+            EXPECT_FALSE(run.output.contains(text)) << text;
     }
 }

@@ -1,23 +1,39 @@
 #pragma once
-// Argument helpers shared by the simulator's two modes: a bad argument ends the program with status 2 and a
-// line that names the file whose head lists the mode's options.
+// Argument helpers shared by the simulator's three modes: --help prints the mode's usage and ends the program
+// with status 0; a bad argument ends it with status 2 and a line that names the command printing the usage.
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-// The file named in complaints; each mode sets its own before it parses.
-inline const char*& UsageSource()
+struct Usage {
+    const char* text = "";
+    const char* command = "velt-sim --help";
+};
+
+inline Usage& CurrentUsage()
 {
-    static const char* source = "tools/velt-sim/main.cpp";
-    return source;
+    static Usage usage;
+    return usage;
+}
+
+// Each mode sets its own before it parses.
+inline void SetUsage(const char* text, const char* command)
+{
+    CurrentUsage() = {text, command};
 }
 
 [[noreturn]] inline void usage(const std::string& why)
 {
-    std::fprintf(stderr, "velt-sim: %s (see the head of %s)\n", why.c_str(), UsageSource());
+    std::fprintf(stderr, "velt-sim: %s (%s lists the options)\n", why.c_str(), CurrentUsage().command);
     std::exit(2);
+}
+
+[[noreturn]] inline void help()
+{
+    std::fputs(CurrentUsage().text, stdout);
+    std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 // The whole text as a number from lo to hi, without the C locale; anything else is a bad argument.
@@ -48,6 +64,8 @@ public:
         if (++i_ >= argc_)
             return false;
         option_ = option = argv_[i_];
+        if (option == "--help" || option == "-h")
+            help();
         return true;
     }
     // A missing value ends the program.

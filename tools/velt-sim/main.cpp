@@ -6,26 +6,7 @@
 // output and waits until a program opens that end and purges it as it sets its line up (at most 10 s; the
 // program's purge would throw away a printout sent before it); the slave end is then the instrument's serial
 // port. A purge after results went out is said on standard error.
-//
-//   velt-sim [--device PATH] [--link PATH] [--printouts N] [--count N] [--interval MS] [--pace MS]
-//            [--serial NNNN] [--verification DD.MM.YYYY] [--time "YYYY-MM-DD HH:MM"] [--values V,V,...]
-//            [--status S,S,...] [--model TEXT] [--fault KIND[@N]]... [--linger MS] [--seed N]
-//
-//   --printouts N      printouts to send (1); each after --interval ms of silence (1000)
-//   --count N          results per printout (1); result k of the run is --time plus k minutes
-//   --values           results in mg/l, used in turn (0.150); --status: exhale status bytes in turn (0)
-//   --pace MS          pause between the records of a printout (0: the whole printout at once); a pause
-//                      longer than the listener's read time-outs splits the printout
-//   --fault KIND[@N]   spoil printout N (every printout without @N):
-//                        noise         random bytes and a pause before the printout
-//                        bad-word      a wrong product word in the header
-//                        short-ident   the printout breaks off in the serial number
-//                        bad-date      an impossible verification date
-//                        bad-record    a result with an impossible date (30 February) after the results
-//                        empty-record  a record without a result (0xFF) before the results
-//                        partial       the printout breaks off 5 bytes into a last record
-//   --linger MS        time to keep the line open after the last printout (1000)
-// Exit status: 0 done, 1 the line failed, 2 bad arguments.
+// Its options: kPrintoutUsage below (printed by --help).
 #include "tools/velt-sim/Args.h"
 #include "tools/velt-sim/Line.h"
 #include "Devices/VELT_A/Printout.h"
@@ -51,6 +32,31 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+// Printed by --help, with the other two modes' texts.
+const char* const kPrintoutUsage = R"usage(velt-sim plays a type 1 instrument that prints its results on its serial line; --rq and --net play the other kinds.
+
+  velt-sim [--device PATH] [--link PATH] [--printouts N] [--count N] [--interval MS] [--pace MS]
+           [--serial NNNN] [--verification DD.MM.YYYY] [--time "YYYY-MM-DD HH:MM"] [--values V,V,...]
+           [--status S,S,...] [--model TEXT] [--fault KIND[@N]]... [--linger MS] [--seed N]
+  velt-sim --help    this text, with the texts of --rq and --net
+
+  --printouts N      printouts to send (1); each after --interval ms of silence (1000)
+  --count N          results per printout (1); result k of the run is --time plus k minutes
+  --values           results in mg/l, used in turn (0.150); --status: exhale status bytes in turn (0)
+  --pace MS          pause between the records of a printout (0: the whole printout at once); a pause
+                     longer than the listener's read time-outs splits the printout
+  --fault KIND[@N]   spoil printout N (every printout without @N):
+                       noise         random bytes and a pause before the printout
+                       bad-word      a wrong product word in the header
+                       short-ident   the printout breaks off in the serial number
+                       bad-date      an impossible verification date
+                       bad-record    a result with an impossible date (30 February) after the results
+                       empty-record  a record without a result (0xFF) before the results
+                       partial       the printout breaks off 5 bytes into a last record
+  --linger MS        time to keep the line open after the last printout (1000)
+Exit status: 0 done, 1 the line failed, 2 bad arguments.
+)usage";
 
 namespace {
 
@@ -245,6 +251,8 @@ void tellLatePurges(int fd)
 
 int RunRequestAnswer(int argc, char** argv);
 int RunNetwork(int argc, char** argv);
+extern const char* const kRequestAnswerUsage;
+extern const char* const kNetworkUsage;
 
 int main(int argc, char** argv)
 {
@@ -254,6 +262,8 @@ int main(int argc, char** argv)
     // --rq first: a request-and-answer instrument (rq.cpp).
     if (argc > 1 && std::strcmp(argv[1], "--rq") == 0)
         return RunRequestAnswer(argc, argv);
+    static const std::string everyMode = std::string(kPrintoutUsage) + '\n' + kRequestAnswerUsage + '\n' + kNetworkUsage;
+    SetUsage(everyMode.c_str(), "velt-sim --help");
     const Options o = parse(argc, argv);
     int fd = -1;
     bool packets = false;

@@ -2,31 +2,7 @@
 // Each answers a test with its identity and a poll with its next result (or "nothing new"); instruments can be
 // switched off and on while it runs, and chosen answers spoiled. Each request it hears goes to stderr as
 // "net <number> test|poll", each result it hands over as "sent <number> <ugl> <flag> <ddmmyy> <hhmm>".
-//
-//   velt-sim --net [--link PATH] --at N[,N...]... [--nothing-new N[,N...]] [--model N=TEXT]
-//                  [--serial N=NNNN] [--verification N=DDMMYY] [--result N=UGL[/FLAG[/DDMMYY[/HHMM]]]]...
-//                  [--results K] [--result-every MS] [--off N[,N...]] [--serial-base B] [--baud N]
-//                  [--fault KIND@N[*COUNT]]... [--run-for MS] [--once]
-//
-//   --at            instruments at these net numbers (1..65535; up to 32); model "VELT-A", serial B+N
-//                   (--serial-base B, 1000 unless given before --at), verified on 15.01.24 unless said otherwise
-//   --nothing-new   instruments that only ever say "nothing new" (never identify themselves)
-//   --result        a result queued for instrument N: micrograms per litre, exhalation flag (0), date and time
-//                   (010124, 1000 plus one minute per result queued before)
-//   --results K     K results for every instrument: result j of instrument N is (N*7+j)%500 ugl at
-//                   01.01.24 10:00 plus j minutes; with --result-every one becomes ready every MS ms
-//   --off           instruments that start switched off (silent)
-//   --baud N        pace the answers as a line of N baud would (10 bits a byte)
-//   --fault         silent@N     N does not answer
-//                   noise@N      bytes that mean nothing before N's answers
-//                   wrong-net@N  N's test answer carries another net number
-//                   bad-date@N   N's next answer carries an impossible date
-//                   bad-flag@N   N's answer carries a flag no instrument writes
-//                   garbled@N    N's answer frame fails its check (a byte changed on the way)
-//                   late@N       N answers three seconds late (after the request's time-out)
-//                   COUNT limits a fault to its first COUNT uses (every use without it)
-// Commands on stdin, one a line: "off N", "on N", "push N UGL [FLAG]", "quit".
-// Exit status: 0 done, 1 the line failed, 2 bad arguments.
+// Its options: kNetworkUsage below (printed by --help).
 #include "tools/velt-sim/Args.h"
 #include "tools/velt-sim/Framed.h"
 #include "tools/velt-sim/Line.h"
@@ -44,6 +20,37 @@
 #include <vector>
 
 int RunNetwork(int argc, char** argv);
+
+// Printed by --help.
+extern const char* const kNetworkUsage;
+const char* const kNetworkUsage = R"usage(velt-sim --net plays up to 32 networked instruments sharing one line.
+
+  velt-sim --net [--link PATH] --at N[,N...]... [--nothing-new N[,N...]] [--model N=TEXT]
+                 [--serial N=NNNN] [--verification N=DDMMYY] [--result N=UGL[/FLAG[/DDMMYY[/HHMM]]]]...
+                 [--results K] [--result-every MS] [--off N[,N...]] [--serial-base B] [--baud N]
+                 [--fault KIND@N[*COUNT]]... [--run-for MS] [--once]
+  velt-sim --net --help   this text
+
+  --at            instruments at these net numbers (1..65535; up to 32); model "VELT-A", serial B+N
+                  (--serial-base B, 1000 unless given before --at), verified on 15.01.24 unless said otherwise
+  --nothing-new   instruments that only ever say "nothing new" (never identify themselves)
+  --result        a result queued for instrument N: micrograms per litre, exhalation flag (0), date and time
+                  (010124, 1000 plus one minute per result queued before)
+  --results K     K results for every instrument: result j of instrument N is (N*7+j)%500 ugl at
+                  01.01.24 10:00 plus j minutes; with --result-every one becomes ready every MS ms
+  --off           instruments that start switched off (silent)
+  --baud N        pace the answers as a line of N baud would (10 bits a byte)
+  --fault         silent@N     N does not answer
+                  noise@N      bytes that mean nothing before N's answers
+                  wrong-net@N  N's test answer carries another net number
+                  bad-date@N   N's next answer carries an impossible date
+                  bad-flag@N   N's answer carries a flag no instrument writes
+                  garbled@N    N's answer frame fails its check (a byte changed on the way)
+                  late@N       N answers three seconds late (after the request's time-out)
+                  COUNT limits a fault to its first COUNT uses (every use without it)
+Commands on stdin, one a line: "off N", "on N", "push N UGL [FLAG]", "quit".
+Exit status: 0 done, 1 the line failed, 2 bad arguments.
+)usage";
 
 namespace {
 
@@ -273,7 +280,7 @@ private:
 
 int RunNetwork(int argc, char** argv)
 {
-    UsageSource() = "tools/velt-sim/net.cpp";
+    SetUsage(kNetworkUsage, "velt-sim --net --help");
     const Options o = parse(argc, argv);
     return PlayOnSimulatorLine(o.link, [&](int fd) { return Line(o, fd).Run(); });
 }

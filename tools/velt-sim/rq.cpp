@@ -2,46 +2,7 @@
 // pseudo-terminal. It answers the test, current result, constants, clearing and memory block requests over
 // the program's link framing, keeps a memory ring that wraps, produces new results while it runs, and can
 // spoil chosen answers. Each request it hears goes to stderr as "req <code>" or "req 7 <index>".
-//
-//   velt-sim --rq [--link PATH] [--model N] [--meas-model N] [--serial N] [--firmware HEX]
-//                 [--verification YYYY-MM-DD] [--const-date YYYY-MM-DD] [--accuracy F] [--norm F]
-//                 [--clock "YYYY-MM-DD HH:MM:SS"] [--life N] [--memory N] [--start "YYYY-MM-DD HH:MM:SS"]
-//                 [--results V,V,...] [--result-every MS] [--interrupted K,K,...] [--mode N] [--baud N]
-//                 [--mark K=HEX]... [--fault KIND[@N][*COUNT]]... [--run-for MS] [--once]
-//                 [--velt-c [--person TEXTS] [--inspector TEXTS]]
-//
-//   --velt-c        a VELT-C (constants model 11 unless --model says otherwise): each memory block holds one
-//                   256-byte record with the examined person's and the inspector's texts in cp1251; exhalation
-//                   k has the air result (k%100)/100 mg/l and the exhalation state k%4
-//   --person        "last,first,patronymic,place,car number"; --inspector "last,first,patronymic,department,
-//                   number" (UTF-8; a missing part is empty)
-//
-//   --life N        exhalations made in the instrument's life; exhalation k (from 0) is taken at --start plus
-//                   k minutes, numbered k+1, with the result k%1000 thousandths (negative when k%97 is 13)
-//   --memory N      records the memory ring holds (5460); exhalation k lives in entry k%N
-//   --results       live results in turn: the first once the instrument has been asked for its constants,
-//                   each next --result-every ms later (1000);
-//                   the time of result j is --clock plus j minutes; --interrupted: indices of interrupted ones
-//   --mode N        working mode word (4 while a result is there, else 3)
-//   --baud N        pace the answers as a line of N baud would (10 bits a byte); 0 sends at once
-//   --mark K=HEX    exhalation k carries this number instead (interlock events: 80000003)
-//   --fault         silent            answer nothing at all
-//                   nak-clear         refuse clearing
-//                   bad-echo@N        a wrong echo on block N
-//                   drop-block@N      no answer to block N
-//                   info-fail         no answer to the info block
-//                   info-serial       the info block gives another serial number
-//                   const-date0       constants with a verification date of 0
-//                   short-meas        a current result one byte short
-//                   poll-info-bad     a wrong echo on the info block asked for right after a new result
-//                   no-last           no block is marked as the last one
-//                   noise             bytes that mean nothing before the answer
-//                   bad-date@K        VELT-C: exhalation K's record carries the time 0
-//                   long-text         VELT-C: every text fills its field to the end, without a zero byte
-//                   COUNT limits a fault to its first COUNT uses (every use without it)
-//   --run-for MS    end after this time (runs until killed without it)
-//   --once          end when the program that used the line closes it
-// Exit status: 0 done, 1 the line failed, 2 bad arguments.
+// Its options: kRequestAnswerUsage below (printed by --help).
 #include "tools/velt-sim/Args.h"
 #include "tools/velt-sim/Framed.h"
 #include "tools/velt-sim/Line.h"
@@ -63,6 +24,52 @@
 #include <vector>
 
 int RunRequestAnswer(int argc, char** argv);
+
+// Printed by --help.
+extern const char* const kRequestAnswerUsage;
+const char* const kRequestAnswerUsage = R"usage(velt-sim --rq plays a request-and-answer instrument on a pseudo-terminal.
+
+  velt-sim --rq [--link PATH] [--model N] [--meas-model N] [--serial N] [--firmware HEX]
+                [--verification YYYY-MM-DD] [--const-date YYYY-MM-DD] [--accuracy F] [--norm F]
+                [--clock "YYYY-MM-DD HH:MM:SS"] [--life N] [--memory N] [--start "YYYY-MM-DD HH:MM:SS"]
+                [--results V,V,...] [--result-every MS] [--interrupted K,K,...] [--mode N] [--baud N]
+                [--mark K=HEX]... [--fault KIND[@N][*COUNT]]... [--run-for MS] [--once]
+                [--velt-c [--person TEXTS] [--inspector TEXTS]]
+  velt-sim --rq --help   this text
+
+  --velt-c        a VELT-C (constants model 11 unless --model says otherwise): each memory block holds one
+                  256-byte record with the examined person's and the inspector's texts in cp1251; exhalation
+                  k has the air result (k%100)/100 mg/l and the exhalation state k%4
+  --person        "last,first,patronymic,place,car number"; --inspector "last,first,patronymic,department,
+                  number" (UTF-8; a missing part is empty)
+
+  --life N        exhalations made in the instrument's life; exhalation k (from 0) is taken at --start plus
+                  k minutes, numbered k+1, with the result k%1000 thousandths (negative when k%97 is 13)
+  --memory N      records the memory ring holds (5460); exhalation k lives in entry k%N
+  --results       live results in turn: the first once the instrument has been asked for its constants,
+                  each next --result-every ms later (1000);
+                  the time of result j is --clock plus j minutes; --interrupted: indices of interrupted ones
+  --mode N        working mode word (4 while a result is there, else 3)
+  --baud N        pace the answers as a line of N baud would (10 bits a byte); 0 sends at once
+  --mark K=HEX    exhalation k carries this number instead (interlock events: 80000003)
+  --fault         silent            answer nothing at all
+                  nak-clear         refuse clearing
+                  bad-echo@N        a wrong echo on block N
+                  drop-block@N      no answer to block N
+                  info-fail         no answer to the info block
+                  info-serial       the info block gives another serial number
+                  const-date0       constants with a verification date of 0
+                  short-meas        a current result one byte short
+                  poll-info-bad     a wrong echo on the info block asked for right after a new result
+                  no-last           no block is marked as the last one
+                  noise             bytes that mean nothing before the answer
+                  bad-date@K        VELT-C: exhalation K's record carries the time 0
+                  long-text         VELT-C: every text fills its field to the end, without a zero byte
+                  COUNT limits a fault to its first COUNT uses (every use without it)
+  --run-for MS    end after this time (runs until killed without it)
+  --once          end when the program that used the line closes it
+Exit status: 0 done, 1 the line failed, 2 bad arguments.
+)usage";
 
 namespace {
 
@@ -408,7 +415,7 @@ private:
 
 int RunRequestAnswer(int argc, char** argv)
 {
-    UsageSource() = "tools/velt-sim/rq.cpp";
+    SetUsage(kRequestAnswerUsage, "velt-sim --rq --help");
     const Options o = parse(argc, argv);
     return PlayOnSimulatorLine(o.link, [&](int fd) {
         Instrument(o, fd).Run();
