@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
 #include <mutex>
 #include <sys/resource.h>
@@ -116,6 +118,17 @@ public:
             pump_ = std::thread([this, in = ends[0]] {
                 char buffer[4096];
                 for (;;) {
+                    // A child this process started may hold the pipe open past the end: once this process no longer
+                    // writes to it, two seconds of silence end the pump as its end does.
+                    pollfd ready{in, POLLIN, 0};
+                    const int polled = ::poll(&ready, 1, 2000);
+                    if (polled < 0 && errno == EINTR)
+                        continue;
+                    if (polled == 0) {
+                        if (ending_)
+                            break;
+                        continue;
+                    }
                     const ssize_t n = ::read(in, buffer, sizeof buffer);
                     if (n < 0 && errno == EINTR)
                         continue;
@@ -136,6 +149,7 @@ public:
             ::dup2(savedErr_, STDERR_FILENO);
             ::close(savedOut_);
             ::close(savedErr_);
+            ending_ = true;
             pump_.join();
             relay_.CloseInput();
             relay_.WaitForEnd(60000);
@@ -146,6 +160,7 @@ public:
     private:
         sys::TChildProcess relay_;
         std::thread pump_;
+        std::atomic<bool> ending_{false};
         int savedOut_ = -1, savedErr_ = -1;
     };
 
