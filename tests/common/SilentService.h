@@ -209,4 +209,18 @@ private:
     std::thread thread_;
 };
 
+// The services each place that asks the print service is tried against: silent from the start, or answering its
+// first connections and then stalling. `accepted`: the connections it takes from one place, the check's and the
+// toolkit's, after which it is remembered as silent and asked nothing more.
+struct UnansweringService {
+    const char* what;
+    int answered;
+    int accepted;
+};
+inline constexpr UnansweringService kUnansweringServices[] = {
+    {"a silent service", 0, 1},
+    {"one that answers the check and then stalls", 1, 2},
+    {"one that answers the check and the toolkit's first request, then stalls", 2, 2},
+};
+
 } // namespace testutil

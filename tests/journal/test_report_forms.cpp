@@ -827,17 +827,8 @@ TEST(ReportCommands, APrintServiceThatDoesNotAnswerHoldsNothingAndLeavesThePdfFi
 {
     if (const QString child = testutil::PrintServer::ChildFolder(); !child.isEmpty())
         return printWithAnUnansweringService(child);
-    const struct {
-        const char* what;
-        int answered;
-        int accepted; // the connections it took: the check's, and the toolkit's
-    } services[] = {
-        {"a silent service", 0, 1},
-        {"one that answers the check and then stalls", 1, 2},
-        {"one that answers the check and the toolkit's first request, then stalls", 2, 2},
-    };
     for (const char* place : {"journal", "act"}) {
-        for (const auto& service : services) {
+        for (const auto& service : testutil::kUnansweringServices) {
             SCOPED_TRACE(std::string(place) + ", " + service.what);
             testutil::SilentService silent(service.answered);
             ASSERT_TRUE(silent.Listening());

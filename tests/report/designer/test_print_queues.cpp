@@ -149,16 +149,7 @@ TEST_F(PrintQueueDesignerTest, TheDefaultPrinterChosenStaysAcrossOpeningsAndCanc
 // found, the service is asked nothing more.
 TEST_F(PrintQueueDesignerTest, ASilentPrintServiceLeavesTheReportOptionsAsTheyWereAndIsToldOnce)
 {
-    const struct {
-        const char* what;
-        int answered;
-        int accepted; // the connections it took: the check's, and the toolkit's
-    } services[] = {
-        {"a silent service", 0, 1},
-        {"one that answers the check and then stalls", 1, 2},
-        {"one that answers the check and the toolkit's first request, then stalls", 2, 2},
-    };
-    for (const auto& service : services) {
+    for (const auto& service : testutil::kUnansweringServices) {
         SCOPED_TRACE(service.what);
         const testutil::PrintServiceTimeout limit(std::chrono::seconds(1));
         sys::TPrintServiceGate::SetMemory(std::chrono::minutes(1));
