@@ -117,8 +117,8 @@ GOALS = [
     ("report_journal_window", r"BM_JournalPrintToPdf", "the journal's PDF written (write_ms) <= 10 s at 100,000",
      {K: [at_most("write_ms", 10000)]}),
     ("report_journal_window", r"BM_PreviewFirstPagePaint", "< 50 ms", {"*": [at_most("wall", 50)]}),
-    ("report_pdf", r"BM_EngineWritePdf", "PDF write within 1.5 times plain Qt's (ratio), its file within 1.2 times "
-     "(size_ratio)", {"once": [at_most("ratio", 1.5), at_most("size_ratio", 1.2)]}),
+    ("report_pdf", r"BM_EngineWritePdf", "PDF write at no more than plain Qt's time (ratio), its file within 1.2 "
+     "times (size_ratio)", {"once": [at_most("ratio", 1.0), at_most("size_ratio", 1.2)]}),
     ("report_build", r"BM_PrepareJournalReport/100000", "< 10 s", {"once": [at_most("wall", 10000)]}),
     ("consolidated_report", r".", "< 2 s (100,000 records)", {"once": [at_most("wall", 2000)]}),
     ("designer", r"BM_MoveSelectionOf200", "< 16 ms a step", {"once": [at_most("wall", 16)]}),
