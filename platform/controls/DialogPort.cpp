@@ -71,7 +71,23 @@ bool windowManagerRuns(xcb_connection_t* c)
 // A window manager gives the keyboard back by itself once the dialog has gone; asked again as well, it focuses
 // the window a second time, in its own time, and the window is deactivated and activated anew (and repainted
 // each time) while the caller works. So it is asked only when it has not done so within a moment.
-void giveBack(const QPointer<QWidget>& window)
+// Draws again, at once, what the dialog covered of the program's windows (its place on the screen). The server's
+// own word that the part is uncovered comes through the toolkit's reader thread, which a loaded machine may not
+// have run yet when the caller goes on: the caller's work would then keep that part blank until after it.
+void drawUncovered(const QRect& place, const QWidget* dialog)
+{
+    if (place.isEmpty())
+        return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == dialog || !w->isVisible() || w->isMinimized() || !w->windowHandle() || !w->windowHandle()->isExposed())
+            continue;
+        const QRect inside = QRect(w->mapFromGlobal(place.topLeft()), place.size()) & w->rect();
+        if (!inside.isEmpty())
+            w->repaint(inside);
+    }
+}
+
+void giveBack(const QPointer<QWidget>& window, const QRect& uncovered, const QWidget* dialog)
 {
 #if QT_CONFIG(xcb)
     constexpr int kWindowManagerMs = 30;
@@ -92,8 +108,10 @@ void giveBack(const QPointer<QWidget>& window)
         } else if (window) {
             window->activateWindow();
         }
+        // A round trip: the server has taken the dialog off the screen before the part it covered is drawn.
         keyboardWindow(c);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        drawUncovered(uncovered, dialog);
         // The server's answers reach Qt through a thread of its own: the window's activation may still be on
         // its way. It is given the same moment.
         const QWindow* awaited = window ? window->windowHandle() : nullptr;
@@ -126,11 +144,14 @@ template <class Run>
 auto givingBack(const QWidget* dialog, Run run)
 {
     const QPointer<QWidget> from = QApplication::activeWindow();
+    const QPointer<const QWidget> asked = dialog;
     const auto result = run();
     const QWidget* active = QApplication::activeWindow();
     const bool back = from && from != dialog && from->isVisible() &&
                       (!active || active == from || active == dialog || !active->isVisible());
-    giveBack(back ? from : QPointer<QWidget>());
+    // Where the dialog stood, its frame included; a dialog gone with its question covered nothing that is known.
+    const QRect place = asked ? asked->frameGeometry() : QRect();
+    giveBack(back ? from : QPointer<QWidget>(), place, asked.data());
     return result;
 }
 
