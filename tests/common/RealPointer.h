@@ -48,7 +48,9 @@ public:
             QApplication::sendEvent(w_, &e);
             return;
         }
-        const QRect frame = w_->window()->frameGeometry(), screen = w_->screen()->geometry();
+        QWidget* window = w_->window();
+        const QRect frame = window->frameGeometry().translated(ServerPos(window, {}) - window->mapToGlobal(QPoint())),
+                    screen = w_->screen()->geometry();
         const int x = frame.right() + 20 <= screen.right() ? frame.right() + 20 : frame.left() - 20;
         const QPoint off(x, frame.center().y());
         Seen seen(QEvent::Leave, off, w_);
@@ -98,7 +100,7 @@ private:
             QApplication::sendEvent(w_, &e);
             return;
         }
-        const QPoint global = w_->mapToGlobal(p);
+        const QPoint global = ServerPos(w_, p);
         Seen seen(type, global, w_);
         qApp->installEventFilter(&seen);
         // xdotool's --sync waits for the pointer to move: a move to where the pointer already is goes a pixel

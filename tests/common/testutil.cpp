@@ -7,6 +7,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QWidget>
+#include <xcb/xcb.h>
 #include <chrono>
 #include <clocale>
 #include <thread>
@@ -165,6 +168,25 @@ bool XdoTool(const QStringList& arguments, QByteArray* output)
     if (output)
         *output = xdotool.Output();
     return true;
+}
+
+QPoint ServerPos(const QWidget* w, QPoint p)
+{
+    const QPoint inWindow = w->mapTo(w->window(), p);
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return w->mapToGlobal(p);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(w->window()->winId()), root, 0, 0), nullptr);
+    if (!reply) {
+        ADD_FAILURE() << "the X server does not place the window";
+        return w->mapToGlobal(p);
+    }
+    const QPoint at(reply->dst_x + inWindow.x(), reply->dst_y + inWindow.y());
+    free(reply);
+    return at;
 }
 
 struct PlatformLog::State {

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the test programs.
 #include <QByteArray>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -8,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+class QWidget;
 
 namespace testutil {
 
@@ -90,6 +93,10 @@ bool RealX();
 // through the X server as a user's do); false, after a test failure with its errors, when it fails. output, when
 // given, gets what it printed.
 bool XdoTool(const QStringList& arguments, QByteArray* output = nullptr);
+// Where a point of a shown widget is on the screen as the X server has it. The toolkit's own idea can be left
+// behind on a loaded machine: a window manager that puts a window in a frame of its own at the place asked may never
+// tell the toolkit, which then keeps the place the window has inside the frame.
+QPoint ServerPos(const QWidget* w, QPoint p);
 
 // The lines the platform layers log (rtl::Log), from any thread, for the life of the object; the handler
 // before it comes back after.

@@ -48,7 +48,8 @@ struct Lookup {
         QApplication::processEvents();
         if (popup) {
             EXPECT_TRUE(testutil::PumpUntil([this] {
-                return grid->windowHandle() && grid->windowHandle()->isExposed() && grid->pos() == QPoint(200, 200);
+                return grid->windowHandle() && grid->windowHandle()->isExposed() &&
+                       (testutil::RealX() ? testutil::ServerPos(grid.get(), {}) : grid->pos()) == QPoint(200, 200);
             }, 30000)) << "the drop-down is not on the screen where it was put";
         }
     }
