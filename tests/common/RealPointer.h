@@ -7,12 +7,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStringList>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace testutil {
@@ -100,18 +103,32 @@ private:
             QApplication::sendEvent(w_, &e);
             return;
         }
-        const QPoint global = ServerPos(w_, p);
-        Seen seen(type, global, w_);
+        // The window may still be on its way to the screen, or a window manager may move it yet: the pointer goes
+        // where the server has the widget once its window is shown, and a move goes again should the server move the
+        // window before the toolkit has had the event.
+        EXPECT_TRUE(PumpUntil([this] {
+            const QWindow* h = w_->window()->windowHandle();
+            return h && h->isExposed();
+        }, 30000)) << "the widget's window is not on the screen";
+        Seen seen(type, {}, w_);
         qApp->installEventFilter(&seen);
-        // xdotool's --sync waits for the pointer to move: a move to where the pointer already is goes a pixel
-        // aside first, so that the toolkit still has its event there.
-        if (type == QEvent::MouseMove && QCursor::pos() == global)
-            serverMove(global + QPoint(1, 0));
-        if (QCursor::pos() != global)
-            serverMove(global);
-        if (!button.isEmpty())
-            XdoTool(button);
-        EXPECT_TRUE(PumpUntil([&] { return seen.seen; }, 30000)) << "no event " << type << " at " << p.x() << "," << p.y();
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            const QPoint global = ServerPos(w_, p);
+            seen.at = global;
+            // xdotool's --sync waits for the pointer to move: a move to where the pointer already is goes a pixel
+            // aside first, so that the toolkit still has its event there.
+            if (type == QEvent::MouseMove && QCursor::pos() == global)
+                serverMove(global + QPoint(1, 0));
+            if (QCursor::pos() != global)
+                serverMove(global);
+            if (!button.isEmpty())
+                XdoTool(button);
+            PumpUntil([&] { return seen.seen || (button.isEmpty() && ServerPos(w_, p) != global); },
+                      int(std::max<qint64>(0, 30000 - waited.elapsed())));
+        } while (!seen.seen && button.isEmpty() && waited.elapsed() < 30000);
+        EXPECT_TRUE(seen.seen) << "no event " << type << " at " << p.x() << "," << p.y();
         qApp->removeEventFilter(&seen);
     }
 
