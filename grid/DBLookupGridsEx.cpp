@@ -936,7 +936,10 @@ void TDBLookupGridEx::MouseUp(TMouseButton button, TShiftState shift, int x, int
 TPopupDataGridEx::TPopupDataGridEx(QWidget* parent) : TDBLookupGridEx(parent)
 {
     // A window of its own that leaves the focus with the editor, which hands it its keys.
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    // Placed and shown by the program alone, as the X platform's own pop-ups are: a window manager that frames it
+    // lags behind a close and an open at once, and the toolkit is then left with its place wrong or its window unshown.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                   Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     grip_ = new TSizeGripEx(this);

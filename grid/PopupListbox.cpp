@@ -16,7 +16,10 @@ std::function<qint64()> TPopupListbox::Clock = SteadyClockMs;
 
 TPopupListbox::TPopupListbox(QWidget* owner) : QListWidget(owner)
 {
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowStaysOnTopHint);
+    // Placed and shown by the program alone, as the X platform's own pop-ups are: a window manager that frames it
+    // lags behind a close and an open at once, and the toolkit is then left with its place wrong or its window unshown.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus |
+                   Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     // One line of the frame colour on every side: a sunken box leaves the bottom and right edges white.

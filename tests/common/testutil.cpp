@@ -189,6 +189,19 @@ QPoint ServerPos(const QWidget* w, QPoint p)
     return at;
 }
 
+bool ServerShown(const QWidget* w)
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    if (!c)
+        return w->isVisible();
+    xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
+        c, xcb_get_window_attributes(c, xcb_window_t(w->window()->winId())), nullptr);
+    const bool shown = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return shown;
+}
+
 struct PlatformLog::State {
     std::mutex lock;
     QStringList lines;

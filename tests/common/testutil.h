@@ -97,6 +97,9 @@ bool XdoTool(const QStringList& arguments, QByteArray* output = nullptr);
 // behind on a loaded machine: a window manager that puts a window in a frame of its own at the place asked may never
 // tell the toolkit, which then keeps the place the window has inside the frame.
 QPoint ServerPos(const QWidget* w, QPoint p);
+// Whether the X server shows the widget's window (mapped, and every window it is in); offscreen, whether the widget
+// is visible.
+bool ServerShown(const QWidget* w);
 
 // The lines the platform layers log (rtl::Log), from any thread, for the life of the object; the handler
 // before it comes back after.

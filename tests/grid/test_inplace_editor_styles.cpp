@@ -5,6 +5,7 @@
 #include "grid/DBGridExClipboard.h"
 #include "grid/DBGridInplaceEdit.h"
 #include "grid/DBLookupGridsEx.h"
+#include "grid/PopupListbox.h"
 #include "grid/ToolCtrlsEx.h"
 #include <QClipboard>
 #include <QGuiApplication>
@@ -260,6 +261,51 @@ TEST(InplaceEditorStyles, ADateCellPicksItsDayFromTheCalendar)
     EXPECT_EQ(calendar->selectedDate(), QDate::currentDate().addDays(1));
     key(e, Qt::Key_Escape);
     EXPECT_TRUE(a.value("DATA_AKTA").isNull());
+}
+
+TEST(InplaceEditorStyles, ADropDownClosedAndOpenedAgainAtOnceIsOnTheScreenWhereItWasPut)
+{
+    // Under a window manager a list closed and opened again at once was framed anew while the toolkit kept its place
+    // inside the frame (0, 0): a drag from the button into the list missed it. Now and then the list stayed off the
+    // screen altogether while the editor held it open and sent it the keys.
+    Acts a;
+    const QStringList ids{QStringLiteral("1"), QStringLiteral("2")};
+    a.col("ID")->SetPickList(&ids);
+    const auto shownList = [](TDBGridInplaceEdit* e) -> QWidget* {
+        if (e->PickList() && e->PickList()->isVisible())
+            return e->PickList();
+        if (e->Calendar() && e->Calendar()->isVisible())
+            return e->Calendar();
+        return e->DataList() && e->DataList()->isVisible() ? e->DataList() : nullptr;
+    };
+    const auto onScreen = [](QWidget* list) {
+        return testutil::PumpUntil([list] {
+            return testutil::ServerShown(list) &&
+                   (!testutil::RealX() || testutil::ServerPos(list, {}) == list->mapToGlobal(QPoint()));
+        }, 30000);
+    };
+    for (const char* field : {"ID", "PRIBOR", "DATA_AKTA"}) {
+        TDBGridInplaceEdit* e = a.edit(field);
+        ASSERT_TRUE(e) << field;
+        key(e, Qt::Key_Down, Qt::AltModifier);
+        for (int i = 0; i < 10; ++i) {
+            QWidget* list = shownList(e);
+            ASSERT_TRUE(list) << field << ", time " << i;
+            ASSERT_TRUE(onScreen(list))
+                << field << ", time " << i << ": the open list is not on the screen where the editor put it";
+            // Chosen, the row posted, and the editor and its list opened again, as fast as keys go.
+            key(e, Qt::Key_Down);
+            key(e, Qt::Key_Return);
+            ASSERT_FALSE(e->ListVisible()) << field;
+            key(e, Qt::Key_Return, {}, "\r");
+            key(a.grid.viewport(), Qt::Key_F2);
+            ASSERT_EQ(a.grid.InplaceEditor(), e) << field;
+            key(e, Qt::Key_Down, Qt::AltModifier);
+        }
+        key(e, Qt::Key_Escape);
+        key(e, Qt::Key_Escape);
+        a.post();
+    }
 }
 
 TEST(InplaceEditorStyles, MemoAndCheckBoxCellsLandInTheTable)
