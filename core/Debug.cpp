@@ -401,14 +401,8 @@ bool DbgPrintOrStandardError(const char* fmt, ...)
 {
     va_list args;
     va_start(args, fmt);
-    va_list again;
-    va_copy(again, args);
-    const int n = std::vsnprintf(nullptr, 0, fmt, args);
+    const std::string line = vformat(fmt, args);
     va_end(args);
-    std::string line(n > 0 ? std::size_t(n) : 0, '\0');
-    if (n > 0)
-        std::vsnprintf(line.data(), line.size() + 1, fmt, again);
-    va_end(again);
     return DbgLineOrStandardError(line);
 }
 
