@@ -107,13 +107,12 @@ bool TKeptMeasurements::place(const Kept& k)
 
 int TKeptMeasurements::Retry()
 {
-    int before = 0, placed = 0;
+    const int before = Count();
+    int placed = 0;
     for (;;) {
         Kept front{};
         {
             const std::lock_guard<std::mutex> g(lock_);
-            if (placed == 0)
-                before = int(kept_.size());
             if (kept_.empty())
                 break;
             front = kept_.front();
