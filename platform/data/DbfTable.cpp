@@ -526,7 +526,7 @@ quint32 Table::append(const std::vector<QVariant>& values)
         encodeInto(record.data(), static_cast<int>(i), i < values.size() ? values[i] : QVariant(), memos);
     // Memo values, then the record bytes (and the end-of-file mark), then the count: a crash between leaves the
     // old count. A write that fails takes back what the ones before it wrote.
-    const std::optional<DbtFile::End> memoEnd = memo_ ? std::optional<DbtFile::End>(memo_->end()) : std::nullopt;
+    const std::optional<DbtFile::End> memoEnd = memoFileEnd();
     const qint64 end = header_.headerLength + qint64(count_) * header_.recordLength;
     try {
         writeMemos(record.data(), memos);
@@ -572,12 +572,22 @@ void Table::cutBack(qint64 end, const std::optional<DbtFile::End>& memoEnd)
     } catch (const EDatabaseError& e) {
         tell("the record count", e);
     }
-    if (memo_ && memoEnd) {
-        try {
-            memo_->cutBack(*memoEnd);
-        } catch (const EDatabaseError& e) {
-            tell("the end of the memo file", e);
-        }
+    memosBack(memoEnd);
+}
+
+std::optional<DbtFile::End> Table::memoFileEnd() const
+{
+    return memo_ ? std::optional<DbtFile::End>(memo_->end()) : std::nullopt;
+}
+
+void Table::memosBack(const std::optional<DbtFile::End>& memoEnd)
+{
+    if (!memo_ || !memoEnd)
+        return;
+    try {
+        memo_->cutBack(*memoEnd);
+    } catch (const EDatabaseError& e) {
+        rtl::Log(QStringLiteral("%1: the end of the memo file not put back after a failed write: %2").arg(path_, e.Message()));
     }
 }
 
@@ -594,16 +604,9 @@ void Table::update(quint32 record, const std::vector<std::pair<int, QVariant>>& 
     std::vector<std::pair<int, QByteArray>> memos;
     for (const auto& [column, value] : changes)
         encodeInto(bytes.data(), column, value, memos);
-    const std::optional<DbtFile::End> memoEnd = memo_ ? std::optional<DbtFile::End>(memo_->end()) : std::nullopt;
+    const std::optional<DbtFile::End> memoEnd = memoFileEnd();
     // A failed write takes back the memo values it wrote: the record still points at its old ones.
-    rtl::TScopeGuard memosBack([&] {
-        try {
-            if (memo_ && memoEnd)
-                memo_->cutBack(*memoEnd);
-        } catch (const EDatabaseError& e) {
-            rtl::Log(QStringLiteral("%1: the end of the memo file not put back after a failed write: %2").arg(path_, e.Message()));
-        }
-    });
+    rtl::TScopeGuard memosTakenBack([&] { memosBack(memoEnd); });
     writeMemos(bytes.data(), memos);
     // The indexes read keys from the records: they let go of the old keys before the new bytes come.
     for (auto& [column, index] : indexes_)
@@ -611,7 +614,7 @@ void Table::update(quint32 record, const std::vector<std::pair<int, QVariant>>& 
     // Written or not, the record's keys go back from the bytes it then holds.
     const rtl::TScopeGuard reindexed([&] { reindex(record); });
     file_->writeAt(header_.headerLength + qint64(record) * header_.recordLength, bytes.constData(), bytes.size());
-    memosBack.Dismiss();
+    memosTakenBack.Dismiss();
     writes_.fetch_add(1, std::memory_order_release);
     cache_->written(record, 0, bytes.constData(), bytes.size());
 }

@@ -154,6 +154,10 @@ private:
     // After a failed append: the file ends at the counted records (end) with its mark and count, the memo file
     // where it ended before; what cannot be put back is logged.
     void cutBack(qint64 end, const std::optional<DbtFile::End>& memoEnd);
+    // Where the memo file ends now (none without one), and the memo file back there: the memo values a write that
+    // failed left pointed at by no record are taken back; what cannot be put back is logged.
+    std::optional<DbtFile::End> memoFileEnd() const;
+    void memosBack(const std::optional<DbtFile::End>& memoEnd);
     std::string keyOf(const char* record, int column) const;
 
     QString path_;
