@@ -170,11 +170,19 @@ bool XdoTool(const QStringList& arguments, QByteArray* output)
     return true;
 }
 
+namespace {
+// The toolkit's own connection to the X server; none offscreen.
+xcb_connection_t* toolkitConnection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+} // namespace
+
 QPoint ServerPos(const QWidget* w, QPoint p)
 {
     const QPoint inWindow = w->mapTo(w->window(), p);
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = toolkitConnection();
     if (!c)
         return w->mapToGlobal(p);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -191,8 +199,7 @@ QPoint ServerPos(const QWidget* w, QPoint p)
 
 bool ServerShown(const QWidget* w)
 {
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    xcb_connection_t* c = toolkitConnection();
     if (!c)
         return w->isVisible();
     xcb_get_window_attributes_reply_t* reply = xcb_get_window_attributes_reply(
